@@ -1,0 +1,50 @@
+// The machine's configuration, read once from the environment at start-up
+// (DOSDRIVES, DOSVER, DOSEMS, DOSVIDEO, DOSCLOCK, DOSLOCKS, NO_COLOR).
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+enum class Drive_Kind { Fixed, Floppy360, Floppy720, Floppy1200, Floppy1440, Floppy_Other };
+
+struct Drive_Config {
+  bool mapped = false;
+  std::string root;                // host folder, absolute, no trailing '/'
+  Drive_Kind kind = Drive_Kind::Fixed;
+  bool read_only = false;          // write-protected: writes raise critical error 0
+  bool not_ready = false;          // every access raises critical error 2
+  std::optional<std::uint64_t> free_bytes;  // free=BYTES, else from the host
+  char subst = 0;                  // subst=X: a substituted drive whose real drive is X
+  // Media details for drive classification, overriding what the kind gives:
+  std::optional<std::uint8_t> media, fats, sectors_per_fat;
+  std::optional<std::uint16_t> highest_cluster;
+};
+
+enum class Video_Choice { Colour, Mono, Mode };
+
+struct Config {
+  Drive_Config drives[26];
+  std::uint8_t dos_major = 5, dos_minor = 0;
+  bool ems_on = true;
+  std::uint32_t ems_kib = 4096;
+  bool ems_noframe = false, ems_remote = false;
+  Video_Choice video = Video_Choice::Colour;
+  std::uint8_t video_mode = 3;               // with Video_Choice::Mode
+  std::optional<std::int64_t> clock_start;   // seconds since the epoch, local time as given
+  std::optional<bool> caps, num;             // DOSLOCKS; unset: from the terminal
+  std::string host_cwd;                      // the host working directory at start
+  std::vector<std::string> environment;      // NAME=value, the host's
+};
+
+// Reads the configuration from the process environment. A malformed value
+// gives false and one line in `error` naming the variable.
+bool Read_Config(Config& c, std::string& error);
+
+// The same, from given NAME=value strings and working directory (for tests).
+bool Parse_Config(const std::vector<std::string>& environment, const std::string& cwd,
+                  Config& c, std::string& error);
+
+}  // namespace host
