@@ -1,0 +1,41 @@
+// A headless machine over a fresh temporary folder as drive C:, for tests.
+//   Test_Machine m;                       // boots with C: = m.dir, clock and locks fixed
+//   m.Write_File("KERLOM.DAT", bytes);
+//   m.Keys("\x1b");                       // or headless::Push_Key(...)
+//   int code = m.Run(Tolvane_Main, {});   // runs a program to its end
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/config.h"
+#include "host/terminal.h"
+#include "platform/runtime.h"
+
+struct Test_Machine {
+  std::filesystem::path dir;
+  host::Config config;
+
+  // Extra environment entries (NAME=value) and DOSDRIVES-style options may be
+  // given; C: is always the temporary folder unless `drives` names C itself.
+  explicit Test_Machine(std::vector<std::string> environment = {}, bool boot = true);
+  ~Test_Machine();
+
+  void Boot();          // boots (again) with `config`
+  // Runs a program main on the machine to its end; gives the exit code.
+  int Run(rt::Program_Main main, const std::vector<std::string>& args = {});
+  // Runs any code as the body of a program (PSP, heap and data segment set up).
+  int Run_Body(std::function<void()> body);
+
+  void Keys(const std::string& text) { headless::Push_Text(text); }
+  void Key(std::uint16_t word) { headless::Push_Key(word); }
+
+  std::filesystem::path Path(const std::string& name) const { return dir / name; }
+  void Write_File(const std::string& name, const std::string& bytes) const;
+  std::string Read_File(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+  std::string Row(int row) const { return headless::Screen_Row(row); }
+};
