@@ -1,0 +1,3 @@
+#include "editors/help.h"
+
+void Show_Help() {}

@@ -1,0 +1,3 @@
+#include "editors/show_directory.h"
+
+void Show_Directory() {}

@@ -1,0 +1,3 @@
+#include "shell/entry_maintenance.h"
+
+void Maintain_Entry(int) {}
