@@ -137,4 +137,8 @@ class Module_State {
   std::uint32_t offset_;
 };
 
+// Exchanges the vectors saved at start-up with the ones in the table (the
+// launcher calls it around EXEC so the child runs with the start-up set).
+void Swap_Vectors();
+
 }  // namespace rt
