@@ -1,0 +1,304 @@
+// COMMAND: the machine's command interpreter, the program COMSPEC names.
+//   COMMAND /C line    runs one line
+//   COMMAND            an interactive session: the user's host shell, left with exit
+//   COMMAND X.BAT      runs a batch file
+// It boots a machine of its own from the environment it inherits (the same
+// DOSDRIVES, the current directory from the host working directory), so its
+// drive changes, CD and program look-ups follow DOS. A line that names no
+// program of the current directory goes to the host shell as typed.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/config.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/memory.h"
+#include "platform/runtime.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#pragma pack(push, 1)
+struct Exec_Area {
+  std::uint16_t environment;
+  mem::Far_Ptr tail, fcb1, fcb2;
+  char path[128];
+  std::uint8_t tail_text[128];
+  std::uint8_t fcb_1[37], fcb_2[37];
+};
+#pragma pack(pop)
+
+struct Command_State {
+  bool echo;
+  int last_code;
+  Exec_Area exec;
+};
+rt::Module_State<Command_State> S;
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+mem::Far_Ptr Far(const void* p) {
+  const auto linear = std::uint32_t(static_cast<const std::uint8_t*>(p) - mem::Base());
+  return mem::Far_Ptr{std::uint16_t(linear & 0xF), std::uint16_t(linear >> 4)};
+}
+std::uint32_t Linear_Of(const void* p) { return Far(p).Linear(); }
+
+// The current DOS directory as a host folder: the drive's root, then each
+// component matched as DOS matches names (an exact match wins).
+std::string Host_Directory() {
+  const std::uint8_t drive = dos::Current_Drive();
+  const host::Drive_Config& d = machine::Config().drives[drive];
+  fs::path here = d.mapped ? fs::path(d.root.empty() ? "/" : d.root) : fs::current_path();
+  std::string dir;
+  dos::Get_Current_Directory(0, dir);
+  std::size_t start = 0;
+  while (start < dir.size()) {
+    std::size_t end = dir.find('\\', start);
+    if (end == std::string::npos) end = dir.size();
+    const std::string part = dir.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    fs::path next = here / part;
+    std::error_code ec;
+    if (!fs::is_directory(next, ec)) {
+      for (const auto& entry : fs::directory_iterator(here, ec)) {
+        if (Upper(entry.path().filename().string()) == Upper(part)) {
+          next = entry.path();
+          break;
+        }
+      }
+    }
+    here = next;
+  }
+  return here.string();
+}
+
+int Wait_Child(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}
+
+// Runs a host program with the host PATH in the current DOS directory; the
+// interpreter itself ignores Ctrl-C meanwhile, as the child gets it.
+int Run_Host(const std::vector<std::string>& argv) {
+  std::fflush(stdout);
+  const std::string cwd = Host_Directory();
+  struct sigaction ignore {}, old_int {}, old_quit {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int code = pid < 0 ? 1 : Wait_Child(pid);
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  return code;
+}
+
+// A program of the machine's DOS, started through EXEC with `tail`.
+int Run_Program(const std::string& path, std::string_view tail) {
+  Exec_Area& x = S->exec;
+  std::memset(static_cast<void*>(&x), 0, sizeof x);
+  const std::size_t n = std::min<std::size_t>(path.size(), sizeof x.path - 1);
+  std::memcpy(x.path, path.data(), n);
+  const std::size_t t = std::min<std::size_t>(tail.size(), 126);
+  x.tail_text[0] = std::uint8_t(t);
+  std::memcpy(x.tail_text + 1, tail.data(), t);
+  x.tail_text[1 + t] = 0x0D;
+  std::uint32_t stopped = 0;
+  dos::Parse_Fcb(Linear_Of(x.tail_text + 1), 0x01, Linear_Of(x.fcb_1), stopped);
+  dos::Parse_Fcb(stopped, 0x01, Linear_Of(x.fcb_2), stopped);
+  x.environment = mem::Peek_Word(mem::Linear(rt::Prefix_Seg(), 0x2C));
+  x.tail = Far(x.tail_text);
+  x.fcb1 = Far(x.fcb_1);
+  x.fcb2 = Far(x.fcb_2);
+  std::fflush(stdout);
+  const int error = dos::Exec(Linear_Of(x.path), Linear_Of(&x));
+  if (error == 2 || error == 3) std::printf("Bad command or file name\r\n");
+  else if (error != 0) std::printf("Exec failure (DOS error %d)\r\n", error);
+  return error;
+}
+
+bool Is_File(const std::string& name) {
+  std::uint16_t attributes = 0;
+  return dos::Get_Attributes(name, attributes) == 0 && !(attributes & (dos::kDirectory | dos::kVolume));
+}
+
+std::string Extension(const std::string& name) {
+  const std::size_t slash = name.find_last_of("\\/:");
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return Upper(name.substr(dot + 1));
+}
+
+// The file a command word names: as given when it has an extension, else
+// with .COM, .EXE, .BAT and then bare, as DOS tries them.
+std::string Find_Program(const std::string& word) {
+  if (!Extension(word).empty()) return Is_File(word) ? word : "";
+  for (const char* ext : {".COM", ".EXE", ".BAT", ""})
+    if (Is_File(word + ext)) return word + ext;
+  return "";
+}
+
+bool Run_Batch(std::string name);
+
+void Change_Directory(std::string_view argument) {
+  const std::string arg = Trim(argument);
+  if (arg.empty()) {
+    std::string dir;
+    dos::Get_Current_Directory(0, dir);
+    std::printf("%c:\\%s\r\n", 'A' + dos::Current_Drive(), dir.c_str());
+    return;
+  }
+  if (dos::Change_Directory(arg) != 0) std::printf("Invalid directory\r\n");
+}
+
+// Runs one line. Gives true when the line handed control to another batch
+// file (the current one then ends, as DOS chains without CALL).
+bool Run_Line(std::string_view raw) {
+  std::string line = Trim(raw);
+  if (!line.empty() && line[0] == '@') line = Trim(std::string_view(line).substr(1));
+  if (line.empty()) return false;
+  const std::string upper = Upper(line);
+
+  if (upper == "ECHO OFF") { S->echo = false; return false; }
+  if (upper == "ECHO ON") { S->echo = true; return false; }
+  if (upper == "REM" || upper.rfind("REM ", 0) == 0) return false;
+
+  if (line.size() == 2 && line[1] == ':' && std::isalpha(static_cast<unsigned char>(line[0]))) {
+    const auto drive = std::uint8_t(std::toupper(static_cast<unsigned char>(line[0])) - 'A');
+    dos::Select_Drive(drive);
+    if (dos::Current_Drive() != drive) std::printf("Invalid drive specification\r\n");
+    return false;
+  }
+  for (const char* cd : {"CD", "CHDIR"}) {
+    const std::size_t n = std::strlen(cd);
+    if (upper.rfind(cd, 0) == 0 && (upper.size() == n || upper[n] == ' ' || upper[n] == '\\' || upper[n] == '.')) {
+      Change_Directory(std::string_view(line).substr(n));
+      return false;
+    }
+  }
+
+  const std::size_t blank = line.find(' ');
+  const std::string word = line.substr(0, blank);
+  const std::string tail = blank == std::string::npos ? "" : line.substr(blank);
+  const std::string program = Find_Program(word);
+  if (!program.empty()) {
+    if (Extension(program) == "BAT") return Run_Batch(program);
+    S->last_code = Run_Program(program, tail);
+    return false;
+  }
+  S->last_code = Run_Host({"/bin/sh", "-c", line});
+  return false;
+}
+
+// Reads the batch file through DOS and runs its lines; a Ctrl-Z ends it.
+bool Run_Batch(std::string name) {
+  std::uint16_t handle = 0;
+  if (dos::Open(name, 0x00, handle) != 0) {
+    std::printf("Batch file missing\r\n");
+    return true;
+  }
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    std::uint16_t done = 0;
+    if (dos::Read(handle, buf, sizeof buf, done) != 0 || done == 0) break;
+    text.append(buf, done);
+  }
+  dos::Close(handle);
+
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const std::size_t eof = line.find('\x1A');
+    const bool last = eof != std::string::npos;
+    if (last) line.resize(eof);
+    if (S->echo && !Trim(line).empty() && Trim(line)[0] != '@') {
+      std::string dir;
+      dos::Get_Current_Directory(0, dir);
+      std::printf("\r\n%c:\\%s>%s\r\n", 'A' + dos::Current_Drive(), dir.c_str(), Trim(line).c_str());
+    }
+    if (Run_Line(line)) return true;
+    if (last) break;
+  }
+  return true;
+}
+
+void Interactive() {
+  const char* shell = std::getenv("SHELL");
+  S->last_code = Run_Host({shell && *shell ? shell : "/bin/sh"});
+}
+
+void Command_Main(const std::vector<std::string>& args) {
+  S->echo = true;
+  std::string line;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (!line.empty()) line += ' ';
+    line += args[i];
+  }
+  line = Trim(line);
+  if (line.empty()) {
+    Interactive();
+  } else if (Upper(line.substr(0, 2)) == "/C") {
+    Run_Line(std::string_view(line).substr(2));
+  } else {
+    Run_Line(line);
+  }
+  std::fflush(stdout);
+  rt::Halt(S->last_code & 0xFF);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::Config config;
+  std::string error;
+  if (!host::Read_Config(config, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  machine::Boot(config, machine::Presentation::Headless);
+  const std::vector<std::string> args(argv, argv + argc);
+  const int code = rt::Run_Program(Command_Main, args);
+  machine::Shut_Down();
+  return code;
+}
