@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/dos.h"
 #include "platform/runtime.h"
 #include "shell/main_loop.h"
 #include "toolkit/toolkit.h"
@@ -39,10 +40,16 @@ void Load_Menu(std::string_view name) {
 }
 
 void Save_Menu() {
+  const std::string_view name = Loop().menu_file.View();
+  // A read-only file or a directory of that name is not replaced, as DOS
+  // refuses to truncate either (access denied).
+  std::uint16_t attributes = 0;
+  if (dos::Get_Attributes(name, attributes) == 0 && (attributes & (dos::kReadOnly | dos::kDirectory)))
+    rt::Runtime_Error(5);
   // The new record is written beside the old file and put in its place in
   // one step: a full disk or a failed write leaves the old menu whole. The
   // file holds passwords, so only its owner may read it.
-  rt::Replace_File(Loop().menu_file.View(), &*S, kRecordSize, true);
+  rt::Replace_File(name, &*S, kRecordSize, true);
 }
 
 void Create_Empty(std::string_view name) {
