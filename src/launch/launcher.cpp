@@ -35,6 +35,7 @@ struct Resident {
   std::uint8_t cursor_row, cursor_column;
   std::uint8_t in_ems;
   std::uint8_t quiet;               // message switch: 0 on (as at program start), 1 off
+  std::uint8_t image_out;           // from the write-out to the read-back
   mem::Far_Ptr program_path, command_tail;
   std::uint16_t former_size;        // paragraphs of the block before the shrink
   mem::Far_Ptr old_1b, old_23;
@@ -93,19 +94,9 @@ void Copy_Words(std::uint32_t to, std::uint32_t from, std::uint32_t count) {
   }
 }
 
-// The image cannot come back: end at once with exit code 1 and no message.
-// The swap state is put back from the resident copies first, so that the
-// exit chain still frees the EMS pages and deletes the swap file.
-[[noreturn]] void Fatal_End() {
-  const Resident& r = R();
-  Swap_State& s = Swap();
-  s.ems_allocated = r.area == 1;
-  s.file_allocated = r.area == 2;
-  s.ems_handle = r.ems_handle;
-  s.file_handle = r.file_handle;
-  std::memcpy(s.file_name, r.swap_name, sizeof s.file_name);
-  dos::Terminate(1);
-}
+// The image cannot come back: end at once with exit code 1 and no message
+// (the exit chain still frees the swap area, see Recover_Swap_State).
+[[noreturn]] void Fatal_End() { dos::Terminate(1); }
 
 bool Write_Out(Resident& r, std::uint32_t source) {
   if (r.area == 1) {
@@ -202,6 +193,20 @@ std::uint32_t Free_List_Size() {
 }  // namespace
 
 void Set_Swap_Messages(bool on) { R().quiet = on ? 0 : 1; }
+
+void Recover_Swap_State() {
+  Resident& r = R();
+  if (!r.image_out) return;
+  Swap_State& s = Swap();
+  s.ems_allocated = r.area == 1;
+  s.file_allocated = r.area == 2;
+  s.ems_handle = r.ems_handle;
+  s.file_handle = r.file_handle;
+  std::memcpy(s.file_name, r.swap_name, sizeof s.file_name);
+  r.image_out = 0;
+}
+
+void Clear_Run_State() { R().image_out = 0; }
 bool Swap_Messages_On() { return R().quiet == 0; }
 
 int Swap_And_Run(std::string_view program_path, std::string_view command_tail) {
@@ -244,6 +249,7 @@ int Swap_And_Run(std::string_view program_path, std::string_view command_tail) {
   if (!Write_Out(r, boundary)) {
     Message(r.msg_out_clear, 17);
   } else {
+    r.image_out = 1;
     Message(r.msg_out_clear, 17);
 
     // 7-9. Only the resident part stays; the rest of the block goes back to DOS.
@@ -267,6 +273,7 @@ int Swap_And_Run(std::string_view program_path, std::string_view command_tail) {
       Message(r.msg_in, 16);
     }
     Read_Back(r, boundary);
+    r.image_out = 0;
     if (!r.quiet) {
       Message(r.msg_in_clear, 16);
       bios::Set_Cursor_Position(r.cursor_row, r.cursor_column);

@@ -57,6 +57,7 @@ void Launcher_Init() {
   s.file_allocated = false;
   s.bytes_to_swap = 0;
   Set_Swap_Messages(true);
+  Clear_Run_State();
   rt::Add_Exit_Proc(Release_Swap_Area);
   Launcher_Slot() = Run_Swapped;
 }

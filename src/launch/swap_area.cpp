@@ -153,6 +153,7 @@ bool Prepare_Swap_Area(std::uint32_t last, std::string_view name) {
 }
 
 void Release_Swap_Area() {
+  Recover_Swap_State();
   if (S->ems_allocated) {
     ems::Release(S->ems_handle);
     S->ems_allocated = false;
