@@ -1,0 +1,23 @@
+// Host processes for DOS EXEC: start a program with a given environment,
+// working directory and inherited descriptors, and wait for it.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct Spawn_Result {
+  int error = 0;      // errno of a start the host refused (0: it ran)
+  int exit_code = 0;  // the program's exit status (128 + signal when killed)
+  int signal = 0;     // a signal that ended the wait (SIGTERM, SIGHUP): the caller ends too
+};
+
+// Runs `path` with `argv` (argv[0] included) and `env`, in `cwd`, keeping the
+// descriptors in `inherit` open in the child (every other one is closed on
+// exec). While it waits, SIGINT and SIGQUIT reach only the child;
+// `pending_signal` is polled, and a signal it reports ends the child.
+Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::string>& argv,
+                            const std::vector<std::string>& env, const std::string& cwd,
+                            const std::vector<int>& inherit, int (*pending_signal)());
+
+}  // namespace host
