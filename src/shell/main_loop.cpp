@@ -6,12 +6,9 @@
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
-#if __has_include("toolkit/menu.h") && __has_include("shell/main_screen.h")
 #include "shell/main_screen.h"
-#include "toolkit/menu.h"
-#define TOLVANE_HAVE_MENU 1
-#endif
 #include "shell/passwords.h"
+#include "toolkit/menu.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -83,15 +80,12 @@ void One_Pass() {
   l.leave = false;
   con::Clr_Scr();
   Apply_Colours();
-  l.choice = 1;
-#ifdef TOLVANE_HAVE_MENU
   Draw_Main_Screen();
+
+  l.choice = 1;
   Menu_Record menu;
   Build_Main_Menu(menu);
   Run_Menu(menu, true, l.choice, l.menu_result);
-#else
-  l.menu_result = Next_Key() == kEsc ? 1 : 0;  // until the pop-up menu arrives
-#endif
 
   if (l.menu_result == 0 && In_Selectable_Set(l.choice)) Act_On_Choice();
 
