@@ -8,14 +8,9 @@
 #include "launch/dos_shell.h"
 #include "shell/entry_maintenance.h"
 #include "shell/main_loop.h"
+#include "shell/main_screen.h"
 #include "shell/menu_file.h"
 #include "shell/passwords.h"
-// The main screen arrives with the main loop; until then the prompt is
-// drawn over the menu as it stands.
-#if __has_include("shell/main_screen.h")
-#include "shell/main_screen.h"
-#define TOLVANE_HAVE_MAIN_SCREEN 1
-#endif
 
 namespace {
 
@@ -23,9 +18,7 @@ namespace {
 // without the menu box.
 bool Dos_Password_Accepted() {
   if (!Flag_On(Table().dos_password_flag)) return true;
-#ifdef TOLVANE_HAVE_MAIN_SCREEN
   Draw_Main_Screen();
-#endif
   Ask_Password(Table().dos_password);
   return Loop().password_accepted;
 }
