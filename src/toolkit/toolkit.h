@@ -44,6 +44,7 @@ void Full_Cursor();             // the whole cell
 void Hide_Cursor();
 void Restore_Video();           // the text mode and cursor shape found at start-up
 void Toolkit_Init();            // records them; looks for a mouse
+int Screen_Rows();              // text rows of the screen (25)
 
 // ---- Keys -----------------------------------------------------------------------
 // Key codes: an ordinary key is its character; an extended key 128 + scan code;
