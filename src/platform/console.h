@@ -16,6 +16,8 @@ void Text_Background(std::uint8_t bg);   // bits 4-6
 std::uint8_t Text_Attr();
 void Set_Text_Attr(std::uint8_t attr);
 void Window(int left, int top, int right, int bottom);  // screen coordinates
+// The text window now, screen coordinates from 1.
+void Get_Window(int& left, int& top, int& right, int& bottom);
 void Go_To_XY(int column, int row);      // window-relative
 int Where_X();
 int Where_Y();

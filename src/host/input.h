@@ -1,0 +1,58 @@
+// Terminal input to BIOS key words and mouse codes. The decoder is fed the
+// bytes as they arrive; an Esc that may start a sequence waits a short while
+// for the rest before it counts as the Esc key.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+struct Input_Event {
+  enum Kind { Key, Mouse, Locks } kind;
+  std::uint16_t value;   // key word; mouse code 128-133; locks bit 0 caps, bit 1 num
+  friend bool operator==(const Input_Event&, const Input_Event&) = default;
+};
+
+// The key word a PC keyboard gives for a character (US layout): scan code
+// << 8 | character; 0 scan for characters beyond ASCII.
+std::uint16_t Key_Word_For_Char(unsigned char ch);
+// Alt with a letter or digit: its scan code << 8; 0 for other characters.
+std::uint16_t Alt_Key_Word(unsigned char ch);
+
+constexpr int kEscTimeoutMs = 50;
+
+class Key_Decoder {
+ public:
+  // A sequence the terminal's description names (kf1, kcuu1 ...), tried
+  // before the built-in ones.
+  void Add_Sequence(std::string sequence, std::uint16_t word);
+  // The terminal answered the kitty keyboard query: key events may carry
+  // the lock keys as modifiers.
+  void Set_Kitty(bool on) { kitty_ = on; }
+  bool Kitty_Reply_Seen() const { return kitty_reply_; }
+
+  void Feed(std::string_view bytes, std::int64_t now_ms, std::vector<Input_Event>& out);
+  // Resolves what is still pending once it has waited kEscTimeoutMs.
+  void Timeout(std::int64_t now_ms, std::vector<Input_Event>& out);
+  // Milliseconds until Timeout must be called; -1 when nothing is pending.
+  int Pending_Ms(std::int64_t now_ms) const;
+
+ private:
+  // Decodes from the front of pending_; returns bytes used, 0 when more are needed.
+  std::size_t Decode_One(bool final, std::vector<Input_Event>& out);
+  std::size_t Decode_Csi(bool final, std::vector<Input_Event>& out);
+  void Mouse_Report(int b, int x, int y, bool press, std::vector<Input_Event>& out);
+  void Modifier_Locks(int mods, std::vector<Input_Event>& out);
+
+  std::string pending_;
+  std::int64_t since_ = 0;
+  std::vector<std::pair<std::string, std::uint16_t>> sequences_;
+  bool kitty_ = false;
+  bool kitty_reply_ = false;
+  bool mouse_known_ = false;
+  int mouse_x_ = 0, mouse_y_ = 0;
+};
+
+}  // namespace host

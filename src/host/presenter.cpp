@@ -1,0 +1,229 @@
+#include "host/presenter.h"
+
+#include <cstring>
+
+#include "host/cp437.h"
+#include "platform/bios.h"
+#include "platform/bios_internal.h"
+
+namespace host {
+
+namespace {
+// The CGA palette.
+constexpr std::uint8_t kRgb[16][3] = {
+    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255}};
+// Nearest entries of the 256-colour cube and grey ramp.
+constexpr int k256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+// CGA's order is blue, green, red from bit 0; ANSI's is red, green, blue.
+constexpr int Ansi(int c) { return ((c & 1) << 2) | (c & 2) | ((c & 4) >> 2); }
+
+void Append_Int(std::string& s, int v) {
+  char buf[12];
+  int n = 0;
+  do { buf[n++] = char('0' + v % 10); v /= 10; } while (v);
+  while (n) s += buf[--n];
+}
+
+// Mono attributes of an MDA: what shows of an attribute byte.
+struct Mono { bool bold, underline, reverse, blank, blink; };
+Mono Mono_Of(std::uint8_t a) {
+  const int fg = a & 7, bg = (a >> 4) & 7;
+  Mono m{};
+  m.blink = a & 0x80;
+  if (fg == 0 && bg == 7) m.reverse = true;
+  else if (fg == 0 && bg == 0) m.blank = true;
+  else if (fg == 1 && bg == 0) m.underline = true;
+  m.bold = (a & 8) && !m.reverse;
+  return m;
+}
+
+// 0 hidden, 1 underline, 2 half, 3 full block.
+int Shape_Of(const Screen_Image& s) {
+  if (s.cursor_start & 0x20) return 0;
+  if (s.cursor_row < 0 || s.cursor_row >= kScreenRows || s.cursor_column < 0 || s.cursor_column >= s.columns) return 0;
+  const int start = s.cursor_start & 0x1F, end = s.cursor_end & 0x1F;
+  if (start > end) return 0;
+  const int height = s.mono ? 14 : 8;
+  const int lines = end - start + 1;
+  if (lines * 4 >= height * 3) return 3;
+  if (lines * 8 >= height * 3) return 2;
+  return 1;
+}
+}  // namespace
+
+void Capture_Screen(Screen_Image& image) {
+  image.columns = bios::hw::Columns();
+  image.mono = bios::Video_Mode() == 7;
+  std::memcpy(image.cells, bios::hw::Text_Memory(), std::size_t(image.columns) * kScreenRows * 2);
+  std::uint8_t r, c, s, e;
+  bios::Get_Cursor(r, c, s, e);
+  image.cursor_row = r;
+  image.cursor_column = c;
+  image.cursor_start = s;
+  image.cursor_end = e;
+}
+
+void Presenter::Configure(Colour_Depth depth, Cursor_Control cursor) {
+  depth_ = depth;
+  cursor_control_ = cursor;
+  valid_ = false;
+}
+
+void Presenter::Move_To(int row, int column, std::string& out) {
+  if (row == row_ && column == column_) return;
+  // Candidates: the next row's start by CR LF, the row's start by CR, forward
+  // on the same row, or the absolute position.
+  std::string best = "\x1b[";
+  if (row > 0 || column > 0) {
+    Append_Int(best, row + 1);
+    if (column > 0) { best += ';'; Append_Int(best, column + 1); }
+  }
+  best += 'H';
+  if (row_ >= 0 && column_ >= 0) {
+    if (column == 0 && row == row_ + 1) best = "\r\n";
+    else if (column == 0 && row == row_) best = "\r";
+    else if (row == row_ && column > column_ && column_ < kScreenColumns) {
+      const int n = column - column_;
+      std::string fwd = "\x1b[";
+      if (n > 1) Append_Int(fwd, n);
+      fwd += 'C';
+      if (fwd.size() < best.size()) best = fwd;
+    }
+  }
+  out += best;
+  row_ = row;
+  column_ = column;
+}
+
+void Presenter::Colour_Param(std::string& p, bool background, int c) {
+  if (!p.empty()) p += ';';
+  switch (depth_) {
+    case Colour_Depth::True_Colour:
+      p += background ? "48;2;" : "38;2;";
+      Append_Int(p, kRgb[c][0]); p += ';';
+      Append_Int(p, kRgb[c][1]); p += ';';
+      Append_Int(p, kRgb[c][2]);
+      break;
+    case Colour_Depth::Colours_256:
+      p += background ? "48;5;" : "38;5;";
+      Append_Int(p, k256[c]);
+      break;
+    case Colour_Depth::Colours_16:
+      Append_Int(p, (background ? 40 : (c & 8) ? 90 : 30) + Ansi(c & 7));
+      break;
+    case Colour_Depth::Colours_8:
+      Append_Int(p, (background ? 40 : 30) + Ansi(c & 7));
+      break;
+  }
+}
+
+void Presenter::Set_Attribute(std::uint8_t a, bool mono, std::string& out) {
+  if (attr_ == a && attr_mono_ == mono) return;
+  std::string p;
+  if (mono) {
+    // Few codes: always from a reset.
+    const Mono m = Mono_Of(a);
+    p = "0";
+    if (m.bold) p += ";1";
+    if (m.underline) p += ";4";
+    if (m.blink) p += ";5";
+    if (m.reverse) p += ";7";
+  } else {
+    const int fg = a & 15, bg = (a >> 4) & 7;
+    const bool blink = a & 0x80;
+    const bool bold = depth_ == Colour_Depth::Colours_8 && (fg & 8);
+    if (attr_ < 0 || attr_mono_) {
+      p = "0";
+      if (bold) p += ";1";
+      if (blink) p += ";5";
+      Colour_Param(p, false, fg);
+      Colour_Param(p, true, bg);
+    } else {
+      const int ofg = attr_ & 15, obg = (attr_ >> 4) & 7;
+      const bool oblink = attr_ & 0x80;
+      const bool obold = depth_ == Colour_Depth::Colours_8 && (ofg & 8);
+      if (bold != obold) p += bold ? "1" : "22";
+      if (blink != oblink) { if (!p.empty()) p += ';'; p += blink ? "5" : "25"; }
+      // With 8 colours and bold, the colour number may stay while brightness changes.
+      const bool fg_changed = depth_ == Colour_Depth::Colours_8 ? (fg & 7) != (ofg & 7) : fg != ofg;
+      if (fg_changed) Colour_Param(p, false, fg);
+      if (bg != obg) Colour_Param(p, true, bg);
+    }
+  }
+  out += "\x1b[";
+  out += p;
+  out += 'm';
+  attr_ = a;
+  attr_mono_ = mono;
+}
+
+void Presenter::Put_Cell(const Screen_Image& now, int row, int column, std::string& out) {
+  const std::uint8_t* cell = now.cells + (row * now.columns + column) * 2;
+  std::uint8_t ch = cell[0];
+  const std::uint8_t a = cell[1];
+  if (now.mono && Mono_Of(a).blank) ch = ' ';
+  Move_To(row, column, out);
+  Set_Attribute(a, now.mono, out);
+  out += Cp437_Utf8(ch);
+  ++column_;   // past the last column: only CR, CR LF or an absolute move follow
+}
+
+void Presenter::Cursor(const Screen_Image& now, std::string& out) {
+  const int shape = Shape_Of(now);
+  const int visible = shape != 0;
+  if (visible) {
+    Move_To(now.cursor_row, now.cursor_column, out);
+    if (shape != cursor_shape_) {
+      if (cursor_control_ == Cursor_Control::Decscusr) {
+        out += shape == 1 ? "\x1b[3 q" : shape == 2 ? "\x1b[1 q" : "\x1b[2 q";
+      } else if (cursor_control_ == Cursor_Control::Linux_Console) {
+        out += shape == 1 ? "\x1b[?2c" : shape == 2 ? "\x1b[?4c" : "\x1b[?6c";
+      }
+      cursor_shape_ = shape;
+    }
+  }
+  if (visible != cursor_visible_) {
+    out += visible ? "\x1b[?25h" : "\x1b[?25l";
+    cursor_visible_ = visible;
+  }
+}
+
+void Presenter::Render(const Screen_Image& now, std::string& out) {
+  const bool full = !valid_ || now.columns != last_.columns || now.mono != last_.mono;
+  if (full) {
+    // Unknown terminal: start from a clean state, cursor hidden while drawing.
+    out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+    row_ = 0;
+    column_ = 0;
+    attr_ = -1;
+    cursor_visible_ = 0;
+    cursor_shape_ = -1;
+  }
+  const int cols = now.columns;
+  for (int r = 0; r < kScreenRows; ++r) {
+    const std::uint8_t* a = now.cells + r * cols * 2;
+    const std::uint8_t* b = last_.cells + r * cols * 2;
+    if (!full && std::memcmp(a, b, std::size_t(cols) * 2) == 0) continue;
+    for (int c = 0; c < cols; ++c) {
+      if (!full && a[2 * c] == b[2 * c] && a[2 * c + 1] == b[2 * c + 1]) continue;
+      // A short run of unchanged cells in the colour now set costs less to
+      // write again than to skip with a cursor move.
+      if (!full && row_ == r && column_ >= 0 && column_ < c && c - column_ <= 3) {
+        bool same = true;
+        for (int k = column_; k < c; ++k)
+          if (a[2 * k + 1] != attr_ || a[2 * k] >= 128 || a[2 * k] < 32 || a[2 * k] == 127) same = false;
+        if (same)
+          for (int k = column_; k < c; ++k) Put_Cell(now, r, k, out);
+      }
+      Put_Cell(now, r, c, out);
+    }
+  }
+  Cursor(now, out);
+  last_ = now;
+  valid_ = true;
+}
+
+}  // namespace host

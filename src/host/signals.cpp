@@ -1,0 +1,115 @@
+#include "host/signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace host::signals {
+
+namespace {
+volatile sig_atomic_t pending = 0;
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t handed_over = 0;
+int pipe_fds[2] = {-1, -1};
+bool installed = false;
+
+char restore_bytes[256];
+std::size_t restore_length = 0;
+termios restore_mode{};
+volatile sig_atomic_t restore_armed = 0;
+
+struct sigaction old_actions[32];
+constexpr int kEnding[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void Wake() {
+  if (pipe_fds[1] >= 0) {
+    const char b = 1;
+    [[maybe_unused]] ssize_t n = write(pipe_fds[1], &b, 1);
+  }
+}
+
+void On_Ending(int sig) {
+  if (sig == SIGINT && handed_over) return;   // the child's Ctrl-C
+  if (!pending) pending = sig;
+  Wake();
+}
+
+void On_Resize(int) {
+  resized = 1;
+  Wake();
+}
+
+void On_Fatal(int sig) {
+  if (restore_armed) {
+    restore_armed = 0;
+    [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, restore_bytes, restore_length);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &restore_mode);
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void Set(int sig, void (*handler)(int)) {
+  struct sigaction sa{};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(sig, &sa, &old_actions[sig]);
+}
+}  // namespace
+
+void Install() {
+  if (installed) return;
+  if (pipe(pipe_fds) == 0) {
+    for (int fd : pipe_fds) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  for (int s : kEnding) Set(s, On_Ending);
+  for (int s : kFatal) Set(s, On_Fatal);
+  Set(SIGWINCH, On_Resize);
+  installed = true;
+}
+
+void Uninstall() {
+  if (!installed) return;
+  for (int s : kEnding) sigaction(s, &old_actions[s], nullptr);
+  for (int s : kFatal) sigaction(s, &old_actions[s], nullptr);
+  sigaction(SIGWINCH, &old_actions[SIGWINCH], nullptr);
+  restore_armed = 0;
+  for (int& fd : pipe_fds) { if (fd >= 0) close(fd); fd = -1; }
+  installed = false;
+}
+
+void Set_Handed_Over(bool on) { handed_over = on; }
+int Wake_Fd() { return pipe_fds[0]; }
+
+void Drain_Wake() {
+  char buf[64];
+  if (pipe_fds[0] >= 0)
+    while (read(pipe_fds[0], buf, sizeof buf) > 0) {}
+}
+
+int Pending() { return pending; }
+
+bool Take_Resize() {
+  if (!resized) return false;
+  resized = 0;
+  return true;
+}
+
+void Set_Emergency_Restore(const std::string& bytes, const termios* mode) {
+  restore_armed = 0;
+  if (!mode) return;
+  restore_length = bytes.size() < sizeof restore_bytes ? bytes.size() : sizeof restore_bytes;
+  std::memcpy(restore_bytes, bytes.data(), restore_length);
+  restore_mode = *mode;
+  restore_armed = 1;
+}
+
+}  // namespace host::signals

@@ -1,0 +1,24 @@
+// Signals of the real terminal: the ones that end the program (SIGTERM,
+// SIGHUP, SIGINT) only set a flag that the next key wait acts on; a resize
+// is noted for the presenter; a crash puts the terminal back before the
+// process dies. Each of them wakes the key wait through a pipe.
+#pragma once
+#include <termios.h>
+
+#include <string>
+
+namespace host::signals {
+
+void Install();
+void Uninstall();
+// While a child has the terminal, Ctrl-C is the child's alone.
+void Set_Handed_Over(bool on);
+int Wake_Fd();        // readable when a signal came; -1 before Install
+void Drain_Wake();
+int Pending();        // the signal that ends the program, 0 for none
+bool Take_Resize();   // a SIGWINCH came since the last call
+// What a crash writes and restores on its way out (kept ready in advance,
+// since a signal handler may not build anything).
+void Set_Emergency_Restore(const std::string& bytes, const termios* mode);
+
+}  // namespace host::signals
