@@ -2,11 +2,16 @@
 // named by CHILD_REPORT (else standard output) what it saw: its arguments,
 // its working directory, and whether the swap file KWZ.$$$ lies in that
 // directory while it runs, with its DOS attributes and host permissions.
+// On request it also spoils the swap file (CHILD_TRUNCATE_SWAP=1) or signals
+// its parent (CHILD_SIGNAL_PARENT=USR1 or TERM), so tests can see what the
+// parent holds while the child runs and how it ends.
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,7 +46,16 @@ int main(int argc, char** argv) {
     std::fprintf(out, "swap=present size=%lld attr=%s mode=%03o\n", static_cast<long long>(st.st_size),
                  n > 0 ? attr : "none", static_cast<unsigned>(st.st_mode & 0777));
   }
+  if (const char* t = std::getenv("CHILD_TRUNCATE_SWAP"); t && *t == '1' && !swap.empty()) {
+    fs::resize_file(swap, 10, ec);
+    std::fprintf(out, "truncated\n");
+  }
   std::fprintf(out, "end\n");
+  std::fflush(out);
+  if (const char* sig = std::getenv("CHILD_SIGNAL_PARENT"); sig && *sig) {
+    kill(getppid(), std::strcmp(sig, "TERM") == 0 ? SIGTERM : SIGUSR1);
+    if (std::strcmp(sig, "TERM") == 0) pause();  // the parent ends us
+  }
   if (out != stdout) std::fclose(out);
   const char* code = std::getenv("CHILD_EXIT");
   return code ? std::atoi(code) : 0;
