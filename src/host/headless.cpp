@@ -35,6 +35,10 @@ void Push_Text(const std::string& text) {
   for (unsigned char ch : text) Push_Key(host::Key_Word_For_Char(ch));
 }
 
+void Type_Ahead(const std::string& text) {
+  for (unsigned char ch : text) bios::hw::Put_Key(host::Key_Word_For_Char(ch));
+}
+
 std::size_t Keys_Left() {
   std::size_t n = 0;
   for (const Event& e : script)

@@ -186,6 +186,7 @@ std::size_t Key_Decoder::Decode_Csi(bool final, std::vector<Input_Event>& out) {
     params.remove_prefix(1);
   }
   int p[4] = {-1, -1, -1, -1};
+  int shifted = -1;   // kitty: the key's shifted form, the sub-parameter of the first field
   int n = 0;
   {
     std::size_t k = 0;
@@ -193,7 +194,14 @@ std::size_t Key_Decoder::Decode_Csi(bool final, std::vector<Input_Event>& out) {
       std::size_t end = params.find(';', k);
       if (end == std::string_view::npos) end = params.size();
       std::string_view field = params.substr(k, end - k);
-      field = field.substr(0, field.find(':'));   // kitty sub-parameters: the first counts
+      if (const std::size_t colon = field.find(':'); colon != std::string_view::npos) {
+        if (n == 0) {
+          std::string_view rest = field.substr(colon + 1);
+          rest = rest.substr(0, rest.find(':'));
+          if (!rest.empty()) shifted = std::atoi(std::string(rest).c_str());
+        }
+        field = field.substr(0, colon);
+      }
       if (!field.empty()) p[n] = std::atoi(std::string(field).c_str());
       ++n;
       k = end + 1;
@@ -223,7 +231,10 @@ std::size_t Key_Decoder::Decode_Csi(bool final, std::vector<Input_Event>& out) {
     else if (code == 127 || code == 8) word = kBackspace;
     else if (code >= 32 && code < 127) {
       unsigned char ch = std::uint8_t(code);
-      if (m & 1 && ch >= 'a' && ch <= 'z') ch = std::uint8_t(ch - 32);
+      if ((m & 1) && shifted >= 32 && shifted < 127) ch = std::uint8_t(shifted);
+      else if ((m & 1) && ch >= 'a' && ch <= 'z') ch = std::uint8_t(ch - 32);
+      // Caps Lock turns the case of letters round.
+      if ((m & 64) && ((ch | 0x20) >= 'a' && (ch | 0x20) <= 'z')) ch = std::uint8_t(ch ^ 0x20);
       if (m & 2) word = Alt_Key_Word(ch);
       else if ((m & 4) && ((ch | 0x20) >= 'a' && (ch | 0x20) <= 'z')) word = Key_Word_For_Char(std::uint8_t((ch | 0x20) - 'a' + 1));
       else word = Key_Word_For_Char(ch);

@@ -48,6 +48,9 @@ void Push_Key(std::uint16_t key_word);
 // Keys of a text (ordinary characters, Enter as "\r", Esc as "\x1b").
 void Push_Text(const std::string& text);
 std::size_t Keys_Left();
+// Keys typed before the program looks: straight into the BIOS buffer (and
+// behind it when it is full), not into the script.
+void Type_Ahead(const std::string& text);
 
 // Raised when a program waits for a key and the script has none left, so a
 // test that runs out of keys fails instead of hanging.
