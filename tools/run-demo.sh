@@ -1,18 +1,42 @@
 #!/usr/bin/env bash
-# Lays out a demo folder from the distribution disk and starts TOLVANE there.
+# Lays out a demo folder from the distribution disk and starts TOLVANE there,
+# in this terminal.
+#   tools/run-demo.sh [BUILD] [--go] [MENU-FILE]
+# The demo folder (BUILD/demo) is drive C:; drive D: is /usr/bin, where the
+# demo menu's programs live, and Z: the machine's own drive with COMMAND.COM.
+# KERLOM.DAT and MENUCOLS.DAT are laid out only when missing, so changes made
+# in the menu survive the next start; remove BUILD/demo to start afresh.
+# With --go the demo starts through GO.BAT (TOLVANE, then CHOICES.BAT), so
+# BATCH-mode entries run and come back to the menu.
 set -eu
 build=${1:-build}
+[ $# -gt 0 ] && shift
+go=0
+if [ "${1:-}" = "--go" ]; then go=1; shift; fi
+
 disk="$build/disk"
-if [ ! -x "$disk/TOLVANE.EXE" ]; then
-  echo "TOLVANE is not built yet: $disk/TOLVANE.EXE is missing." >&2
-  exit 1
-fi
+for f in TOLVANE.EXE DEFAULT.DAT MENUCOLS.DAT GO.BAT; do
+  if [ ! -e "$disk/$f" ]; then
+    echo "The distribution disk is not built yet: $disk/$f is missing (run: make build)." >&2
+    exit 1
+  fi
+done
+
 demo="$build/demo"
 mkdir -p "$demo"
-for f in TOLVANE.EXE GO.BAT MENUCOLS.DAT; do
-  [ -e "$disk/$f" ] && cp -f "$disk/$f" "$demo/$f"
-done
-[ -e "$demo/KERLOM.DAT" ] || { [ -e "$disk/DEFAULT.DAT" ] && cp "$disk/DEFAULT.DAT" "$demo/KERLOM.DAT"; } || true
+cp -f "$disk/TOLVANE.EXE" "$disk/GO.BAT" "$demo/"
+[ -e "$demo/KERLOM.DAT" ] || cp "$disk/DEFAULT.DAT" "$demo/KERLOM.DAT"
+[ -e "$demo/MENUCOLS.DAT" ] || cp "$disk/MENUCOLS.DAT" "$demo/MENUCOLS.DAT"
+
+demo=$(cd "$demo" && pwd)
+z=$(cd "$build/z" && pwd)
 cd "$demo"
-export DOSDRIVES="${DOSDRIVES:-C=$(pwd),Z=$(cd ../z && pwd):ro}"
+export DOSDRIVES="${DOSDRIVES:-C=$demo,D=/usr/bin:ro,Z=$z:ro}"
+if [ "$go" = 1 ]; then
+  if [ ! -x "$z/COMMAND.COM" ]; then
+    echo "COMMAND.COM is not built yet: $z/COMMAND.COM is missing." >&2
+    exit 1
+  fi
+  exec "$z/COMMAND.COM" GO.BAT
+fi
 exec ./TOLVANE.EXE "$@"

@@ -61,8 +61,10 @@ void Act_On_Choice() {
     l.password_accepted = true;
   if (!l.password_accepted) return;
   if (Is_Sub_Menu(l.launch.program_path.View())) {
-    Clear_Table();
+    // The file name comes from the entry, so it is taken before the table
+    // is cleared for the new menu.
     l.menu_file = Sub_Menu_File_Name(k);
+    Clear_Table();
     Ensure_Menu_File(l.menu_file.View());
   } else {
     Run_Entry(k, l.launch);

@@ -1,0 +1,117 @@
+// Writes the data files of the distribution disk into the folder given as
+// the only argument: DEFAULT.DAT (the demo menu that INSTALL copies as
+// KERLOM.DAT), MENUCOLS.DAT (a readable colour scheme) and GO.BAT (starts
+// TOLVANE, then runs what it left in CHOICES.BAT). The two data files are
+// written by TOLVANE's own Save_Menu and Save_Colours on a headless machine
+// whose drive C: is that folder.
+//
+// The demo's entries run programs of a stock Debian host: the demo maps
+// drive D: to /usr/bin (tools/run-demo.sh), so D:\BASH is /usr/bin/bash.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "colours/colours.h"
+#include "host/config.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "shell/main_loop.h"
+#include "shell/menu_file.h"
+
+namespace {
+
+struct Demo_Entry {
+  const char *name, *drive, *path, *command1, *parameters, *command3, *mode;
+};
+
+constexpr Demo_Entry kDemo[] = {
+    {"Command shell (bash)", "D", "\\", "BASH", "", "", "R"},
+    {"Process viewer (top)", "D", "\\", "TOP", "", "", "R"},
+    {"Read os-release (less)", "D", "\\", "LESS", "/etc/os-release", "", "R"},
+    {"Shell, menu unloaded", "D", "\\", "BASH", "", "GO", "B"},
+    {"More tools (sub-menu)", "C", "\\", "TOLVANE.EXE", "TOOLS", "", "R"},
+};
+
+void Write_Menu() {
+  Clear_Table();
+  Menu_Table& t = Table();
+  t.title1 = "TOLVANE demonstration menu";
+  t.title2 = "Letters or arrows and Enter choose; Esc leaves";
+  int i = 0;
+  for (const Demo_Entry& e : kDemo) {
+    t.menu_name[i] = e.name;
+    t.drive[i] = e.drive;
+    t.path[i] = e.path;
+    t.command1[i] = e.command1;
+    t.parameters[i] = e.parameters;
+    t.command3[i] = e.command3;
+    t.mode[i] = e.mode;
+    ++i;
+  }
+  Loop().menu_file = "DEFAULT.DAT";
+  Save_Menu();
+}
+
+void Write_Colours() {
+  dos::Delete("MENUCOLS.DAT");  // a fresh one-record file, whatever was there
+  Ensure_Colour_File();
+  Reset_Colours();
+  Colour_Scheme& c = Scheme();
+  c.main_bg = 1;  c.main_fg = 9;              // light blue shade on blue
+  c.highlight_fg = 15; c.highlight_bg = 4;    // white on red
+  c.normal_fg = 0; c.normal_bg = 7;           // black on light grey
+  c.box_fg = 1;                               // blue frame
+  c.text_fg = 14; c.text_bg = 1;              // yellow banner and date on blue
+  c.info_text_fg = 15; c.info_text_bg = 1;
+  c.info_window_bg = 1; c.info_window_fg = 14;
+  c.info_help_fg = 0; c.info_help_bg = 3;
+  c.info_field_hi_fg = 15; c.info_field_hi_bg = 4;
+  c.info_field_fg = 0; c.info_field_bg = 7;
+  c.help_window_fg = 15; c.help_window_bg = 3;
+  c.help_text_fg = 0; c.help_text_bg = 3;
+  Set_Box_Style(7);                           // double box with drop shadow
+  Save_Colours();
+}
+
+void Write_Go() {
+  static constexpr std::string_view kGo =
+      "@ECHO OFF\r\n"
+      "REM Starts the menu, then runs the entry it left in CHOICES.BAT.\r\n"
+      "REM An entry whose last command is GO comes back to the menu.\r\n"
+      "TOLVANE\r\n"
+      "CHOICES\r\n";
+  rt::File f;
+  rt::Assign(f, "GO.BAT");
+  rt::Rewrite(f, 1);
+  rt::Block_Write(f, kGo.data(), std::uint16_t(kGo.size()));
+  rt::Close(f);
+}
+
+void Make_Disk(const std::vector<std::string>&) {
+  Write_Menu();
+  Write_Colours();
+  Write_Go();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_disk FOLDER\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  host::Config config;
+  std::string error;
+  if (!host::Parse_Config({"DOSDRIVES=C=" + folder, "DOSLOCKS="}, folder, config, error)) {
+    std::fprintf(stderr, "make_disk: %s\n", error.c_str());
+    return 2;
+  }
+  machine::Boot(config, machine::Presentation::Headless);
+  const int code = rt::Run_Program(Make_Disk, {});
+  machine::Shut_Down();
+  if (!rt::Error_Report().empty()) std::fprintf(stderr, "make_disk: %s\n", rt::Error_Report().c_str());
+  return code;
+}

@@ -1,0 +1,192 @@
+// The menu file: its 3032-byte layout, loading (last record wins, wrong
+// lengths), saving beside and replacing, and the values derived from an entry.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/machine_fixture.h"
+#include "shell/main_loop.h"
+#include "shell/menu_file.h"
+
+namespace {
+
+// The file exists and holds no byte.
+bool Zero_Length(const Test_Machine& m, const std::string& name) {
+  return m.Exists(name) && m.Read_File(name).empty();
+}
+
+std::string Record(char fill, const std::string& title1) {
+  std::string r(kRecordSize, fill);
+  r[2934] = char(title1.size());
+  r.replace(2935, title1.size(), title1);
+  return r;
+}
+
+TEST(MenuFile, SavedRecordHasTheFieldOffsetsOfTheFileFormat) {
+  Test_Machine m;
+  m.Write_File("KERLOM.DAT", std::string(5000, 'x'));  // longer before: replaced whole
+  ASSERT_EQ(0, m.Run_Body([] {
+    Clear_Table();
+    Menu_Table& t = Table();
+    t.menu_name[1] = "Second";
+    t.drive[15] = "D";
+    t.entry_password[15] = "ABCDEFGH";
+    t.exit_password = "XYZ";
+    t.dos_password_flag = "Y";
+    t.title2 = "Bottom";
+    Loop().menu_file = "KERLOM.DAT";
+    Save_Menu();
+  }));
+  const std::string f = m.Read_File("KERLOM.DAT");
+  ASSERT_EQ(std::size_t(kRecordSize), f.size());
+  EXPECT_EQ(std::string("\x06Second"), f.substr(41, 7));
+  EXPECT_EQ(std::string("\x01" "D"), f.substr(1312 + 15 * 2, 2));
+  EXPECT_EQ(std::string("\x08" "ABCDEFGH"), f.substr(2903, 9));  // entry 16's password ends at 2911
+  EXPECT_EQ(std::string("\x03XYZ"), f.substr(2912, 4));
+  EXPECT_EQ(std::string("\x01Y"), f.substr(2932, 2));
+  EXPECT_EQ(std::string("\x06" "Bottom"), f.substr(2983, 7));
+  // It holds passwords: nobody but its owner may read it.
+  auto perms = std::filesystem::status(m.Path("KERLOM.DAT")).permissions();
+  EXPECT_EQ(std::filesystem::perms::none,
+            perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all));
+}
+
+TEST(MenuFile, LoadTakesTheLastRecordAndAZeroLengthFileChangesNothing) {
+  Test_Machine m;
+  m.Write_File("TWO.DAT", Record('\0', "first") + Record('\0', "second"));
+  m.Write_File("EMPTY.DAT", "");
+  std::string after_two, after_empty;
+  ASSERT_EQ(0, m.Run_Body([&] {
+    Load_Menu("TWO.DAT");
+    after_two = Table().title1.Text();
+    Load_Menu("EMPTY.DAT");
+    after_empty = Table().title1.Text();
+  }));
+  EXPECT_EQ("second", after_two);
+  EXPECT_EQ("second", after_empty);
+}
+
+TEST(MenuFile, EmptyNameLoadsKerlomAndStoredLengthsAboveTheMaximumAreCut) {
+  Test_Machine m;
+  m.Write_File("KERLOM.DAT", std::string(kRecordSize, '\xff'));
+  std::size_t name_length = 0, title_length = 0;
+  ASSERT_EQ(0, m.Run_Body([&] {
+    Load_Menu("");
+    name_length = Table().menu_name[0].View().size();
+    title_length = Table().title2.View().size();
+  }));
+  EXPECT_EQ(40u, name_length);
+  EXPECT_EQ(48u, title_length);
+}
+
+// Every file error ends the program with the run-time error report and the
+// error number as exit code, and leaves the files as they were.
+TEST(MenuFile, FileErrorsEndTheProgramWithTheReport) {
+  struct Case {
+    const char* what;
+    std::string bytes;   // KERLOM.DAT before, or "" for none
+    bool read_only;
+    bool save;           // Save_Menu, else Load_Menu
+    int code;
+  };
+  const std::string old = Record('\0', "old");
+  const Case cases[] = {
+      {"missing file", "", false, false, 2},
+      {"length no multiple of 3032", old + "0123456789", false, false, 100},
+      {"read-only file at save", old, true, true, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Test_Machine m;
+    if (!c.bytes.empty()) m.Write_File("KERLOM.DAT", c.bytes);
+    if (c.read_only)
+      std::filesystem::permissions(m.Path("KERLOM.DAT"), std::filesystem::perms::owner_read);
+    const bool save = c.save;
+    int code = m.Run_Body([save] {
+      Clear_Table();
+      Table().title1 = "new";
+      Loop().menu_file = "KERLOM.DAT";
+      if (save) Save_Menu(); else Load_Menu("KERLOM.DAT");
+    });
+    EXPECT_EQ(c.code, code);
+    EXPECT_EQ(0u, rt::Error_Report().find("Runtime error " + std::to_string(c.code) + " at "));
+    EXPECT_EQ(c.bytes, m.Read_File("KERLOM.DAT"));
+  }
+}
+
+TEST(MenuFile, AFailedSaveLeavesTheOldMenuWhole) {
+  // The menu file's name is taken by a directory: the new record cannot be
+  // put in its place, so nothing is lost and the program ends with the report.
+  Test_Machine m;
+  std::filesystem::create_directory(m.Path("WORK.DAT"));
+  m.Write_File("WORK.DAT/KEEP", "kept");
+  int code = m.Run_Body([] {
+    Clear_Table();
+    Loop().menu_file = "WORK.DAT";
+    Save_Menu();
+  });
+  EXPECT_NE(0, code);
+  EXPECT_EQ(0u, rt::Error_Report().find("Runtime error " + std::to_string(code) + " at "));
+  EXPECT_EQ("kept", m.Read_File("WORK.DAT/KEEP"));
+}
+
+TEST(MenuFile, CreateEmptyTruncatesAndEnsureKeepsAnExistingFile) {
+  Test_Machine m;
+  m.Write_File("A.DAT", "something");
+  m.Write_File("B.DAT", "something");
+  ASSERT_EQ(0, m.Run_Body([] {
+    Create_Empty("A.DAT");
+    Ensure_Menu_File("B.DAT");
+    Ensure_Menu_File("C.DAT");
+  }));
+  EXPECT_TRUE(Zero_Length(m, "A.DAT"));
+  EXPECT_EQ("something", m.Read_File("B.DAT"));
+  EXPECT_TRUE(Zero_Length(m, "C.DAT"));
+}
+
+TEST(MenuFile, ProgramPathSubMenuTestAndSubMenuFileName) {
+  struct Case {
+    const char *drive, *path, *command1, *parameters;
+    const char *program_path;
+    bool sub_menu;
+    const char* sub_menu_file;
+  };
+  const Case cases[] = {
+      {"A", "\\", "GO.EXE", "", "A:\\GO.EXE", false, ".DAT"},
+      {"A", "UTIL\\DISK", "GO.EXE", "/X", "A:\\UTIL\\DISK\\GO.EXE", false, "/X.DAT"},
+      {"C", "", "WS.EXE", "", "C:\\\\WS.EXE", false, ".DAT"},
+      {"C", "MENU", "TOLVANE.EXE", "WORK", "C:\\MENU\\TOLVANE.EXE", true, "WORK.DAT"},
+      {"C", "\\", "TOLVANE", "GAMES", "C:\\TOLVANE", true, "GAMES.DAT"},
+      {"C", "\\", "TOLVANE.BAT", "ABCDEFGHIJ", "C:\\TOLVANE.BAT", true, "ABCDEFGHIJ.DA"},
+      {"C", "\\", "TOLVANEX.EXE", "WORK", "C:\\TOLVANEX.EXE", false, "WORK.DAT"},
+      {"C", "\\", "tolvane.exe", "WORK", "C:\\tolvane.exe", false, "WORK.DAT"},
+      {"C", "TOLVANE", "MENU.EXE", "", "C:\\TOLVANE\\MENU.EXE", false, ".DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program_path);
+    Test_Machine m;
+    Launch_Strings s;
+    std::string file;
+    ASSERT_EQ(0, m.Run_Body([&] {
+      Clear_Table();
+      Menu_Table& t = Table();
+      t.drive[6] = c.drive;
+      t.path[6] = c.path;
+      t.command1[6] = c.command1;
+      t.command2[6] = "CMD2";
+      t.command3[6] = "CMD3";
+      t.parameters[6] = c.parameters;
+      Program_Path(7, s);
+      file = Sub_Menu_File_Name(7);
+    }));
+    EXPECT_EQ(c.program_path, s.program_path.Text());
+    EXPECT_EQ("CMD2", s.command2.Text());
+    EXPECT_EQ("CMD3", s.command3.Text());
+    EXPECT_EQ(c.parameters, s.parameters.Text());
+    EXPECT_EQ(c.sub_menu, Is_Sub_Menu(s.program_path.View()));
+    EXPECT_EQ(c.sub_menu_file, file);
+  }
+}
+
+}  // namespace
