@@ -64,34 +64,12 @@ mem::Far_Ptr Far(const void* p) {
 }
 std::uint32_t Linear_Of(const void* p) { return Far(p).Linear(); }
 
-// The current DOS directory as a host folder: the drive's root, then each
-// component matched as DOS matches names (an exact match wins).
+// The current DOS directory as a host folder.
 std::string Host_Directory() {
-  const std::uint8_t drive = dos::Current_Drive();
-  const host::Drive_Config& d = machine::Config().drives[drive];
-  fs::path here = d.mapped ? fs::path(d.root.empty() ? "/" : d.root) : fs::current_path();
   std::string dir;
   dos::Get_Current_Directory(0, dir);
-  std::size_t start = 0;
-  while (start < dir.size()) {
-    std::size_t end = dir.find('\\', start);
-    if (end == std::string::npos) end = dir.size();
-    const std::string part = dir.substr(start, end - start);
-    start = end + 1;
-    if (part.empty()) continue;
-    fs::path next = here / part;
-    std::error_code ec;
-    if (!fs::is_directory(next, ec)) {
-      for (const auto& entry : fs::directory_iterator(here, ec)) {
-        if (Upper(entry.path().filename().string()) == Upper(part)) {
-          next = entry.path();
-          break;
-        }
-      }
-    }
-    here = next;
-  }
-  return here.string();
+  const std::string host = dos::Host_Path(std::string{char('A' + dos::Current_Drive()), ':', '\\'} + dir);
+  return host.empty() ? fs::current_path().string() : host;
 }
 
 int Wait_Child(pid_t pid) {
@@ -130,7 +108,8 @@ int Run_Host(const std::vector<std::string>& argv) {
   return code;
 }
 
-// A program of the machine's DOS, started through EXEC with `tail`.
+// A program of the machine's DOS, started through EXEC with `tail`. The
+// interpreter's own exit code is that of the last program it ran.
 int Run_Program(const std::string& path, std::string_view tail) {
   Exec_Area& x = S->exec;
   std::memset(static_cast<void*>(&x), 0, sizeof x);
@@ -175,8 +154,6 @@ std::string Find_Program(const std::string& word) {
   return "";
 }
 
-bool Run_Batch(std::string name);
-
 void Change_Directory(std::string_view argument) {
   const std::string arg = Trim(argument);
   if (arg.empty()) {
@@ -188,9 +165,9 @@ void Change_Directory(std::string_view argument) {
   if (dos::Change_Directory(arg) != 0) std::printf("Invalid directory\r\n");
 }
 
-// Runs one line. Gives true when the line handed control to another batch
-// file (the current one then ends, as DOS chains without CALL).
-bool Run_Line(std::string_view raw) {
+// Runs one line. Gives true when the line hands control to the batch file
+// it names (`chain`): the current one then ends, as DOS chains without CALL.
+bool Run_Line(std::string_view raw, std::string& chain) {
   std::string line = Trim(raw);
   if (!line.empty() && line[0] == '@') line = Trim(std::string_view(line).substr(1));
   if (line.empty()) return false;
@@ -219,48 +196,63 @@ bool Run_Line(std::string_view raw) {
   const std::string tail = blank == std::string::npos ? "" : line.substr(blank);
   const std::string program = Find_Program(word);
   if (!program.empty()) {
-    if (Extension(program) == "BAT") return Run_Batch(program);
-    S->last_code = Run_Program(program, tail);
+    if (Extension(program) == "BAT") {
+      chain = program;
+      return true;
+    }
+    const int error = Run_Program(program, tail);
+    S->last_code = error ? 1 : dos::Child_Return_Code();
     return false;
   }
   S->last_code = Run_Host({"/bin/sh", "-c", line});
   return false;
 }
 
-// Reads the batch file through DOS and runs its lines; a Ctrl-Z ends it.
-bool Run_Batch(std::string name) {
-  std::uint16_t handle = 0;
-  if (dos::Open(name, 0x00, handle) != 0) {
-    std::printf("Batch file missing\r\n");
-    return true;
-  }
-  std::string text;
-  char buf[4096];
-  for (;;) {
-    std::uint16_t done = 0;
-    if (dos::Read(handle, buf, sizeof buf, done) != 0 || done == 0) break;
-    text.append(buf, done);
-  }
-  dos::Close(handle);
-
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
-    const std::size_t eof = line.find('\x1A');
-    const bool last = eof != std::string::npos;
-    if (last) line.resize(eof);
-    if (S->echo && !Trim(line).empty() && Trim(line)[0] != '@') {
-      std::string dir;
-      dos::Get_Current_Directory(0, dir);
-      std::printf("\r\n%c:\\%s>%s\r\n", 'A' + dos::Current_Drive(), dir.c_str(), Trim(line).c_str());
+// Reads a batch file through DOS and runs its lines; a Ctrl-Z ends it. A
+// line naming another batch file goes on there (a loop such as GO.BAT
+// naming itself again runs as long as DOS would run it).
+void Run_Batch(std::string name) {
+  while (!name.empty()) {
+    std::uint16_t handle = 0;
+    if (dos::Open(name, 0x00, handle) != 0) {
+      std::printf("Batch file missing\r\n");
+      return;
     }
-    if (Run_Line(line)) return true;
-    if (last) break;
+    std::string text;
+    char buf[4096];
+    for (;;) {
+      std::uint16_t done = 0;
+      if (dos::Read(handle, buf, sizeof buf, done) != 0 || done == 0) break;
+      text.append(buf, done);
+    }
+    dos::Close(handle);
+
+    std::string next;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(at, end - at);
+      at = end + 1;
+      const std::size_t eof = line.find('\x1A');
+      const bool last = eof != std::string::npos;
+      if (last) line.resize(eof);
+      const std::string shown = Trim(line);
+      if (S->echo && !shown.empty() && shown[0] != '@') {
+        std::string dir;
+        dos::Get_Current_Directory(0, dir);
+        std::printf("\r\n%c:\\%s>%s\r\n", 'A' + dos::Current_Drive(), dir.c_str(), shown.c_str());
+      }
+      if (Run_Line(line, next) || last) break;
+    }
+    name = next;
   }
-  return true;
+}
+
+// One line given on the command line: a batch file it names runs too.
+void Run_Command_Line(std::string_view line) {
+  std::string chain;
+  if (Run_Line(line, chain)) Run_Batch(chain);
 }
 
 void Interactive() {
@@ -279,9 +271,9 @@ void Command_Main(const std::vector<std::string>& args) {
   if (line.empty()) {
     Interactive();
   } else if (Upper(line.substr(0, 2)) == "/C") {
-    Run_Line(std::string_view(line).substr(2));
+    Run_Command_Line(std::string_view(line).substr(2));
   } else {
-    Run_Line(line);
+    Run_Command_Line(line);
   }
   std::fflush(stdout);
   rt::Halt(S->last_code & 0xFF);

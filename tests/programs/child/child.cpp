@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     std::fprintf(out, "swap=present size=%lld attr=%s mode=%03o\n", static_cast<long long>(st.st_size),
                  n > 0 ? attr : "none", static_cast<unsigned>(st.st_mode & 0777));
   }
+  std::fprintf(out, "prog=%s\n", fs::path(argv[0]).filename().string().c_str());
   if (const char* t = std::getenv("CHILD_TRUNCATE_SWAP"); t && *t == '1' && !swap.empty()) {
     fs::resize_file(swap, 10, ec);
     std::fprintf(out, "truncated\n");
