@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Lays out a demo folder from the distribution disk and starts TOLVANE there,
 # in this terminal.
-#   tools/run-demo.sh [BUILD] [--go] [MENU-FILE]
+#   tools/run-demo.sh [BUILD] [--direct [MENU-FILE]]
 # The demo folder (BUILD/demo) is drive C:; drive D: is /usr/bin, where the
 # demo menu's programs live, and Z: the machine's own drive with COMMAND.COM.
 # KERLOM.DAT and MENUCOLS.DAT are laid out only when missing, so changes made
 # in the menu survive the next start; remove BUILD/demo to start afresh.
-# With --go the demo starts through GO.BAT (TOLVANE, then CHOICES.BAT), so
-# BATCH-mode entries run and come back to the menu.
+# The demo starts through GO.BAT (TOLVANE, then CHOICES.BAT) under COMMAND, so
+# BATCH-mode entries run and come back to the menu; --direct starts
+# TOLVANE.EXE alone, with an optional menu file to show.
 set -eu
 build=${1:-build}
 [ $# -gt 0 ] && shift
-go=0
-if [ "${1:-}" = "--go" ]; then go=1; shift; fi
+go=1
+if [ "${1:-}" = "--direct" ]; then go=0; shift; fi
 
 disk="$build/disk"
 for f in TOLVANE.EXE DEFAULT.DAT MENUCOLS.DAT GO.BAT; do
@@ -32,11 +33,7 @@ demo=$(cd "$demo" && pwd)
 z=$(cd "$build/z" && pwd)
 cd "$demo"
 export DOSDRIVES="${DOSDRIVES:-C=$demo,D=/usr/bin:ro,Z=$z:ro}"
-if [ "$go" = 1 ]; then
-  if [ ! -x "$z/COMMAND.COM" ]; then
-    echo "COMMAND.COM is not built yet: $z/COMMAND.COM is missing." >&2
-    exit 1
-  fi
+if [ "$go" = 1 ] && [ -x "$z/COMMAND.COM" ]; then
   exec "$z/COMMAND.COM" GO.BAT
 fi
 exec ./TOLVANE.EXE "$@"
