@@ -215,7 +215,8 @@ TEST(DosFind, MasksAndAttributes) {
   EXPECT_EQ(dos::Find_First("*.XYZ", 63, s), 18);
   EXPECT_EQ(dos::Find_First("NOPE\\*.*", 63, s), 3);
   ASSERT_EQ(dos::Find_First("A.TXT", 0, s), 0);
-  EXPECT_EQ(s.size, 5u);
+  std::uint32_t size = s.size;  // the record is packed
+  EXPECT_EQ(size, 5u);
   EXPECT_EQ(s.attribute, dos::kArchive);
   ASSERT_EQ(dos::Find_First("A L*", 0, s), 0);
   EXPECT_EQ(dos::Found_Long_Name(s), "A Long Name.text");
