@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# F7 runs one command through the host shell and waits for a key under its
+# output; F4 starts the host shell, and `exit` comes back to the menu.
+set -eu
+build=$(cd "${1:?build directory}" && pwd)
+exe="$build/disk/TOLVANE.EXE"
+[ -x "$exe" ] || { echo "missing $exe" >&2; exit 1; }
+
+work=$(mktemp -d)
+session="tolvane-keys-dos-$$"
+cleanup() { tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+cp "$build/disk/MENUCOLS.DAT" "$work/" 2>/dev/null || true
+: > "$work/KERLOM.DAT"   # an empty menu
+
+screen() { tmux capture-pane -p -t "$session"; }
+wait_for() {  # text, seconds
+  for _ in $(seq 1 $((${2:-10} * 10))); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  echo "timed out waiting for: $1" >&2
+  screen >&2
+  return 1
+}
+
+tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" \
+  "env DOSDRIVES='C=$work,Z=$build/z:ro' SHELL=/bin/sh PS1='host\$ ' TERM=xterm-256color '$exe'; echo EXIT=\$?; sleep 30"
+wait_for "Quenbys' TOLVANE  Version 2.4"
+
+# F7: the command line box, an echo through the host shell, the key-wait prompt.
+tmux send-keys -t "$session" F7
+wait_for "Enter DOS Command:"
+tmux send-keys -t "$session" -l "echo f7-said-hello"
+tmux send-keys -t "$session" Enter
+wait_for "Press any key to return to TOLVANE"
+out=$(screen)
+said=$(grep -n "^f7-said-hello" <<<"$out" | head -1 | cut -d: -f1)
+prompt=$(grep -n "Press any key to return to TOLVANE" <<<"$out" | head -1 | cut -d: -f1)
+[ -n "$said" ] && [ "$prompt" -gt "$said" ] || { echo "prompt not under the output" >&2; echo "$out" >&2; exit 1; }
+tmux send-keys -t "$session" x
+wait_for "Quenbys' TOLVANE  Version 2.4"
+
+# F4: the user's shell until `exit`.
+tmux send-keys -t "$session" F4
+wait_for "host\$"
+tmux send-keys -t "$session" -l 'echo in-the-shell-$((40+2))'
+tmux send-keys -t "$session" Enter
+wait_for "in-the-shell-42"
+tmux send-keys -t "$session" -l "exit"
+tmux send-keys -t "$session" Enter
+wait_for "Quenbys' TOLVANE  Version 2.4"
+
+tmux send-keys -t "$session" Escape
+wait_for "EXIT=0"
+echo "ok"

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# F1 on the main menu shows the help window; any key takes it down and the
+# screen under it comes back exactly, colours included.
+set -eu
+build=$(cd "${1:?build directory}" && pwd)
+exe="$build/disk/TOLVANE.EXE"
+[ -x "$exe" ] || { echo "missing $exe" >&2; exit 1; }
+
+work=$(mktemp -d)
+session="tolvane-keys-help-$$"
+cleanup() { tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+cp "$build/disk/MENUCOLS.DAT" "$work/" 2>/dev/null || true
+: > "$work/KERLOM.DAT"   # an empty menu
+
+screen() { tmux capture-pane -p -t "$session" "$@"; }
+wait_for() {  # text, seconds
+  for _ in $(seq 1 $((${2:-10} * 10))); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  echo "timed out waiting for: $1" >&2
+  screen >&2
+  return 1
+}
+
+tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" \
+  "env DOSDRIVES='C=$work,Z=$build/z:ro' DOSCLOCK=1992-03-02T09:00:00 TERM=xterm-256color '$exe'; echo EXIT=\$?; sleep 30"
+wait_for "Quenbys' TOLVANE  Version 2.4"
+sleep 0.5
+# Rows 1 to 24 with their colours: the clock on row 25 ticks on.
+before=$(screen -e | head -24)
+
+tmux send-keys -t "$session" F1
+wait_for "H E L P"
+shown=$(screen)
+for line in "F1 context sensitive help" "F2 add, delete or edit menu entries" "F3 DOS directory screen" \
+            "F4 run a DOS shell" "F5 setup Tolvane colours" "F6 add or edit menu titles" \
+            "F7 go to DOS for one command" "Press Any Key to Exit"; do
+  grep -qF -- "$line" <<<"$shown" || { echo "help window lacks: $line" >&2; echo "$shown" >&2; exit 1; }
+done
+# The function key lines stand at column 21 on rows 7 to 13.
+row7=$(sed -n 7p <<<"$shown")
+[ "${row7:20:25}" = "F1 context sensitive help" ] || { echo "row 7: $row7" >&2; exit 1; }
+
+tmux send-keys -t "$session" F10
+for _ in $(seq 1 50); do
+  screen | grep -qF "H E L P" || break
+  sleep 0.1
+done
+sleep 0.3
+after=$(screen -e | head -24)
+if [ "$before" != "$after" ]; then
+  echo "the screen did not come back as it was" >&2
+  diff <(echo "$before") <(echo "$after") >&2 || true
+  exit 1
+fi
+
+tmux send-keys -t "$session" Escape
+wait_for "EXIT=0"
+echo "ok"
