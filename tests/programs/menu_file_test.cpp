@@ -115,7 +115,7 @@ TEST(MenuFile, FileErrorsEndTheProgramWithTheReport) {
   }
 }
 
-TEST(MenuFile, AFailedSaveLeavesTheOldMenuWhole) {
+TEST(MenuFile, ADirectoryOfTheMenuFileNameIsNotReplaced) {
   // The menu file's name is taken by a directory: the new record cannot be
   // put in its place, so nothing is lost and the program ends with the report.
   Test_Machine m;
