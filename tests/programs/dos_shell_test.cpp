@@ -129,4 +129,35 @@ TEST(DosShell, ShellWithoutComspec) {
   });
 }
 
+// Through the real launcher and COMMAND: a command line of the full forty
+// characters reaches the program whole, and neither it nor CD \ moves
+// TOLVANE's directory.
+TEST(DosShell, RealInterpreterGetsTheWholeLine) {
+  const std::filesystem::path build = TOLVANE_BUILD_DIR;
+  Test_Machine m({}, false);
+  std::filesystem::create_directories(m.dir / "MENU");
+  std::filesystem::copy_file(build / "child" / "CHILD.EXE", m.dir / "MENU" / "CHILD.EXE");
+  host::Drive_Config& z = m.config.drives[25];
+  z.mapped = true;
+  z.root = (build / "z").string();
+  z.read_only = true;
+  m.config.environment.push_back("CHILD_REPORT=" + (m.dir / "REPORT.TXT").string());
+  m.Boot();
+  const std::string command = "CHILD.EXE 1234567 abcdefgh ABCDEFGH 1234";
+  ASSERT_EQ(command.size(), 40u);
+  m.Run_Body([&] {
+    ASSERT_EQ(dos::Change_Directory("C:\\MENU"), 0);
+    Launcher_Init();
+    m.Keys(command + "\r" + "k" + "CD \\\r" + "k");
+    Single_Command();
+    EXPECT_EQ(Current_Directory(), "C:\\MENU");
+    Single_Command();
+    EXPECT_EQ(Current_Directory(), "C:\\MENU");
+    EXPECT_EQ(headless::Keys_Left(), 0u);
+  });
+  const std::string report = m.Read_File("REPORT.TXT");
+  EXPECT_EQ(report.substr(0, report.find("cwd=")),
+            "args=4\narg1=[1234567]\narg2=[abcdefgh]\narg3=[ABCDEFGH]\narg4=[1234]\n");
+}
+
 }  // namespace
