@@ -16,6 +16,10 @@ state=$(mktemp -d)     # outside the machine: the exit code
 session="tolvane-main-$$"
 trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work" "$state"' EXIT
 cp "$disk/DEFAULT.DAT" "$work/KERLOM.DAT"
+# Under the leak checker of a sanitizer build, what the curses library keeps
+# of the terminal description until the process ends is no leak of ours.
+printf 'leak:libtinfo\nleak:libncurses\n' > "$state/lsan.supp"
+export LSAN_OPTIONS="suppressions=$state/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 cp "$disk/MENUCOLS.DAT" "$work/MENUCOLS.DAT"
 
 fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" 2>/dev/null; exit 1; }
@@ -30,7 +34,7 @@ wait_for() {
 }
 
 tmux new-session -d -s "$session" -x 80 -y 25 \
-  "cd '$work' && DOSDRIVES='C=$work,Z=$build/z:ro' DOSCLOCK=1992-03-02T13:05:09 DOSVER=5.0 '$exe'; echo \$? > '$state/code'; sleep 30"
+  "cd '$work' && LSAN_OPTIONS='$LSAN_OPTIONS' DOSDRIVES='C=$work,Z=$build/z:ro' DOSCLOCK=1992-03-02T13:05:09 DOSVER=5.0 '$exe'; echo \$? > '$state/code'; sleep 30"
 
 wait_for "Quenbys' TOLVANE  Version 2.4" || fail "no banner"
 wait_for "p.m." || fail "no clock"
