@@ -100,8 +100,8 @@ void Read_Size() {
 std::string Leave_Sequence() {
   std::string s = "\x1b[0m\x1b[?1006l\x1b[?1002l\x1b[?1000l";
   if (T.kitty) s += "\x1b[<u";
-  s += "\x1b[0 q\x1b[?25h";
   s += T.leave_alt;
+  s += "\x1b[0 q\x1b[?25h";   // after the switch: the main screen's own cursor state
   return s;
 }
 

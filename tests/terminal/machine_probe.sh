@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The machine in a real terminal (tmux, 80 x 25): the probe program's glyphs
+# and colours read back with capture-pane, typed keys decoded into BIOS key
+# words, a too-small terminal and its recovery, SIGTERM, and the terminal
+# left as it was found.
+set -u
+build=$(cd "${1:-build}" && pwd)
+probe="$build/tests/terminal/term_probe"
+[ -x "$probe" ] || { echo "missing $probe"; exit 1; }
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
+
+state=$(mktemp -d)
+session="tolvane-probe-$$"
+trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$state"' EXIT
+
+fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" 2>/dev/null; exit 1; }
+screen() { tmux capture-pane -p -t "$session"; }
+wait_for() {
+  for _ in $(seq 50); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+start() {   # start [ENV=value ...]
+  tmux kill-session -t "$session" 2>/dev/null
+  rm -f "$state/code"
+  tmux new-session -d -s "$session" -x 80 -y 25 \
+    "env DOSDRIVES=C=$state $* '$probe'; echo \$? > '$state/code'; sleep 60"
+  wait_for "TERMINAL PROBE" || fail "probe did not start"
+}
+probe_pid() { pgrep -P "$(tmux display -p -t "$session" '#{pane_pid}')" -x term_probe; }
+exit_status() {   # waits for the probe to end; prints its exit status
+  for _ in $(seq 50); do
+    [ -s "$state/code" ] && { cat "$state/code"; return 0; }
+    sleep 0.1
+  done
+  echo "alive"
+}
+
+# ---- glyphs and placement
+start
+s=$(screen)
+line() { printf '%s\n' "$s" | sed -n "${1}p"; }
+[ "$(line 2)" = "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼⌂" ] || fail "control-range glyphs: $(line 2)"
+[ "$(line 3)" = "╔═╗║╚╝┌─┐│└┘░▒▓█·►" ] || fail "frames and shades: $(line 3)"
+[[ "$(line 25)" == BOTTOM*RIGHT ]] || fail "row 25: $(line 25)"
+[ "${#s}" -gt 0 ] && [ "$(line 25 | cut -c75-79)" = "RIGHT" ] || fail "RIGHT not at column 75"
+[ "$(tmux display -p -t "$session" '#{alternate_on}')" = 1 ] || fail "not on the alternate screen"
+
+# ---- colours: yellow on blue, white on red, black on light grey
+e=$(tmux capture-pane -p -e -t "$session" | sed -n 4p)
+case "$e" in
+  *"48;5;19m"*YELLOW*|*"44m"*YELLOW*|*"44;"*YELLOW*) ;;
+  *) fail "no blue background before YELLOW: $(printf '%s' "$e" | cat -v)" ;;
+esac
+case "$e" in *"48;5;124m"WHITE*|*"41m"WHITE*|*"41;"*WHITE*) ;; *) fail "no red background: $(printf '%s' "$e" | cat -v)";; esac
+
+# ---- keys
+tmux send-keys -t "$session" F1
+wait_for "LAST KEY 3B00" || fail "F1"
+keys=(F2 F3 F4 F5 F6 F7 F8 F9 F10 Up Down Left Right Home End PPage NPage IC DC C-Left C-Right Enter BSpace Tab C-c M-e M-d M-p)
+want=(3C00 3D00 3E00 3F00 4000 4100 4200 4300 4400 4800 5000 4B00 4D00 4700 4F00 4900 5100 5200 5300 7300 7400 1C0D 0E08 0F09 2E03 1200 2000 1900)
+for i in "${!keys[@]}"; do
+  tmux send-keys -t "$session" "${keys[$i]}"
+  wait_for "LAST KEY ${want[$i]}" || fail "${keys[$i]} did not give ${want[$i]}"
+done
+# Esc on its own is Esc once the short wait is over; a letter after it, typed later, is a letter.
+tmux send-keys -t "$session" Escape
+wait_for "LAST KEY 011B" || fail "Esc alone"
+sleep 0.2
+tmux send-keys -t "$session" x
+wait_for "LAST KEY 2D78" || fail "x after Esc"
+
+# ---- a terminal too small shows a notice, and growing again brings the screen back
+tmux resize-window -t "$session" -x 70 -y 20
+wait_for "at least 80 x 25" || fail "no notice in a 70 x 20 terminal"
+tmux resize-window -t "$session" -x 80 -y 25
+wait_for "TERMINAL PROBE" || fail "screen not back after growing"
+wait_for "LAST KEY 2D78" || fail "state lost by the resize"
+# Larger: the screen stays at the top left.
+tmux resize-window -t "$session" -x 100 -y 30
+sleep 0.3
+[[ "$(screen | sed -n 1p)" == "TERMINAL PROBE"* ]] || fail "not at the top left of a larger terminal"
+tmux resize-window -t "$session" -x 80 -y 25
+
+# ---- q ends the program normally; the terminal is as it was
+tmux send-keys -t "$session" q
+st=$(exit_status)
+[ "$st" = 0 ] || fail "exit status after q: $st"
+[ "$(tmux display -p -t "$session" '#{alternate_on}')" = 0 ] || fail "alternate screen left on after q"
+[ "$(tmux display -p -t "$session" '#{cursor_flag}')" = 1 ] || fail "cursor left hidden after q"
+
+# ---- SIGTERM ends through the exit chain with 128 + 15 and gives the terminal back
+start
+kill -TERM "$(probe_pid)"
+st=$(exit_status)
+[ "$st" = 143 ] || fail "exit status after SIGTERM: $st"
+[ "$(tmux display -p -t "$session" '#{alternate_on}')" = 0 ] || fail "alternate screen left on after SIGTERM"
+[ "$(tmux display -p -t "$session" '#{mouse_any_flag}')" = 0 ] || fail "mouse reporting left on after SIGTERM"
+
+# ---- true colour with the CGA palette where the terminal says it has it
+start COLORTERM=truecolor
+e=$(tmux capture-pane -p -e -t "$session" | sed -n 4p)
+case "$e" in *"48;2;0;0;170"*YELLOW*) ;; *) fail "true colour: $(printf '%s' "$e" | cat -v)";; esac
+tmux send-keys -t "$session" q
+[ "$(exit_status)" = 0 ] || fail "true colour run did not end"
+
+# ---- monochrome: attributes as reverse, intensity and underline, no colours
+start DOSVIDEO=mono
+e=$(tmux capture-pane -p -e -t "$session" | sed -n 4p)
+case "$e" in *"7m"BLACK*) ;; *) fail "mono reverse: $(printf '%s' "$e" | cat -v)";; esac
+case "$e" in *"48;5"*|*"4[0-7]m"*) fail "colour codes in mono: $(printf '%s' "$e" | cat -v)";; esac
+tmux send-keys -t "$session" q
+[ "$(exit_status)" = 0 ] || fail "mono run did not end"
+
+# ---- no terminal at all is a clear error
+out=$(DOSDRIVES=C=$state "$probe" </dev/null 2>&1 >/dev/null)
+rc=$?
+[ "$rc" -ne 0 ] || fail "no terminal: exit status 0"
+[[ "$out" == *terminal* ]] || fail "no terminal: no clear message ($out)"
+
+echo "PASS"
