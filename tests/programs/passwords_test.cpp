@@ -2,6 +2,7 @@
 // and the three places the main loop asks for them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "host/terminal.h"
@@ -88,6 +89,10 @@ TEST(Passwords, ExitPasswordSetChangedRemoved) {
   // None in force: no old password is asked.
   Run_Key(m, kAltEWord, "Ab1\rAb1\r");
   EXPECT_EQ(Password_Bytes(m), Field("Ab1", 8) + Field("", 8) + Field("Y", 1) + Field("", 1));
+  // The file holds the password as its format does, so only its owner may read it.
+  const auto perms = std::filesystem::status(m.Path("KERLOM.DAT")).permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
 
   // A wrong old password is asked again; Esc too.
   Run_Key(m, kAltEWord, "ab1\r\x1b" "Ab1\rNew\rNew\r");
