@@ -97,10 +97,10 @@ TEST(LineInput, OtherPlacements) {
     EXPECT_EQ(Ch(5, 2), 176);
     EXPECT_EQ(Ch(12, 3), 176);
 
-    // Past column 81 the box moves left: width 30 puts it at column 51.
+    // Reaching column 82 moves the box left: width 30 from column 52 puts it at 51.
     Fill_Area(1, 1, 80, 25, 7, 1, 176);
     m.Keys("\r");
-    Ask_Line(60, 5, 20, "Command: ", 1, text);
+    Ask_Line(52, 5, 20, "Command: ", 1, text);
     EXPECT_EQ(Ch(51, 4), 218);
     EXPECT_EQ(Ch(50, 5), 176);
     Expect_Text(52, 5, "Command: ");

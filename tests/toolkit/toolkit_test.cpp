@@ -166,6 +166,23 @@ TEST(Toolkit, FlashLineRestoresAndGivesKey) {
   });
 }
 
+TEST(Toolkit, RestoreVideoGivesBackTheStartUpModeAndCursor) {
+  Test_Machine m;
+  m.Run_Body([&] {
+    bios::Set_Cursor_Shape(3, 6);
+    Toolkit_Init();
+    const std::uint8_t mode = bios::Video_Mode();
+    bios::Set_Video_Mode(mode == 7 ? 3 : 7);
+    Hide_Cursor();
+    Restore_Video();
+    std::uint8_t r, c, s, e;
+    bios::Get_Cursor(r, c, s, e);
+    EXPECT_EQ(bios::Video_Mode(), mode);
+    EXPECT_EQ(s, 3);
+    EXPECT_EQ(e, 6);
+  });
+}
+
 TEST(Toolkit, ClockTextAtTheEdges) {
   struct Case { int h, m, s; const char* text; };
   const Case cases[] = {
