@@ -149,6 +149,45 @@ TEST(MainLoop, TheCommandLineArgumentNamesTheMenuOfEveryPass) {
   }
 }
 
+// Passwords the loop asks: the entry password before a sub-menu opens, and
+// the exit password of the menu that Esc leaves. Every key of each script is
+// used up only when the loop asked exactly where it should.
+TEST(MainLoop, EntryAndExitPasswordsGuardTheSubMenuAndTheWayOut) {
+  struct Case {
+    const char* what;
+    bool entry_password, top_exit_password, sub_exit_password;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"wrong entry password: the sub-menu stays shut", true, false, false, "aWRONG\r\x1b"},
+      {"right entry password opens it", true, false, false, "aSECRET\r\x1b\x1b"},
+      {"wrong exit password keeps the program running", false, true, false,
+       "\x1bWRONG\r\x1bSECRET\r"},
+      {"the sub-menu's own exit password", false, false, true, "a\x1bWRONG\r\x1bSECRET\r\x1b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Test_Machine m;
+    std::string top = Menu({{1, "WORK"}}), work = Menu({});
+    auto password = [](std::string& r, int offset, int flag_offset, bool on) {
+      const std::string secret = "\x06SECRET";
+      r.replace(offset, secret.size(), secret);
+      // Not in force: an exit flag is one byte 0x00 when its password was removed.
+      r.replace(flag_offset, 2, on ? std::string("\x01Y") : std::string("\x01\0", 2));
+    };
+    password(top, 2768, 2736, c.entry_password);
+    password(top, 2912, 2930, c.top_exit_password);
+    password(work, 2912, 2930, c.sub_exit_password);
+    m.Write_File("KERLOM.DAT", top);
+    m.Write_File("WORK.DAT", work);
+    m.Write_File("MENUCOLS.DAT", "");
+    m.Keys(c.keys);
+    EXPECT_EQ(0, m.Run(Tolvane_Main));
+    EXPECT_EQ(0u, headless::Keys_Left());
+    EXPECT_TRUE(Zero_Length(m, "CHOICES.BAT"));
+  }
+}
+
 TEST(MainLoop, UpDownLeftRightWrapOverSixteenEntriesInTwoColumns) {
   struct Case {
     const char* what;

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Control and high bytes in a menu file never reach the terminal as control
+# codes: in tmux at 80 x 25, an entry name holding ESC [2J, BEL, CR, LF and
+# 9Bh and a title holding 0Eh and FEh show as their CP437 glyphs, and the
+# screen around them stays as drawn.
+set -u
+build=$(cd "${1:-build}" && pwd)
+exe="$build/disk/TOLVANE.EXE"
+[ -x "$exe" ] || { echo "missing $exe"; exit 1; }
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
+
+work=$(mktemp -d)
+state=$(mktemp -d)
+session="tolvane-glyphs-$$"
+trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work" "$state"' EXIT
+printf 'leak:libtinfo\nleak:libncurses\n' > "$state/lsan.supp"   # the curses library's, under a sanitizer
+
+# Entry 1's name (9 bytes) at offset 0, title line 1 (2 bytes) at 2934.
+{
+  printf '\x09\x1b[2J\x07X\x9b\x0d\x0a'
+  head -c $((2934 - 10)) /dev/zero
+  printf '\x02\x0e\xfe'
+  head -c $((3032 - 2937)) /dev/zero
+} > "$work/KERLOM.DAT"
+cp "$build/disk/MENUCOLS.DAT" "$work/MENUCOLS.DAT"
+
+fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" 2>/dev/null; exit 1; }
+tmux new-session -d -s "$session" -x 80 -y 25 \
+  "cd '$work' && LSAN_OPTIONS='suppressions=$state/lsan.supp' DOSDRIVES='C=$work' '$exe'; echo \$? > '$state/code'; sleep 30"
+for _ in $(seq 50); do tmux capture-pane -p -t "$session" | grep -q 'p.m.\|a.m.' && break; sleep 0.1; done
+s=$(tmux capture-pane -p -t "$session")
+printf '%s\n' "$s" | grep -qF 'A ←[2J•X¢♪◙' || fail "entry name not shown as CP437 glyphs"
+printf '%s\n' "$s" | grep -qF '♫■' || fail "title not shown as CP437 glyphs"
+[[ "$(printf '%s\n' "$s" | sed -n 1p)" == *"Quenbys' TOLVANE  Version 2.4"* ]] || fail "banner gone"
+[ "$(printf '%s\n' "$s" | wc -l)" -le 25 ] || fail "the screen scrolled"
+tmux send-keys -t "$session" Escape
+for _ in $(seq 50); do [ -e "$state/code" ] && break; sleep 0.1; done
+[ "$(cat "$state/code" 2>/dev/null)" = 0 ] || fail "exit code $(cat "$state/code" 2>/dev/null)"
+echo "ok"
