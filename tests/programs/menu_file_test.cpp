@@ -52,10 +52,12 @@ TEST(MenuFile, SavedRecordHasTheFieldOffsetsOfTheFileFormat) {
             perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all));
 }
 
-TEST(MenuFile, LoadTakesTheLastRecordAndAZeroLengthFileChangesNothing) {
+TEST(MenuFile, LoadTakesTheLastRecordEvenReadOnlyAndAZeroLengthFileChangesNothing) {
   Test_Machine m;
   m.Write_File("TWO.DAT", Record('\0', "first") + Record('\0', "second"));
   m.Write_File("EMPTY.DAT", "");
+  // Loading only reads: a read-only menu file can still be shown.
+  std::filesystem::permissions(m.Path("TWO.DAT"), std::filesystem::perms::owner_read);
   std::string after_two, after_empty;
   ASSERT_EQ(0, m.Run_Body([&] {
     Load_Menu("TWO.DAT");
