@@ -134,6 +134,7 @@ TEST(DosShell, ShellWithoutComspec) {
 // TOLVANE's directory.
 TEST(DosShell, RealInterpreterGetsTheWholeLine) {
   const std::filesystem::path build = TOLVANE_BUILD_DIR;
+  ASSERT_TRUE(std::filesystem::exists(build / "z" / "COMMAND.COM")) << "COMMAND is built with the whole build";
   Test_Machine m({}, false);
   std::filesystem::create_directories(m.dir / "MENU");
   std::filesystem::copy_file(build / "child" / "CHILD.EXE", m.dir / "MENU" / "CHILD.EXE");
