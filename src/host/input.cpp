@@ -238,6 +238,13 @@ std::size_t Key_Decoder::Decode_Csi(bool final, std::vector<Input_Event>& out) {
       if (m & 2) word = Alt_Key_Word(ch);
       else if ((m & 4) && ((ch | 0x20) >= 'a' && (ch | 0x20) <= 'z')) word = Key_Word_For_Char(std::uint8_t((ch | 0x20) - 'a' + 1));
       else word = Key_Word_For_Char(ch);
+    } else if (code >= 57399 && code <= 57426) {
+      // Keypad keys of the kitty protocol.
+      static const std::uint16_t kKeypad[] = {
+          0x5230, 0x4F31, 0x5032, 0x5133, 0x4B34, 0x4C35, 0x4D36, 0x4737, 0x4838, 0x4939,  // 0-9
+          0x532E, 0x352F, 0x372A, 0x4A2D, 0x4E2B, kEnter, 0x0D3D, 0,                       // . / * - + Enter = sep
+          kLeft, kRight, kUp, kDown, kPgUp, kPgDn, kHome, kEnd, kIns, kDel};
+      word = kKeypad[code - 57399];
     } else if (code >= 128 && code < 0xE000) {
       const int c = Unicode_To_Cp437(char32_t(code));
       if (c > 0) word = std::uint16_t(c);

@@ -39,9 +39,9 @@ void Push_Into_Buffer(std::uint16_t word) {
   mem::Poke_Word(hw::kBufferTail, Next_Slot(Tail()));
 }
 
-void Check_Signal() {
-  if (int sig = host::Pending_Signal()) rt::Halt(128 + sig);
-}
+bool ending = false;
+
+void Check_Signal() { hw::Act_On_Signal(); }
 
 // One headless step: applies the script's next event. Throws Out_Of_Keys
 // when the script is done, since the program is waiting for input that
@@ -61,7 +61,18 @@ bool Input_Waiting() { return hw::Fill_Buffer() || Mouse_Event_Available(); }
 }  // namespace
 
 namespace hw {
+void Act_On_Signal() {
+  if (ending) return;
+  if (int sig = host::Pending_Signal()) {
+    ending = true;
+    rt::Halt(128 + sig);
+  }
+}
+
+bool Ending() { return ending; }
+
 void Reset_Keyboard() {
+  ending = false;
   overflow.clear();
   idle_polls = 0;
   mem::Poke_Word(kBufferHead, 0x1E);
@@ -103,6 +114,7 @@ std::uint16_t Read_Key() {
   idle_polls = 0;
   while (!hw::Fill_Buffer()) {
     if (hw::Terminal()) {
+      if (ending) return 0x011B;
       host::Present();
       host::Wait_Input(-1);
       Check_Signal();
@@ -129,6 +141,7 @@ void Wait_For_Input(int ms) {
   idle_polls = 0;
   if (Input_Waiting()) return;
   if (hw::Terminal()) {
+    if (ending) return;
     host::Present();
     host::Wait_Input(ms < 0 ? 0 : ms);
     Check_Signal();

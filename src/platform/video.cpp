@@ -35,7 +35,10 @@ int Columns() {
 
 void Note_Drawing() {
   if (!Terminal()) return;
-  if (++drawing_count % 64 == 0) host::Present_If_Due();
+  if (++drawing_count % 64 == 0) {
+    host::Present_If_Due();
+    Act_On_Signal();   // long work that never waits for a key still ends on a signal
+  }
 }
 }  // namespace hw
 

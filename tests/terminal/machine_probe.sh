@@ -84,6 +84,20 @@ sleep 0.3
 [[ "$(screen | sed -n 1p)" == "TERMINAL PROBE"* ]] || fail "not at the top left of a larger terminal"
 tmux resize-window -t "$session" -x 80 -y 25
 
+# ---- hand-over: the child's output on the main screen, console text under
+# it, and the screen taken back at the next draw
+tmux send-keys -t "$session" h
+wait_for "AFTER THE RUN" || fail "console text after the run not shown"
+[ "$(tmux display -p -t "$session" '#{alternate_on}')" = 0 ] || fail "still on the alternate screen after the hand-over"
+s=$(screen)
+child=$(printf '%s\n' "$s" | grep -n "CHILD OUTPUT" | cut -d: -f1)
+after=$(printf '%s\n' "$s" | grep -n "AFTER THE RUN" | cut -d: -f1)
+[ -n "$child" ] && [ -n "$after" ] && [ "$after" -gt "$child" ] || fail "console text not under the child's output"
+tmux send-keys -t "$session" z
+wait_for "LAST KEY 2C7A" || fail "key after the hand-over"
+[ "$(tmux display -p -t "$session" '#{alternate_on}')" = 1 ] || fail "screen not taken back"
+wait_for "TERMINAL PROBE" || fail "no full redraw after taking the screen back"
+
 # ---- q ends the program normally; the terminal is as it was
 tmux send-keys -t "$session" q
 st=$(exit_status)

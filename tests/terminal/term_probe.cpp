@@ -1,11 +1,14 @@
 // A small program on the machine for the terminal tests: draws glyphs and
 // colours, then shows every key word and mouse code it reads until 'q'.
-//   term_probe          the probe screen and key echo
+// 'h' hands the terminal to a child (a shell echo) and writes a console line
+// after it, as a program run from a menu does.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "host/config.h"
+#include "host/terminal.h"
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/machine.h"
@@ -50,6 +53,13 @@ void Probe_Main(const std::vector<std::string>&) {
     } else {
       const std::uint16_t key = bios::Read_Key();
       if (key == 0x1071) return;   // q
+      if (key == 0x2368) {         // h
+        host::Hand_Over();
+        [[maybe_unused]] int rc = std::system("echo CHILD OUTPUT");
+        host::Take_Back();
+        con::Write_Line("AFTER THE RUN");
+        continue;
+      }
       shown = "KEY " + Hex(key, 4);
     }
     Text(1, 6 + line % 18, shown + "          ", 0x07);
