@@ -27,6 +27,9 @@ TEST(Keyboard, WaitingWithoutKeysFailsInsteadOfHanging) {
   while (!bios::Key_Available()) ++polls;
   EXPECT_EQ(bios::Read_Key(), 0x3B00);
   EXPECT_THROW({ while (!bios::Key_Available()) {} }, headless::Out_Of_Keys);
+  // Out of a whole program run too: the test fails, it does not hang.
+  m.Keys("a");
+  EXPECT_THROW(m.Run_Body([] { for (;;) bios::Read_Key(); }), headless::Out_Of_Keys);
 }
 
 TEST(Keyboard, KeyAvailableDoesNotTakeTheScriptAtOnce) {
