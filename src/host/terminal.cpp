@@ -13,6 +13,7 @@
 #include <linux/kd.h>
 #endif
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
