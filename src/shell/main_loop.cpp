@@ -54,8 +54,11 @@ void Act_On_Choice() {
   Loop_State& l = *S;
   const Menu_Table& t = Table();
   const int k = l.choice;
+  // The set admits numbers up to 24 but a menu holds sixteen entries; a
+  // larger number (which the main menu never gives) names no entry.
+  if (k > kEntries) return;
   Program_Path(k, l.launch);
-  if (k <= kEntries && Flag_On(t.password_flag[k - 1]))
+  if (Flag_On(t.password_flag[k - 1]))
     Ask_Password(t.entry_password[k - 1]);
   else
     l.password_accepted = true;
