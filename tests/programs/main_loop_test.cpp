@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/machine_fixture.h"
+#include "platform/bios.h"
 #include "shell/main_loop.h"
 #include "shell/menu_file.h"
 
@@ -264,6 +265,32 @@ TEST(MainLoop, GarbageInTheFilesIsShownAndNeverCrashes) {
   EXPECT_EQ(0, m.Run(Tolvane_Main));
   EXPECT_TRUE(Zero_Length(m, "CHOICES.BAT"));
   EXPECT_EQ(std::string(kRecordSize, '\xff'), m.Read_File("KERLOM.DAT"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainLoop, AStartUpModeOtherThanTwoThreeOrSevenBecomesThreeAndComesBackAtTheEnd) {
+  {
+    Test_Machine m({"DOSVIDEO=1"});   // 40 x 25 colour text
+    m.Write_File("KERLOM.DAT", Menu({}));
+    m.Write_File("MENUCOLS.DAT", "");
+    int mode_at_end = -1;
+    m.Keys("\x1b");
+    EXPECT_EQ(0, m.Run_Body([&] {
+      Tolvane_Main({});
+      mode_at_end = bios::Video_Mode();
+    }));
+    EXPECT_EQ(1, mode_at_end);   // the start-up mode, restored
+  }
+  Test_Machine n({"DOSVIDEO=1"});
+  n.Write_File("KERLOM.DAT", Menu({}));
+  n.Write_File("MENUCOLS.DAT", "");
+  EXPECT_THROW(n.Run(Tolvane_Main), headless::Out_Of_Keys);
+  EXPECT_EQ(3, bios::Video_Mode());
+  EXPECT_EQ(80, bios::Screen_Columns());
+  EXPECT_EQ("Quenbys' TOLVANE  Version 2.4", n.Row(1).substr(25, 29));
 }
 
 }  // namespace
