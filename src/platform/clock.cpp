@@ -83,14 +83,13 @@ void Delay(std::uint16_t milliseconds) {
 
 namespace dos {
 
-// Weak while the DOS unit still carries its placeholder bodies of these two.
-__attribute__((weak)) Date Get_Date() {
+Date Get_Date() {
   const std::tm tm = bios::Broken_Down(bios::Now_Ms());
   return {std::uint16_t(tm.tm_year + 1900), std::uint8_t(tm.tm_mon + 1), std::uint8_t(tm.tm_mday),
           std::uint8_t(tm.tm_wday)};
 }
 
-__attribute__((weak)) Time Get_Time() {
+Time Get_Time() {
   const std::int64_t ms = bios::Now_Ms();
   const std::tm tm = bios::Broken_Down(ms);
   return {std::uint8_t(tm.tm_hour), std::uint8_t(tm.tm_min), std::uint8_t(tm.tm_sec),

@@ -87,8 +87,6 @@ struct State {
   std::uint8_t printer_fault = 0;
   std::uint8_t child_code = 0;
   std::uint16_t env_seg = 0, psp = 0;
-  std::int64_t clock_base = 0;
-  std::chrono::steady_clock::time_point booted;
 };
 
 State& St() {
@@ -101,8 +99,6 @@ std::string Upper(std::string s) {
     if (c >= 'a' && c <= 'z') c = char(c - 32);
   return s;
 }
-
-bool Ieq(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
 
 // ---- Memory control blocks ------------------------------------------------------------------
 struct Mcb {
@@ -612,12 +608,6 @@ void Fill_Search(Search& s, std::uint32_t id, const Search_State& st) {
   s.size = e.size;
   std::memset(s.name, 0, sizeof s.name);
   std::memcpy(s.name, e.shown.data(), std::min<std::size_t>(12, e.shown.size()));
-}
-
-std::int64_t Now_Seconds() {
-  State& s = St();
-  return s.clock_base +
-         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - s.booted).count();
 }
 
 // ---- Environment ----------------------------------------------------------------------------------------
@@ -1339,21 +1329,6 @@ std::string Get_Env(std::string_view name, bool* present) {
   return {};
 }
 
-Date Get_Date() {
-  std::time_t t = std::time_t(Now_Seconds());
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  return {std::uint16_t(tm.tm_year + 1900), std::uint8_t(tm.tm_mon + 1), std::uint8_t(tm.tm_mday),
-          std::uint8_t(tm.tm_wday)};
-}
-
-Time Get_Time() {
-  std::time_t t = std::time_t(Now_Seconds());
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  return {std::uint8_t(tm.tm_hour), std::uint8_t(tm.tm_min), std::uint8_t(tm.tm_sec), 0};
-}
-
 // =====================================================================================================
 // The machine's side
 
@@ -1436,14 +1411,6 @@ void Boot(const host::Config& c) {
   mem::Poke_Byte(mem::Linear(kDosSeg, Device_Header_Ofs(Dev::Block) + 10), 1);
   for (int i = 0; i < 26; ++i)
     if (s.drives[i].cfg.mapped) Write_Dpb(i);
-  s.clock_base = c.clock_start ? *c.clock_start : std::int64_t(std::time(nullptr));
-  if (!c.clock_start) {
-    std::tm tm{};
-    std::time_t now = std::time(nullptr);
-    localtime_r(&now, &tm);
-    s.clock_base = std::int64_t(timegm(&tm));  // the clock shows local time
-  }
-  s.booted = std::chrono::steady_clock::now();
   Load_Program("TOLVANE.EXE", {});
 }
 

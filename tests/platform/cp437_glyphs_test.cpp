@@ -32,8 +32,11 @@ TEST(Cp437, ReverseMappingForTypedCharacters) {
   EXPECT_EQ(host::Unicode_To_Cp437(U'é'), 130);
   EXPECT_EQ(host::Unicode_To_Cp437(U'a'), 'a');
   EXPECT_EQ(host::Unicode_To_Cp437(U'€'), -1);
-  for (int i = 1; i < 256; ++i)
-    if (i != 32) EXPECT_EQ(host::Unicode_To_Cp437(host::Cp437_To_Unicode(std::uint8_t(i))), i);
+  for (int i = 1; i < 256; ++i) {
+    if (i != 32) {
+      EXPECT_EQ(host::Unicode_To_Cp437(host::Cp437_To_Unicode(std::uint8_t(i))), i);
+    }
+  }
 }
 
 }  // namespace
