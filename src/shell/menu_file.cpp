@@ -12,7 +12,7 @@ rt::Module_State<Menu_Table> S;
 
 // Reset opens with the access byte of File_Mode: loading only reads, so a
 // read-only menu file can still be shown.
-constexpr std::uint8_t kReadAccess = 0, kReadWriteAccess = 2;
+constexpr std::uint8_t kReadAccess = 0, kWriteAccess = 1, kReadWriteAccess = 2;
 }  // namespace
 
 Menu_Table& Table() { return *S; }
@@ -41,11 +41,18 @@ void Load_Menu(std::string_view name) {
 
 void Save_Menu() {
   const std::string_view name = Loop().menu_file.View();
-  // A read-only file or a directory of that name is not replaced, as DOS
-  // refuses to truncate either (access denied).
+  // A read-only file or a directory of that name is not replaced: opening
+  // it for writing fails (access denied) through the run time's I/O check,
+  // just as truncating it would.
   std::uint16_t attributes = 0;
-  if (dos::Get_Attributes(name, attributes) == 0 && (attributes & (dos::kReadOnly | dos::kDirectory)))
-    rt::Runtime_Error(5);
+  if (dos::Get_Attributes(name, attributes) == 0 && (attributes & (dos::kReadOnly | dos::kDirectory))) {
+    rt::File f;
+    rt::Assign(f, name);
+    rt::Set_File_Mode(kWriteAccess);
+    rt::Reset(f, 1);
+    rt::Set_File_Mode(kReadWriteAccess);
+    if (f.open) rt::Close(f);
+  }
   // The new record is written beside the old file and put in its place in
   // one step: a full disk or a failed write leaves the old menu whole. The
   // file holds passwords, so only its owner may read it.
