@@ -43,11 +43,11 @@ struct Hook_Case {
 TEST(FunctionKeys, DispatchTable) {
   const Hook_Case cases[] = {
       {"F1 help", kF1, "x", kF1, 5, 0, false, true},
-      {"F2 unprotected entry", kF2, "", kEnter, 0, 0, false, false},
+      {"F2 unprotected entry, Esc on its form", kF2, "\x1b", kEnter, 0, 0, true, false},
       {"F3 directory", kF3, "\x1b", kF3, 5, 0, false, true},
       {"F4 DOS shell", kF4, "", 0, 0, 1, false, false},
       {"F5 colours", kF5, "", kEnter, 0, 0, false, false},
-      {"F6 titles", kF6, "", kEnter, 0, 0, true, false},
+      {"F6 titles, Esc on its form", kF6, "\x1b", kEnter, 0, 0, true, false},
       {"F7 one command", kF7, "ver\r", kEnter, 0, 1, false, false},
       {"Alt-E exit password", kAltE, "\r\r", kEnter, 0, 0, true, false},
       {"Alt-D DOS password", kAltD, "\r\r", kEnter, 0, 0, true, false},
@@ -96,7 +96,7 @@ TEST(FunctionKeys, ProtectedEntryAsksInAWindow) {
     const char* typed;
     Byte key_after;
   };
-  const Case cases[] = {{"Key4\r", kEnter}, {"key4\r", 0}, {"\x1b", 0}};
+  const Case cases[] = {{"Key4\r\x1b", kEnter}, {"key4\r", 0}, {"\x1b", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Test_Machine m;
@@ -115,7 +115,7 @@ TEST(FunctionKeys, ProtectedEntryAsksInAWindow) {
       EXPECT_EQ(choice, 0);
       EXPECT_EQ(Windows_Open(), 0);
       EXPECT_EQ(Whole_Screen(), before) << "the password window is closed in both cases";
-      EXPECT_FALSE(m.Exists("KERLOM.DAT"));
+      EXPECT_EQ(m.Exists("KERLOM.DAT"), c.key_after == kEnter) << "saved only after the entry's form";
     });
   }
 }
