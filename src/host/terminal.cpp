@@ -245,6 +245,9 @@ bool Terminal_Open(std::string& error) {
     Load_Key_Sequences();
   }
   T.presenter.Configure(Choose_Depth(), Choose_Cursor_Control());
+  // Every capability we use has been copied out: give the terminfo entry
+  // back rather than hold it (and have leak checkers report it) to the end.
+  if (cur_term != nullptr) del_curterm(cur_term);
 #ifdef KDGETLED
   char leds = 0;
   T.leds = ioctl(STDIN_FILENO, KDGETLED, &leds) == 0;

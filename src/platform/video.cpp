@@ -127,6 +127,7 @@ void Init_Video(const host::Config& c, Presentation how) {
     if (setupterm(nullptr, STDOUT_FILENO, &err) == OK) {
       int colours = tigetnum(const_cast<char*>("colors"));
       if (colours < 8) mode = 7;   // -1: no colour capability at all
+      del_curterm(cur_term);       // the terminal part reads its own entry
     }
   }
   bios::Set_Video_Mode(mode);
