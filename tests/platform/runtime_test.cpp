@@ -3,7 +3,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <regex>
 
 #include "host/process.h"
 #include "support/machine_fixture.h"
@@ -62,7 +61,14 @@ TEST(Runtime, ErrorReportTextPlaceAndCode) {
   };
   EXPECT_EQ(m.Run_Body(open_missing), 2);
   std::string first = rt::Error_Report();
-  EXPECT_TRUE(std::regex_match(first, std::regex("Runtime error 2 at [0-9A-F]{4}:[0-9A-F]{4}\\."))) << first;
+  // "Runtime error 2 at XXXX:XXXX." with upper-case hex digits.
+  const std::string prefix = "Runtime error 2 at ";
+  auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+  bool shaped = first.size() == prefix.size() + 10 && first.compare(0, prefix.size(), prefix) == 0 &&
+                first[prefix.size() + 4] == ':' && first.back() == '.';
+  for (std::size_t i = prefix.size(); shaped && i < prefix.size() + 9; ++i)
+    if (i != prefix.size() + 4) shaped = hex(first[i]);
+  EXPECT_TRUE(shaped) << first;
   EXPECT_EQ(m.Run_Body(open_missing), 2);
   EXPECT_EQ(rt::Error_Report(), first) << "the place is stable";
   EXPECT_EQ(m.Run_Body([] {}), 0);
