@@ -46,7 +46,7 @@ TEST(FunctionKeys, DispatchTable) {
       {"F2 unprotected entry, Esc on its form", kF2, "\x1b", kEnter, 0, 0, true, false},
       {"F3 directory", kF3, "\x1b", kF3, 5, 0, false, true},
       {"F4 DOS shell", kF4, "", 0, 0, 1, false, false},
-      {"F5 colours", kF5, "", kEnter, 0, 0, false, false},
+      {"F5 colours", kF5, "\x1b", kEnter, 0, 0, false, false},
       {"F6 titles, Esc on its form", kF6, "\x1b", kEnter, 0, 0, true, false},
       {"F7 one command", kF7, "ver\r", kEnter, 0, 1, false, false},
       {"Alt-E exit password", kAltE, "\r\r", kEnter, 0, 0, true, false},
