@@ -139,6 +139,19 @@ void Question_Passes() {
   }
 }
 
+// The destination directory is the one the files are taken from (the same
+// drive and its current directory): creating the copies there would cut the
+// very files being read to nothing.
+bool Source_Is_Destination() {
+  const Install_State& s = *S;
+  if (s.source.Empty() || s.destination.Empty()) return false;
+  const char drive = Upper(char(s.source.At(1)));
+  if (drive != Upper(char(s.destination.At(1))) || drive < 'A' || drive > 'Z') return false;
+  std::string current;
+  if (dos::Get_Current_Directory(std::uint8_t(drive - 'A' + 1), current) != 0) return false;
+  return Upper_Text(current) == Upper_Text(s.directory.View());
+}
+
 // Ends INSTALL (exit code 0) with the screen left clear.
 [[noreturn]] void Error_Window() {
   con::Clr_Scr();
@@ -212,6 +225,7 @@ void Install_Main(const std::vector<std::string>&) {
   Install_State& s = *S;
   const std::string destination = Upper_Text(s.destination.View());
   if (destination.size() == 1 && destination[0] - 'A' == dos::Current_Drive()) Error_Window();
+  if (Source_Is_Destination()) Error_Window();
 
   // An existing directory is used as it is; a directory that cannot be made
   // shows up as the first copy failing.

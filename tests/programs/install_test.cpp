@@ -329,6 +329,29 @@ TEST(Install, FailuresShowTheErrorWindow) {
   }
 }
 
+// Source and destination the same directory: refused before a file is
+// opened, so the files to copy are not cut to nothing.
+TEST(Install, TheSourceDirectoryAsDestinationIsRefused) {
+  struct Case {
+    const char* what;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"root of C: to C:\\", "\rC\r\r\x04\r\r"},
+      {"lower-case letters", "\rc\rc\r\x04\r\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Install_Machine im;
+    for (const Disk_File& f : Distribution()) Write(im.hard / f.name, f.bytes);
+    im.Keys(c.keys + "x");
+    EXPECT_EQ(im.Run(), 0);
+    for (const Disk_File& f : Distribution())
+      EXPECT_TRUE(Read(im.hard / f.name) == f.bytes) << f.name << " changed";
+    EXPECT_FALSE(fs::exists(im.hard / "KERLOM.DAT"));
+  }
+}
+
 // A write-protected hard disk: the critical error window names it, and
 // aborting it fails the step (the directory is skipped, the first copy
 // fails into the error window).
