@@ -16,3 +16,15 @@ Presentation How();
 void Shut_Down();
 
 }  // namespace machine
+
+#include "platform/runtime.h"
+
+namespace machine {
+
+// The host's main of a program of the machine: reads the configuration (a
+// malformed variable is one line and exit code 2), boots the machine in the
+// terminal, runs `main` on it, gives the terminal back, prints the run-time
+// error report if there is one, and gives the program's exit code.
+int Run_In_Terminal(const char* program_name, rt::Program_Main main, int argc, char** argv);
+
+}  // namespace machine

@@ -1,33 +1,5 @@
-// TOLVANE on the host: reads the machine's configuration, boots the machine
-// in the terminal, runs the program on it and gives the terminal back.
-#include <cstdio>
-#include <exception>
-#include <string>
-#include <vector>
-
-#include "host/config.h"
+// TOLVANE on the host: the machine in the terminal, the menu program on it.
 #include "platform/machine.h"
-#include "platform/runtime.h"
 #include "shell/main_loop.h"
 
-int main(int argc, char** argv) {
-  host::Config config;
-  std::string error;
-  if (!host::Read_Config(config, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 2;
-  }
-  std::vector<std::string> args(argv + 1, argv + argc);
-  int code = 0;
-  try {
-    machine::Boot(config, machine::Presentation::Terminal);
-    code = rt::Run_Program(Tolvane_Main, args);
-    machine::Shut_Down();
-  } catch (const std::exception& e) {
-    machine::Shut_Down();
-    std::fprintf(stderr, "TOLVANE: %s\n", e.what());
-    return 2;
-  }
-  if (!rt::Error_Report().empty()) std::printf("%s\n", rt::Error_Report().c_str());
-  return code;
-}
+int main(int argc, char** argv) { return machine::Run_In_Terminal("TOLVANE", Tolvane_Main, argc, argv); }
