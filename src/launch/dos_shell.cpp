@@ -14,36 +14,12 @@ namespace {
 
 constexpr std::string_view kSwapFile = "KWZ.$$$";
 
-// The drive and directory current before a run, made current again after
-// it, whatever the user did in DOS.
-struct Noted_Directory {
-  char drive;
-  std::string full;  // e.g. C:\TOLVANE, or C:\ at the root
-};
-
-Noted_Directory Note_Directory() {
-  Noted_Directory noted;
-  noted.drive = char('A' + dos::Current_Drive());
-  std::string dir;
-  const int error = dos::Get_Current_Directory(std::uint8_t(noted.drive - 'A' + 1), dir);
-  if (error != 0) rt::Runtime_Error(error);
-  noted.full = std::string{noted.drive, ':', '\\'} + dir;
-  return noted;
-}
-
-void Restore_Directory(const Noted_Directory& noted) {
-  const auto drive = std::uint8_t(noted.drive - 'A');
-  dos::Select_Drive(drive);
-  if (dos::Current_Drive() != drive) rt::Runtime_Error(15);
-  const int error = dos::Change_Directory(noted.full);
-  if (error != 0) rt::Runtime_Error(error);
-}
-
 void Run_Noted(std::string_view command, Notifier notifier) {
-  const Noted_Directory noted = Note_Directory();
+  // Whatever the user did in DOS, TOLVANE's drive and directory are current again afterwards.
+  const std::string noted = Note_Directory();
   const std::int16_t result = Launcher_Slot()(command, true, notifier, kSwapFile);
   Report_Run_Result(result);
-  Restore_Directory(noted);
+  Make_Current(noted);
 }
 
 }  // namespace

@@ -20,17 +20,21 @@ struct Run_Entry_State {
 };
 rt::Module_State<Run_Entry_State> S;
 
-void Note_Directory() {
+void Run_And_Report(std::string_view command, Notifier notifier) {
+  Report_Run_Result(Launcher_Slot()(command, true, notifier, kSwapFile));
+}
+
+}  // namespace
+
+std::string Note_Directory() {
   const auto drive = dos::Current_Drive();
   const char letter = char('A' + drive);
   std::string dir;
   const int error = dos::Get_Current_Directory(std::uint8_t(drive + 1), dir);
   if (error != 0) rt::Runtime_Error(error);
-  S->noted = std::string{letter, ':', '\\'} + dir;
+  return std::string{letter, ':', '\\'} + dir;
 }
 
-// Makes "D:" (the drive alone, its current directory unchanged) or
-// "D:\PATH" current. A drive that cannot be selected is error 15.
 void Make_Current(std::string_view target) {
   const char letter = char(std::toupper(static_cast<unsigned char>(target.empty() ? 0 : target[0])));
   if (letter < 'A' || letter > 'Z') rt::Runtime_Error(15);
@@ -42,12 +46,6 @@ void Make_Current(std::string_view target) {
     if (error != 0) rt::Runtime_Error(error);
   }
 }
-
-void Run_And_Report(std::string_view command, Notifier notifier) {
-  Report_Run_Result(Launcher_Slot()(command, true, notifier, kSwapFile));
-}
-
-}  // namespace
 
 Launcher_Fn& Launcher_Slot() { return S->slot; }
 
@@ -74,7 +72,7 @@ void Report_Run_Result(int code) {
 }
 
 void Run_Entry(int k, const Launch_Strings& s) {
-  Note_Directory();
+  S->noted = Note_Directory();
   const Menu_Table& t = Table();
   const int i = k - 1;
   if (i < 0 || i >= kEntries) return;
@@ -102,7 +100,7 @@ void Run_Entry(int k, const Launch_Strings& s) {
 }
 
 void Write_Choices(int k) {
-  Note_Directory();
+  S->noted = Note_Directory();
   const Menu_Table& t = Table();
   const int i = k - 1;
   const std::string_view crlf = "\r\n";

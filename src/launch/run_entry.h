@@ -2,6 +2,7 @@
 // TOLVANE swapped out, BATCH entries leave their commands in CHOICES.BAT.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "launch/launcher.h"
@@ -15,6 +16,13 @@ void Write_Choices(int k);
 void Write_Empty_Choices();
 // One line for a failed run; nothing for 0.
 void Report_Run_Result(int code);
+// The noted directory: the current drive and its current directory in full
+// form (C:\TOLVANE, or C:\ at the root).
+std::string Note_Directory();
+// Makes "D:" (the drive alone, its current directory unchanged) or "D:\PATH"
+// current. A drive that cannot be selected ends the program with run-time
+// error 15, a directory that cannot be made current with its DOS error.
+void Make_Current(std::string_view target);
 // Clears the whole screen at every notification.
 void Clear_Screen_Notifier(Byte n, std::uint16_t value);
 
