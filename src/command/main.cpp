@@ -4,8 +4,8 @@
 //   COMMAND X.BAT      runs a batch file
 // It boots a machine of its own from the environment it inherits (the same
 // DOSDRIVES, the current directory from the host working directory), so its
-// drive changes, CD and program look-ups follow DOS. A line that names no
-// program of the current directory goes to the host shell as typed.
+// drive changes, CD and program look-ups follow DOS. A line whose first word
+// names no DOS program, nor a drive or a path, goes to the host shell as typed.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,6 +154,12 @@ std::string Find_Program(const std::string& word) {
   return "";
 }
 
+// A command word with a drive or a backslash names a DOS file, never a host command.
+bool Names_Dos_Path(const std::string& word) {
+  const bool drive = word.size() >= 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0]));
+  return drive || word.find('\\') != std::string::npos;
+}
+
 void Change_Directory(std::string_view argument) {
   const std::string arg = Trim(argument);
   if (arg.empty()) {
@@ -202,6 +208,12 @@ bool Run_Line(std::string_view raw, std::string& chain) {
     }
     const int error = Run_Program(program, tail);
     S->last_code = error ? 1 : dos::Child_Return_Code();
+    return false;
+  }
+  if (Names_Dos_Path(word)) {
+    // A missing D:\PATH\PROG means nothing to the host shell either.
+    std::printf("Bad command or file name\r\n");
+    S->last_code = 1;
     return false;
   }
   S->last_code = Run_Host({"/bin/sh", "-c", line});

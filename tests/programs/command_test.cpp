@@ -71,6 +71,11 @@ TEST(Command, RunsOneLineWithSlashC) {
   EXPECT_EQ(f.Read("SH.TXT"), "hello\n");
   // The exit code of the last program comes back.
   EXPECT_EQ(f.Run("/C CHILD", "", "CHILD_EXIT=3"), 3);
+  // A missing program named with a drive or a path is DOS's to refuse.
+  for (const char* missing : {"D:\\NOPE.EXE /X", "SUB\\NOPE", "D:NOPE"}) {
+    EXPECT_EQ(f.Run(std::string("/C '") + missing + "'"), 1) << missing;  // quoted for the host shell
+    EXPECT_EQ(f.Read("OUT.TXT"), "Bad command or file name\r\n") << missing;
+  }
 }
 
 TEST(Command, TriesComExeBatThenTheBareName) {
