@@ -32,8 +32,9 @@ read answer
 SH
 cat > "$work/SLEEPY.SH" <<'SH'
 #!/bin/sh
+echo $$ > SLEEPY.PID
 echo "SLEEPY-RUNNING"
-sleep 60
+exec sleep 60
 SH
 cat > "$work/BATCH.SH" <<'SH'
 #!/bin/sh
@@ -118,7 +119,7 @@ for _ in $(seq 50); do [ -e "$state/code" ] && break; sleep 0.1; done
 [ -e "$state/code" ] || fail "TOLVANE did not end on SIGTERM"
 [ "$(cat "$state/code")" != 0 ] || fail "exit code 0 after SIGTERM"
 ls -a "$work/APPS" | grep -q 'KWZ' && fail "swap file left after SIGTERM"
-pkill -f "$work/SLEEPY.SH" 2>/dev/null
+kill "$(cat "$work/APPS/SLEEPY.PID")" 2>/dev/null
 
 # ---- COMSPEC empty: nothing runs, no swap file stays, the menu goes on.
 start "env COMSPEC= '$work/TOLVANE.EXE'"
