@@ -1,5 +1,7 @@
 #include "editors/program_info.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "colours/colours.h"
@@ -8,8 +10,8 @@
 #include "platform/runtime.h"
 #include "shell/main_loop.h"
 #include "shell/menu_file.h"
+#include "shell/passwords.h"
 #include "toolkit/forms.h"
-#include "toolkit/line_input.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -168,7 +170,9 @@ void Clear_Entry() {
   t.mode[i] = "";
   t.parameters[i] = "";
   t.password_flag[i] = "";
-  t.entry_password[i] = "";
+  // A deleted entry's password leaves no characters behind in the file.
+  std::fill(std::begin(t.entry_password[i].ch), std::end(t.entry_password[i].ch), '\0');
+  t.entry_password[i].len = 0;
 }
 
 void Show_Field_Help(std::string_view line1, std::string_view line2, std::string_view line3,
@@ -183,29 +187,14 @@ void Show_Field_Help(std::string_view line1, std::string_view line2, std::string
   Close_Window();
 }
 
+// The same dialog as the exit and DOS passwords, so a removed or shortened
+// entry password leaves none of its old characters in the menu file; the
+// entry's flag is cleared to the empty string.
 void Change_Entry_Password() {
   Menu_Table& t = Table();
   const int i = Entry_Index();
   if (i < 0) return;
-  std::string fresh, repeat;
-  do {
-    fresh.clear();
-    repeat.clear();
-    if (!t.entry_password[i].Empty()) {
-      std::string old;
-      while (old != t.entry_password[i].View()) {
-        old.clear();
-        Ask_Secret(51, 14, 8, "^Enter Old Password", 1, old);
-      }
-      old.assign(old.size(), '\0');
-    }
-    Ask_Secret(51, 17, 8, "^Enter New Password", 1, fresh);
-    Ask_Secret(51, 20, 8, "^Re-Enter New Password", 1, repeat);
-  } while (fresh != repeat);
-  t.entry_password[i] = fresh;
-  t.password_flag[i] = fresh.empty() ? "" : "Y";
-  fresh.assign(fresh.size(), '\0');
-  repeat.assign(repeat.size(), '\0');
+  Change_Password(t.entry_password[i], t.password_flag[i], Flag_Clear::Empty);
 }
 
 void Edit_Entry() {

@@ -125,6 +125,7 @@ TEST(EntryMaintenance, DeletingNeedsNoValidPath) {
                              {2016, 41}, {2704, 2}, {2736, 2}, {2768, 9}};
     for (const auto& f : fields) EXPECT_EQ(Field(saved, f[0], f[1], 4), "") << "offset " << f[0];
     EXPECT_EQ(Field(saved, 2672, 2, 4), "r") << "the reserved field stays";
+    EXPECT_EQ(saved.substr(2768 + 3 * 9, 9), std::string(9, '\0')) << "no characters of the password stay";
     EXPECT_EQ(headless::Keys_Left(), 0u);
   });
 }

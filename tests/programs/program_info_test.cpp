@@ -224,6 +224,7 @@ TEST(ProgramInfo, AltPChangesTheEntryPassword) {
       {"the old one until it is right", "Key", "key\rKey\rNew\rNew\r", "New", "Y"},
       {"the old one again after a mismatch", "Key", "Key\rA\rB\rKey\rC\rC\r", "C", "Y"},
       {"removed", "Key", "Key\r\r\r", "", ""},
+      {"shortened", "Secret12", "Secret12\rab\rab\r", "ab", "Y"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,6 +238,9 @@ TEST(ProgramInfo, AltPChangesTheEntryPassword) {
       Edit_Entry();
       EXPECT_EQ(Table().entry_password[2].Text(), c.password);
       EXPECT_EQ(Table().password_flag[2].Text(), c.flag);
+      const Str<8>& stored = Table().entry_password[2];
+      EXPECT_EQ(std::string(stored.ch + stored.len, stored.ch + 8), std::string(8 - stored.len, '\0'))
+          << "no characters of the old password stay behind";
       EXPECT_FALSE(Loop().abandoned);
       EXPECT_EQ(Table().menu_name[2].Text(), "Word Starx") << "the field left before Alt-P is stored";
       EXPECT_EQ(Table().mode[2].Text(), "R") << "Alt-P ends the form as Esc, the current field not stored";
