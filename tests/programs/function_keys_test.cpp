@@ -120,6 +120,25 @@ TEST(FunctionKeys, ProtectedEntryAsksInAWindow) {
   }
 }
 
+// The entry password is asked inside a black on light grey window of its own.
+TEST(FunctionKeys, EntryPasswordWindow) {
+  Test_Machine m;
+  m.Run_Body([&] {
+    Clear_Table();
+    Loop().menu_file = "KERLOM.DAT";
+    Table().password_flag[0] = "Y";
+    Table().entry_password[0] = "pw";
+    Byte key = kF2;
+    std::int16_t choice = 1, code = 0;
+    EXPECT_THROW(Function_Key_Hook(key, choice, code), headless::Out_Of_Keys);
+    EXPECT_EQ(headless::Char_At(14, 5), 218);
+    EXPECT_EQ(headless::Char_At(65, 21), 217);
+    EXPECT_EQ(headless::Attribute_At(14, 5), 0x70);
+    EXPECT_EQ(headless::Attribute_At(20, 15), 0x70);
+    EXPECT_EQ(headless::Screen_Row(10).substr(29, 19), "Enter Your Password");
+  });
+}
+
 TEST(FunctionKeys, DosPasswordGuardsShellAndCommand) {
   struct Case {
     const char* what;
