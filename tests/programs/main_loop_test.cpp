@@ -189,6 +189,56 @@ TEST(MainLoop, EntryAndExitPasswordsGuardTheSubMenuAndTheWayOut) {
   }
 }
 
+// The loop ends through a BATCH-mode entry too, also when a command-line
+// argument keeps Esc from ending it; an entry of any other mode does nothing
+// and the menu comes back.
+TEST(MainLoop, ABatchEntryEndsTheProgramAndAnInertOneDoesNothing) {
+  struct Case {
+    const char* what;
+    const char* mode;
+    std::vector<std::string> args;
+    std::string keys;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"batch entry", "B", {}, "a", true},
+      {"batch entry under an argument", "B", {"KERLOM.DAT"}, "a", true},
+      {"batch entry under another menu's argument", "B", {"OTHER.DAT"}, "\x1b" "a", true},
+      {"lower-case mode", "b", {}, "a\x1b", true},
+      {"empty mode", "", {"OTHER.DAT"}, "a\x1b", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Test_Machine m;
+    std::string menu = Menu({});
+    auto put = [&menu](int offset, const std::string& s) {
+      menu[offset] = char(s.size());
+      menu.replace(offset + 1, s.size(), s);
+    };
+    put(656, "\\");
+    put(1312, "C");
+    put(1344, "ED.EXE");
+    put(2704, c.mode);
+    m.Write_File("KERLOM.DAT", menu);
+    m.Write_File("OTHER.DAT", menu);
+    m.Write_File("MENUCOLS.DAT", "");
+    m.Keys(c.keys);
+    if (!c.ends) {
+      EXPECT_THROW(m.Run(Tolvane_Main, c.args), headless::Out_Of_Keys);
+      EXPECT_FALSE(m.Exists("CHOICES.BAT"));
+      continue;
+    }
+    EXPECT_EQ(0, m.Run(Tolvane_Main, c.args));
+    EXPECT_EQ(0u, headless::Keys_Left());
+    const std::string choices = m.Read_File("CHOICES.BAT");
+    if (c.mode == std::string("B")) {
+      EXPECT_EQ(0u, choices.find("C:\r\nCD\\\r\nED.EXE \r\n"));
+    } else {
+      EXPECT_TRUE(choices.empty());   // left with Esc
+    }
+  }
+}
+
 TEST(MainLoop, UpDownLeftRightWrapOverSixteenEntriesInTwoColumns) {
   struct Case {
     const char* what;
