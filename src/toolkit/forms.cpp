@@ -141,6 +141,9 @@ void Load(Field& f) {
   const std::size_t n = std::min<std::size_t>({f.variable[0], f.max_length, kMaxFieldText});
   std::memcpy(f.text, f.variable + 1, n);
   f.length = static_cast<Byte>(n);
+  // A reload may shorten the text under the cursor; the cursor never stands
+  // beyond the end of the text.
+  f.cursor = static_cast<Byte>(std::min<int>(f.cursor, f.length));
 }
 
 void Store(const Field& f) {

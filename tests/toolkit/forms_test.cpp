@@ -279,6 +279,25 @@ TEST(Forms, HookReloadsFromTheVariables) {
   });
 }
 
+// A reload that shortens the text under the cursor leaves the cursor after
+// the new text, so typing goes on from there.
+TEST(Forms, ReloadShorterThanTheCursor) {
+  Test_Machine m;
+  m.Run_Body([&] {
+    Form f;
+    hook_body = [&](Byte& key, Byte&, Byte& action) {
+      if (key == 'r') {
+        f.var[0] = "ab";
+        action = 1;
+        key = 0;
+      }
+    };
+    Push_Codes({'a', 'b', 'c', 'd', 'e', 'f', 'r', 'x', kBackspace, kBackspace, 'y', kF10});
+    f.Run();
+    EXPECT_EQ(f.var[0].Text(), "ay");
+  });
+}
+
 TEST(Forms, EraseAllAsksOnRow24) {
   struct Case {
     int answer;
