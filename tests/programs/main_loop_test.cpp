@@ -344,3 +344,31 @@ TEST(MainLoop, AStartUpModeOtherThanTwoThreeOrSevenBecomesThreeAndComesBackAtThe
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainLoop, TheEndLeavesTheNormalCursorOfTheAdapterAndAClearScreen) {
+  struct Case {
+    const char* video;
+    std::uint8_t start, end;   // scan lines of the normal cursor
+  };
+  const Case cases[] = {{"DOSVIDEO=colour", 6, 7}, {"DOSVIDEO=mono", 12, 13}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.video);
+    Test_Machine m({c.video});
+    m.Write_File("KERLOM.DAT", Menu({}, "Title"));
+    m.Write_File("MENUCOLS.DAT", "");
+    std::uint8_t row = 0, column = 0, start = 0, end = 0;
+    m.Keys("\x1b");
+    EXPECT_EQ(0, m.Run_Body([&] {
+      bios::Set_Cursor_Shape(0, 13);   // a block cursor at start-up
+      Tolvane_Main({});
+      bios::Get_Cursor(row, column, start, end);
+    }));
+    EXPECT_EQ(c.start, start);
+    EXPECT_EQ(c.end, end);
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(std::string(80, ' '), m.Row(r)) << "row " << r;
+  }
+}
+
+}  // namespace
