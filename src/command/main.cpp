@@ -6,6 +6,8 @@
 // DOSDRIVES, the current directory from the host working directory), so its
 // drive changes, CD and program look-ups follow DOS. A line whose first word
 // names no DOS program, nor a drive or a path, goes to the host shell as typed.
+// Batch files also know labels, GOTO and IF [NOT] ERRORLEVEL n, so that a
+// batch file can act on the exit code of the program it ran.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,29 +173,64 @@ void Change_Directory(std::string_view argument) {
   if (dos::Change_Directory(arg) != 0) std::printf("Invalid directory\r\n");
 }
 
-// Runs one line. Gives true when the line hands control to the batch file
-// it names (`chain`): the current one then ends, as DOS chains without CALL.
-bool Run_Line(std::string_view raw, std::string& chain) {
+// What a line asks of the batch file that holds it.
+enum class Flow { Next, Chain, Go_To };
+
+// Runs one line. Flow::Chain when the line hands control to the batch file it
+// names (`target`): the current one then ends, as DOS chains without CALL.
+// Flow::Go_To when it is GOTO: `target` is the label.
+Flow Run_Line(std::string_view raw, std::string& target) {
   std::string line = Trim(raw);
   if (!line.empty() && line[0] == '@') line = Trim(std::string_view(line).substr(1));
-  if (line.empty()) return false;
+  if (line.empty() || line[0] == ':') return Flow::Next;  // a label is no command
   const std::string upper = Upper(line);
 
-  if (upper == "ECHO OFF") { S->echo = false; return false; }
-  if (upper == "ECHO ON") { S->echo = true; return false; }
-  if (upper == "REM" || upper.rfind("REM ", 0) == 0) return false;
+  // IF [NOT] ERRORLEVEL n command: true when the last program's exit code is n or more.
+  if (upper.rfind("IF ", 0) == 0) {
+    std::string rest = Trim(std::string_view(line).substr(3));
+    bool negate = false;
+    if (Upper(rest).rfind("NOT ", 0) == 0) {
+      negate = true;
+      rest = Trim(std::string_view(rest).substr(4));
+    }
+    if (Upper(rest).rfind("ERRORLEVEL ", 0) != 0) {
+      std::printf("Syntax error\r\n");
+      return Flow::Next;
+    }
+    rest = Trim(std::string_view(rest).substr(11));
+    const std::size_t end = rest.find(' ');
+    const std::string number = rest.substr(0, end);
+    if (number.empty() || number.size() > 3 ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      std::printf("Syntax error\r\n");
+      return Flow::Next;
+    }
+    const bool holds = (S->last_code & 0xFF) >= std::stoi(number);
+    if (holds == negate || end == std::string::npos) return Flow::Next;
+    return Run_Line(std::string_view(rest).substr(end), target);
+  }
+  if (upper.rfind("GOTO ", 0) == 0 || upper == "GOTO") {
+    target = Upper(Trim(std::string_view(line).substr(4)));
+    if (!target.empty() && target[0] == ':') target.erase(0, 1);
+    target = target.substr(0, target.find(' '));
+    return Flow::Go_To;
+  }
+
+  if (upper == "ECHO OFF") { S->echo = false; return Flow::Next; }
+  if (upper == "ECHO ON") { S->echo = true; return Flow::Next; }
+  if (upper == "REM" || upper.rfind("REM ", 0) == 0) return Flow::Next;
 
   if (line.size() == 2 && line[1] == ':' && std::isalpha(static_cast<unsigned char>(line[0]))) {
     const auto drive = std::uint8_t(std::toupper(static_cast<unsigned char>(line[0])) - 'A');
     dos::Select_Drive(drive);
     if (dos::Current_Drive() != drive) std::printf("Invalid drive specification\r\n");
-    return false;
+    return Flow::Next;
   }
   for (const char* cd : {"CD", "CHDIR"}) {
     const std::size_t n = std::strlen(cd);
     if (upper.rfind(cd, 0) == 0 && (upper.size() == n || upper[n] == ' ' || upper[n] == '\\' || upper[n] == '.')) {
       Change_Directory(std::string_view(line).substr(n));
-      return false;
+      return Flow::Next;
     }
   }
 
@@ -203,21 +240,37 @@ bool Run_Line(std::string_view raw, std::string& chain) {
   const std::string program = Find_Program(word);
   if (!program.empty()) {
     if (Extension(program) == "BAT") {
-      chain = program;
-      return true;
+      target = program;
+      return Flow::Chain;
     }
     const int error = Run_Program(program, tail);
     S->last_code = error ? 1 : dos::Child_Return_Code();
-    return false;
+    return Flow::Next;
   }
   if (Names_Dos_Path(word)) {
     // A missing D:\PATH\PROG means nothing to the host shell either.
     std::printf("Bad command or file name\r\n");
     S->last_code = 1;
-    return false;
+    return Flow::Next;
   }
   S->last_code = Run_Host({"/bin/sh", "-c", line});
-  return false;
+  return Flow::Next;
+}
+
+// The line after label `label` (upper case, without the colon), or npos.
+std::size_t Find_Label(const std::string& text, const std::string& label) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = Trim(std::string_view(text).substr(at, end - at));
+    if (!line.empty() && line[0] == ':') {
+      line = Upper(Trim(std::string_view(line).substr(1)));
+      if (line.substr(0, line.find(' ')) == label) return end + 1;
+    }
+    at = end + 1;
+  }
+  return std::string::npos;
 }
 
 // Reads a batch file through DOS and runs its lines; a Ctrl-Z ends it. A
@@ -255,7 +308,21 @@ void Run_Batch(std::string name) {
         dos::Get_Current_Directory(0, dir);
         std::printf("\r\n%c:\\%s>%s\r\n", 'A' + dos::Current_Drive(), dir.c_str(), shown.c_str());
       }
-      if (Run_Line(line, next) || last) break;
+      std::string target;
+      const Flow flow = Run_Line(line, target);
+      if (flow == Flow::Chain) {
+        next = target;
+        break;
+      }
+      if (flow == Flow::Go_To) {
+        at = Find_Label(text, target);
+        if (at == std::string::npos) {
+          std::printf("Label not found\r\n");
+          break;
+        }
+        continue;
+      }
+      if (last) break;
     }
     name = next;
   }
@@ -263,8 +330,8 @@ void Run_Batch(std::string name) {
 
 // One line given on the command line: a batch file it names runs too.
 void Run_Command_Line(std::string_view line) {
-  std::string chain;
-  if (Run_Line(line, chain)) Run_Batch(chain);
+  std::string target;
+  if (Run_Line(line, target) == Flow::Chain) Run_Batch(target);
 }
 
 void Interactive() {

@@ -132,3 +132,32 @@ TEST(Command, WithoutArgumentsRunsTheUsersShell) {
 }
 
 }  // namespace
+
+namespace {
+
+// IF [NOT] ERRORLEVEL and GOTO, as GO.BAT uses them to skip CHOICES.BAT
+// after TOLVANE ended with an error.
+TEST(Command, ErrorlevelAndGoto) {
+  struct Case {
+    const char* child_exit;
+    const char* expected;  // what the batch file wrote, in order
+  };
+  const Case cases[] = {{"0", "low\nnot\nend\n"}, {"1", "high\nend\n"}, {"7", "high\nend\n"}};
+  for (const Case& c : cases) {
+    Folder f;
+    f.Child("CHILD.EXE");
+    f.Write("T.BAT",
+            "@ECHO OFF\r\nCHILD\r\nIF ERRORLEVEL 1 GOTO high\r\necho low >> LOG.TXT\r\n"
+            "IF NOT ERRORLEVEL 1 echo not >> LOG.TXT\r\nGOTO END\r\n:HIGH\r\necho high >> LOG.TXT\r\n"
+            ":end\r\necho end >> LOG.TXT\r\n");
+    f.Run("T.BAT", "", std::string("CHILD_EXIT=") + c.child_exit);
+    EXPECT_EQ(f.Read("LOG.TXT"), c.expected) << "exit " << c.child_exit;
+  }
+  Folder f;
+  f.Write("L.BAT", "@ECHO OFF\r\nGOTO NOWHERE\r\necho after > LOG.TXT\r\n");
+  f.Run("L.BAT");
+  EXPECT_EQ(f.Read("OUT.TXT"), "Label not found\r\n");
+  EXPECT_FALSE(fs::exists(f.dir / "LOG.TXT"));
+}
+
+}  // namespace
