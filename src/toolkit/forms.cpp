@@ -247,18 +247,18 @@ void Erase_All(Table& t, int& current) {
   std::string question = "Erase all entries!  Are you sure? (Y/N)";
   question.resize(80, ' ');
   if (Flash_Line(1, 24, 14, 4, question) != 'Y') return;
+  // Every field is stored as cleared: a field that is not visited again
+  // before F10 would otherwise keep in its variable the text the user just
+  // saw erased.
   for (int n = 1; n <= t.field_count; ++n) {
     Field& f = Field_Of(t, n);
     f.length = 0;
     f.cursor = 0;
+    Store(f);
     Draw(t, f, false);
   }
-  if (current != 1) {
-    Move(t, current, 1);
-  } else {
-    Store(Field_Of(t, 1));
-    Enter_Field(t, Field_Of(t, 1));
-  }
+  if (current != 1) Move(t, current, 1);
+  else Enter_Field(t, Field_Of(t, 1));
 }
 
 }  // namespace

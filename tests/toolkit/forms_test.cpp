@@ -339,6 +339,22 @@ TEST(Forms, EraseAllAsksOnRow24) {
   }
 }
 
+// What erase all clears on the screen is cleared in the variables too, also
+// in the fields that are not visited again before F10.
+TEST(Forms, EraseAllThenF10ClearsEveryVariable) {
+  Test_Machine m;
+  m.Run_Body([&] {
+    hook_body = nullptr;
+    Form f;
+    f.var[0] = "one";
+    f.var[1] = "TWO";
+    f.var[2] = "three";
+    Push_Codes({kAltE, 'Y', kF10});
+    f.Run();
+    for (int n = 0; n < 3; ++n) EXPECT_EQ(f.var[n].Text(), "") << "field " << n + 1;
+  });
+}
+
 TEST(Forms, TablesAndFieldsLeaveTheHeapAsFound) {
   Test_Machine m;
   m.Run_Body([&] {
