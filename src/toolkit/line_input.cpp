@@ -43,6 +43,8 @@ bool Ask(Variant v, Byte column_in, Byte row_in, Byte length_in, std::string_vie
   int column = column_in == 0 ? 2 : column_in;
   if (column + width >= 82) column = std::max(1, 81 - width);
   int row = row_in;
+  // Row 2 also stands in for an input row below the screen, which the frame
+  // check alone lets through when the row above it is the last one.
   const int checked = framed ? row - 1 : row;
   if (checked < 1 || checked > Screen_Rows() || row > Screen_Rows()) row = 2;
 

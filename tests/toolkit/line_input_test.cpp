@@ -112,6 +112,13 @@ TEST(LineInput, OtherPlacements) {
     Ask_Line(0, 1, 3, "^Hi", 1, text);
     Expect_Frame(2, 1, 6, 3);
     Expect_Area(3, 2, "x", 3);
+
+    // An input row below the screen, though the row above it is on it.
+    Fill_Area(1, 1, 80, 25, 7, 1, 176);
+    m.Keys("\r");
+    Ask_Line(10, 26, 3, "^Hi", 1, text);
+    Expect_Frame(10, 1, 14, 3);
+    Expect_Area(11, 2, "x", 3);
   });
 }
 
