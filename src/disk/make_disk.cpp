@@ -80,8 +80,11 @@ void Write_Go() {
       "@ECHO OFF\r\n"
       "REM Starts the menu, then runs the entry it left in CHOICES.BAT.\r\n"
       "REM An entry whose last command is GO comes back to the menu.\r\n"
+      "REM After an error TOLVANE has not written CHOICES.BAT: run nothing then.\r\n"
       "TOLVANE\r\n"
-      "CHOICES\r\n";
+      "IF ERRORLEVEL 1 GOTO END\r\n"
+      "CHOICES\r\n"
+      ":END\r\n";
   rt::File f;
   rt::Assign(f, "GO.BAT");
   rt::Rewrite(f, 1);

@@ -161,3 +161,22 @@ TEST(Command, ErrorlevelAndGoto) {
 }
 
 }  // namespace
+
+namespace {
+
+// GO.BAT from the distribution disk runs CHOICES.BAT after a good end of
+// TOLVANE only: after a run-time error the old CHOICES.BAT is not replayed.
+TEST(Command, GoBatSkipsChoicesAfterAnError) {
+  const fs::path go = fs::path(TOLVANE_BUILD_DIR) / "disk" / "GO.BAT";
+  ASSERT_TRUE(fs::exists(go)) << "the distribution disk is not built";
+  for (const char* code : {"0", "2"}) {
+    Folder f;
+    fs::copy_file(go, f.dir / "GO.BAT");
+    f.Child("TOLVANE.EXE");  // stands in for TOLVANE, ending with the given code
+    f.Write("CHOICES.BAT", "echo ran > RAN.TXT\r\n\x1a\r\n");
+    f.Run("GO.BAT", "", std::string("CHILD_EXIT=") + code);
+    EXPECT_EQ(fs::exists(f.dir / "RAN.TXT"), std::string(code) == "0") << "TOLVANE ended with " << code;
+  }
+}
+
+}  // namespace
