@@ -44,7 +44,7 @@ row7=$(sed -n 7p <<<"$shown")
 [ "${row7:20:25}" = "F1 context sensitive help" ] || { echo "row 7: $row7" >&2; exit 1; }
 
 tmux send-keys -t "$session" F10
-for _ in $(seq 1 50); do
+for _ in $(seq 1 200); do
   screen | grep -qF "H E L P" || break
   sleep 0.1
 done

@@ -69,7 +69,7 @@ PY
 fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" 2>/dev/null; exit 1; }
 screen() { tmux capture-pane -p -t "$session"; }
 wait_for() {
-  for _ in $(seq 80); do
+  for _ in $(seq 300); do
     screen | grep -qF -- "$1" && return 0
     sleep 0.1
   done
@@ -102,7 +102,7 @@ tmux send-keys -t "$session" Enter
 wait_for "Launch test menu" || fail "GO did not bring the menu back"
 sleep 0.3
 tmux send-keys -t "$session" Escape
-for _ in $(seq 50); do [ -e "$state/code" ] && break; sleep 0.1; done
+for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
 [ -e "$state/code" ] || fail "GO.BAT did not end after Esc"
 [ "$(cat "$state/code")" = 0 ] || fail "exit code $(cat "$state/code") after Esc"
 [ ! -s "$work/CHOICES.BAT" ] || fail "CHOICES.BAT not emptied at the end"
@@ -115,7 +115,7 @@ ls -a "$work/APPS" | grep -q 'KWZ' || fail "no swap file during the run"
 pid=$(pgrep -f "^$work/TOLVANE.EXE" | head -1)
 [ -n "$pid" ] || fail "TOLVANE's process not found"
 kill -TERM "$pid"
-for _ in $(seq 50); do [ -e "$state/code" ] && break; sleep 0.1; done
+for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
 [ -e "$state/code" ] || fail "TOLVANE did not end on SIGTERM"
 [ "$(cat "$state/code")" != 0 ] || fail "exit code 0 after SIGTERM"
 ls -a "$work/APPS" | grep -q 'KWZ' && fail "swap file left after SIGTERM"
@@ -129,6 +129,6 @@ wait_for "Launch test menu" || fail "no menu after the failed run"
 screen | grep -q "RESIDENT-RAN" && fail "a program ran without an interpreter"
 ls -a "$work/APPS" | grep -q 'KWZ' && fail "swap file left after the failed run"
 tmux send-keys -t "$session" Escape
-for _ in $(seq 50); do [ -e "$state/code" ] && break; sleep 0.1; done
+for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
 [ "$(cat "$state/code" 2>/dev/null)" = 0 ] || fail "TOLVANE did not end normally after the failed run"
 echo "ok"

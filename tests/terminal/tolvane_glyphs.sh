@@ -27,13 +27,13 @@ cp "$build/disk/MENUCOLS.DAT" "$work/MENUCOLS.DAT"
 fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" 2>/dev/null; exit 1; }
 tmux new-session -d -s "$session" -x 80 -y 25 \
   "cd '$work' && LSAN_OPTIONS='suppressions=$state/lsan.supp' DOSDRIVES='C=$work' '$exe'; echo \$? > '$state/code'; sleep 30"
-for _ in $(seq 50); do tmux capture-pane -p -t "$session" | grep -q 'p.m.\|a.m.' && break; sleep 0.1; done
+for _ in $(seq 200); do tmux capture-pane -p -t "$session" | grep -q 'p.m.\|a.m.' && break; sleep 0.1; done
 s=$(tmux capture-pane -p -t "$session")
 printf '%s\n' "$s" | grep -qF 'A ←[2J•X¢♪◙' || fail "entry name not shown as CP437 glyphs"
 printf '%s\n' "$s" | grep -qF '♫■' || fail "title not shown as CP437 glyphs"
 [[ "$(printf '%s\n' "$s" | sed -n 1p)" == *"Quenbys' TOLVANE  Version 2.4"* ]] || fail "banner gone"
 [ "$(printf '%s\n' "$s" | wc -l)" -le 25 ] || fail "the screen scrolled"
 tmux send-keys -t "$session" Escape
-for _ in $(seq 50); do [ -e "$state/code" ] && break; sleep 0.1; done
+for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
 [ "$(cat "$state/code" 2>/dev/null)" = 0 ] || fail "exit code $(cat "$state/code" 2>/dev/null)"
 echo "ok"

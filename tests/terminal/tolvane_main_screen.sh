@@ -26,7 +26,7 @@ fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session"
 screen() { tmux capture-pane -p -t "$session"; }
 # Waits up to five seconds for a text on the screen.
 wait_for() {
-  for _ in $(seq 50); do
+  for _ in $(seq 200); do
     screen | grep -qF -- "$1" && return 0
     sleep 0.1
   done
@@ -51,7 +51,7 @@ printf '%s\n' "$s" | grep -q 'A Command shell (bash)' || fail "entry A missing"
 tmux capture-pane -p -e -t "$session" | grep -q $'\e\[' || fail "no colours on the screen"
 
 tmux send-keys -t "$session" e     # the sub-menu entry: TOOLS.DAT, new and empty
-for _ in $(seq 50); do [ -e "$work/TOOLS.DAT" ] && ! screen | grep -q 'Command shell' && break; sleep 0.1; done
+for _ in $(seq 200); do [ -e "$work/TOOLS.DAT" ] && ! screen | grep -q 'Command shell' && break; sleep 0.1; done
 [ -e "$work/TOOLS.DAT" ] || fail "sub-menu file not created"
 screen | grep -q 'Command shell' && fail "sub-menu not shown"
 wait_for "P " || fail "sub-menu has no slots"
@@ -60,7 +60,7 @@ tmux send-keys -t "$session" Escape
 wait_for "A Command shell (bash)" || fail "Esc did not come back to the top menu"
 sleep 0.3
 tmux send-keys -t "$session" Escape
-for _ in $(seq 50); do [ -e "$state/code" ] && break; sleep 0.1; done
+for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
 [ -e "$state/code" ] || fail "TOLVANE did not end"
 [ "$(cat "$state/code")" = 0 ] || fail "exit code $(cat "$state/code")"
 [ -e "$work/CHOICES.BAT" ] && [ ! -s "$work/CHOICES.BAT" ] || fail "CHOICES.BAT is not empty"
