@@ -14,8 +14,9 @@ struct Spawn_Result {
 
 // Runs `path` with `argv` (argv[0] included) and `env`, in `cwd`, keeping the
 // descriptors in `inherit` open in the child (every other one is closed on
-// exec). While it waits, SIGINT and SIGQUIT reach only the child;
-// `pending_signal` is polled, and a signal it reports ends the child.
+// exec). While it waits, SIGINT and SIGQUIT typed at the terminal reach only
+// the child; `pending_signal` is polled, and a signal it reports ends the
+// child (with its process group, when the program holds the terminal).
 Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::string>& argv,
                             const std::vector<std::string>& env, const std::string& cwd,
                             const std::vector<int>& inherit, int (*pending_signal)());

@@ -32,8 +32,10 @@ void Wake() {
   }
 }
 
-void On_Ending(int sig) {
-  if (sig == SIGINT && handed_over) return;   // the child's Ctrl-C
+void On_Ending(int sig, siginfo_t* info, void*) {
+  // While a child has the terminal, a Ctrl-C typed there is the child's;
+  // a SIGINT sent to this process on purpose still ends it.
+  if (sig == SIGINT && handed_over && info && info->si_code == SI_KERNEL) return;
   if (!pending) pending = sig;
   Wake();
 }
@@ -60,6 +62,14 @@ void Set(int sig, void (*handler)(int)) {
   sa.sa_flags = SA_RESTART;
   sigaction(sig, &sa, &old_actions[sig]);
 }
+
+void Set_Info(int sig, void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction sa{};
+  sa.sa_sigaction = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART | SA_SIGINFO;
+  sigaction(sig, &sa, &old_actions[sig]);
+}
 }  // namespace
 
 void Install() {
@@ -70,7 +80,7 @@ void Install() {
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
-  for (int s : kEnding) Set(s, On_Ending);
+  for (int s : kEnding) Set_Info(s, On_Ending);
   for (int s : kFatal) Set(s, On_Fatal);
   Set(SIGWINCH, On_Resize);
   installed = true;
@@ -86,6 +96,7 @@ void Uninstall() {
   installed = false;
 }
 
+bool Installed() { return installed; }
 void Set_Handed_Over(bool on) { handed_over = on; }
 int Wake_Fd() { return pipe_fds[0]; }
 

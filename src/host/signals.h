@@ -11,7 +11,8 @@ namespace host::signals {
 
 void Install();
 void Uninstall();
-// While a child has the terminal, Ctrl-C is the child's alone.
+bool Installed();     // the program holds the terminal and acts on these signals
+// While a child has the terminal, a Ctrl-C typed there is the child's alone.
 void Set_Handed_Over(bool on);
 int Wake_Fd();        // readable when a signal came; -1 before Install
 void Drain_Wake();

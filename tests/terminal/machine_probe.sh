@@ -128,6 +128,51 @@ case "$e" in *"48;5"*|*"4[0-7]m"*) fail "colour codes in mono: $(printf '%s' "$e
 tmux send-keys -t "$session" q
 [ "$(exit_status)" = 0 ] || fail "mono run did not end"
 
+# ---- a run ended by a signal: nothing of it is left on the terminal, which
+# is given back with the modes found (stty before and after, in the pane)
+start_child() {   # start_child CHILD-COMMAND
+  tmux kill-session -t "$session" 2>/dev/null
+  rm -f "$state/code" "$state/before" "$state/after" "$state/grandchild"
+  printf '%s' "$1" > "$state/child"
+  tmux new-session -d -s "$session" -x 80 -y 25 \
+    "stty -a > '$state/before'; env DOSDRIVES=C=$state PROBE_CHILD=\"\$(cat '$state/child')\" '$probe'; echo \$? > '$state/code'; stty -a > '$state/after'; sleep 60"
+  wait_for "TERMINAL PROBE" || fail "probe did not start"
+  tmux send-keys -t "$session" r
+  wait_for "CHILD RUNNING" || fail "the child did not start"
+}
+terminal_as_found() {   # terminal_as_found WHEN
+  for _ in $(seq 30); do [ -s "$state/after" ] && break; sleep 0.1; done
+  cmp -s "$state/before" "$state/after" || fail "terminal modes changed $1: $(diff "$state/before" "$state/after")"
+  [ "$(tmux display -p -t "$session" '#{alternate_on}')" = 0 ] || fail "alternate screen left on $1"
+  [ "$(tmux display -p -t "$session" '#{cursor_flag}')" = 1 ] || fail "cursor left hidden $1"
+}
+# A grandchild in a process group of its own that ignores SIGTERM (as the
+# jobs of an interactive shell are) still goes, within the grace time.
+start_child "set -m; (trap '' TERM; exec sleep 300) & echo \$! > '$state/grandchild'; echo CHILD RUNNING; wait"
+kill -TERM "$(probe_pid)"
+st=$(exit_status)
+[ "$st" = 143 ] || fail "exit status after SIGTERM during a run: $st"
+gone() { for _ in $(seq 20); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done; return 1; }
+gc=$(cat "$state/grandchild")
+gone "$gc" || { kill -KILL "$gc"; fail "the run's grandchild outlived the program"; }
+terminal_as_found "after SIGTERM during a run"
+for sig in HUP INT; do
+  start_child "echo CHILD RUNNING; sleep 300"
+  kill -$sig "$(probe_pid)"
+  st=$(exit_status)
+  want=$((128 + $(kill -l $sig)))
+  [ "$st" = "$want" ] || fail "exit status after SIG$sig during a run: $st"
+  terminal_as_found "after SIG$sig during a run"
+done
+# Ctrl-C typed during a run ends the run alone; the program goes on.
+start_child "echo CHILD RUNNING; sleep 300"
+tmux send-keys -t "$session" C-c
+wait_for "AFTER THE RUN" || fail "Ctrl-C during a run did not end the run"
+[ "$(exit_status)" = alive ] || fail "Ctrl-C during a run ended the program"
+tmux send-keys -t "$session" q
+[ "$(exit_status)" = 0 ] || fail "q after a run"
+terminal_as_found "after a run and q"
+
 # ---- no terminal at all is a clear error
 out=$(DOSDRIVES=C=$state "$probe" </dev/null 2>&1 >/dev/null)
 rc=$?

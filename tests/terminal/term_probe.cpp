@@ -1,13 +1,17 @@
 // A small program on the machine for the terminal tests: draws glyphs and
 // colours, then shows every key word and mouse code it reads until 'q'.
 // 'h' hands the terminal to a child (a shell echo) and writes a console line
-// after it, as a program run from a menu does.
+// after it, as a program run from a menu does; 'r' runs the shell command
+// in PROBE_CHILD as EXEC does (a signal that ends the run ends the probe).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "host/config.h"
+#include "host/process.h"
 #include "host/terminal.h"
 #include "platform/bios.h"
 #include "platform/console.h"
@@ -57,6 +61,18 @@ void Probe_Main(const std::vector<std::string>&) {
         host::Hand_Over();
         [[maybe_unused]] int rc = std::system("echo CHILD OUTPUT");
         host::Take_Back();
+        con::Write_Line("AFTER THE RUN");
+        continue;
+      }
+      if (key == 0x1372) {         // r
+        const char* child = std::getenv("PROBE_CHILD");
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.push_back(*e);
+        host::Hand_Over();
+        const host::Spawn_Result r = host::Spawn_And_Wait(
+            "/bin/sh", {"sh", "-c", child ? child : "true"}, env, "/", {}, host::Pending_Signal);
+        host::Take_Back();
+        if (r.signal) rt::Halt(128 + r.signal);
         con::Write_Line("AFTER THE RUN");
         continue;
       }
