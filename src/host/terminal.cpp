@@ -200,8 +200,17 @@ void Handle_Resize() {
   if (T.mode == Mode::Full) Present();
 }
 
+bool Too_Small() { return T.rows < kScreenRows || T.cols < kScreenColumns; }
+
 void Deliver(const std::vector<Input_Event>& events, bool& came) {
+  // Keys typed at the notice of a too-small terminal would act on a screen
+  // the user cannot see (Esc alone may end the program): they are dropped.
+  const bool blind = T.mode == Mode::Full && Too_Small();
   for (const Input_Event& e : events) {
+    if (blind && e.kind != Input_Event::Locks) {
+      Write_All("\a");
+      continue;
+    }
     switch (e.kind) {
       case Input_Event::Key: bios::hw::Put_Key(e.value); came = true; break;
       case Input_Event::Mouse: bios::hw::Put_Mouse(std::uint8_t(e.value)); came = true; break;
@@ -288,7 +297,7 @@ void Present() {
     Enter_Full();
   }
   T.last_present_ms = Now_Ms();
-  if (T.rows < kScreenRows || T.cols < kScreenColumns) {
+  if (Too_Small()) {
     Show_Too_Small();
     return;
   }
