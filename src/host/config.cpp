@@ -2,6 +2,7 @@
 // checked here, so a mistake is reported in one line before anything starts.
 #include "host/config.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -240,7 +241,21 @@ bool Read_Config(Config& c, std::string& error) {
   for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
   char buf[PATH_MAX];
   std::string cwd = getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
-  return Parse_Config(env, cwd, c, error);
+  if (!Parse_Config(env, cwd, c, error)) return false;
+  // A fixed drive's folder must be there: a drive over nothing would end the
+  // program later with a bare run-time error. A floppy drive or one marked
+  // not ready may lack its folder (no disk in the drive).
+  for (int n = 0; n < 26; ++n) {
+    const Drive_Config& d = c.drives[n];
+    if (!d.mapped || d.not_ready || d.kind != Drive_Kind::Fixed) continue;
+    const std::string folder = d.root.empty() ? "/" : d.root;
+    struct stat st{};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      error = std::string("DOSDRIVES: drive ") + char('A' + n) + ": no folder " + folder;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace host

@@ -1,6 +1,8 @@
 // The machine's configuration variables.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "host/config.h"
 
 namespace {
@@ -59,6 +61,32 @@ TEST(Config, MalformedValueIsOneLineNamingTheVariable) {
     EXPECT_EQ(error.rfind(name + ": ", 0), 0u) << entry << " -> " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
   }
+}
+
+// A fixed drive over a folder that is not there is refused at start-up,
+// naming the variable; a floppy or a not-ready drive may lack its folder.
+TEST(Config, StartUpRefusesAFixedDriveWithoutItsFolder) {
+  const struct { const char* drives; bool ok; } cases[] = {
+      {"C=/tmp", true},
+      {"C=/tmp,A=/no/such/folder:floppy1440", true},
+      {"C=/tmp,D=/no/such/folder:notready", true},
+      {"C=/no/such/folder", false},
+      {"C=/tmp,D=/etc/passwd", false},
+  };
+  const char* before = std::getenv("DOSDRIVES");
+  const std::string saved = before ? before : "";
+  for (const auto& t : cases) {
+    setenv("DOSDRIVES", t.drives, 1);
+    host::Config c;
+    std::string error;
+    EXPECT_EQ(host::Read_Config(c, error), t.ok) << t.drives << " -> " << error;
+    if (!t.ok) {
+      EXPECT_EQ(error.rfind("DOSDRIVES: drive ", 0), 0u) << error;
+      EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+  }
+  if (before) setenv("DOSDRIVES", saved.c_str(), 1);
+  else unsetenv("DOSDRIVES");
 }
 
 }  // namespace
