@@ -148,7 +148,13 @@ Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::stri
     std::vector<pid_t> tree;   // what the child had started when the run was ended
     int waited = 0;
     for (;;) {
-      pid_t r = waitpid(pid, &status, WNOHANG);
+      pid_t r = waitpid(pid, &status, WNOHANG | WUNTRACED);
+      if (r == pid && WIFSTOPPED(status)) {
+        // Ctrl-Z stopped the run's group, which holds the terminal: nobody
+        // would ever start it again, so it goes on (a run cannot be suspended).
+        kill(own_group ? -pid : pid, SIGCONT);
+        continue;
+      }
       if (r == pid || (r < 0 && errno != EINTR)) break;
       int sig = pending_signal ? pending_signal() : 0;
       if (sig && !res.signal) {

@@ -167,8 +167,11 @@ for sig in HUP INT; do
   [ "$st" = "$want" ] || fail "exit status after SIG$sig during a run: $st"
   terminal_as_found "after SIG$sig during a run"
 done
-# Ctrl-C typed during a run ends the run alone; the program goes on.
+# Ctrl-Z during a run cannot leave it stopped with the terminal; Ctrl-C
+# typed during a run ends the run alone; the program goes on.
 start_child "echo CHILD RUNNING; sleep 300"
+tmux send-keys -t "$session" C-z
+sleep 0.3
 tmux send-keys -t "$session" C-c
 wait_for "AFTER THE RUN" || fail "Ctrl-C during a run did not end the run"
 [ "$(exit_status)" = alive ] || fail "Ctrl-C during a run ended the program"
