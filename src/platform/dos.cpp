@@ -737,6 +737,10 @@ int Create(std::string_view name, std::uint16_t attributes, std::uint16_t& handl
   if (int e = New_Handle(h)) return e;
   // A hidden or system file (the swap file is one) is for its owner's eyes only.
   mode_t mode = (attributes & (kHidden | kSystem)) ? 0600 : 0666;
+  // DOS runs a .COM or .EXE by its name alone; the host needs the execute
+  // bit for that, so a program copied through DOS (INSTALL) can be run.
+  const std::string ext = Upper(p.comps.back().substr(std::min(p.comps.back().size(), p.comps.back().rfind('.'))));
+  if (ext == ".EXE" || ext == ".COM") mode |= (mode & 0444) >> 2;
   if (attributes & kReadOnly) mode &= ~mode_t(0222);
   int fd;
   for (;;) {
@@ -972,13 +976,12 @@ int Find_First(std::string_view mask, std::uint16_t attributes, Search& s) {
   Path p;
   if (int e = Parse_Path(mask, p, true)) return e == 15 ? 3 : e;
   if (int e = Check_Drive(p.drive, false)) return e;
-  std::string pattern = "*.*";
-  std::size_t dir_count = p.comps.size();
-  bool ends_in_sep = !mask.empty() && (mask.back() == '\\' || mask.back() == '/');
-  if (!p.comps.empty() && !ends_in_sep) {
-    pattern = p.comps.back();
-    --dir_count;
-  }
+  // A mask with no name in it ("C:\\", "C:\\ED\\", "C:", "") matches nothing,
+  // as in DOS: searching for a directory needs its name.
+  const bool ends_in_sep = !mask.empty() && (mask.back() == '\\' || mask.back() == '/');
+  if (p.comps.empty() || ends_in_sep) return 18;
+  std::string pattern = p.comps.back();
+  std::size_t dir_count = p.comps.size() - 1;
   if (Device_Name(p) != Dev::None && pattern.find_first_of("*?") == std::string::npos) return 2;
   std::string dir;
   if (Host_Dir(p, dir_count, dir)) return 3;

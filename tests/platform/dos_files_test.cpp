@@ -182,6 +182,19 @@ TEST(DosFiles, AttributesReadFromTheSharedXattrForms) {
   EXPECT_EQ(std::string(buf, 4), std::string("0x4\0", 4));
 }
 
+// A program created through DOS (INSTALL's copy of TOLVANE.EXE) can be run
+// by the host; other files get no execute bit.
+TEST(DosFiles, CreatedProgramsCanBeRun) {
+  Test_Machine m;
+  for (const char* name : {"PROG.EXE", "TOOL.COM", "DATA.DAT", "NOEXT", "GO.BAT"}) {
+    Make(name);
+    ASSERT_TRUE(fs::exists(m.Path(name))) << name;
+    const bool runnable = (fs::status(m.Path(name)).permissions() & fs::perms::owner_exec) != fs::perms::none;
+    const std::string n = name;
+    EXPECT_EQ(runnable, n.find(".EXE") != std::string::npos || n.find(".COM") != std::string::npos) << name;
+  }
+}
+
 TEST(DosFind, MasksAndAttributes) {
   Test_Machine m;
   m.Write_File("A.TXT", "12345");
@@ -206,7 +219,11 @@ TEST(DosFind, MasksAndAttributes) {
       {"?.*", dos::kDirectory, {"A.TXT", "B.DAT"}},
       {"*", 0, {"NOEXT", "A Long Name."}},
       {"c:\\sub\\*.*", 63, {".", "..", "IN.TXT"}},
-      {"SUB\\", 63, {".", "..", "IN.TXT"}},
+      // A mask without a name finds nothing: a directory is found by its name.
+      {"SUB\\", 63, {}},
+      {"C:\\", 63, {}},
+      {"", 63, {}},
+      {"SUB", 63, {"SUB"}},
       {"b.DAT", 0, {"B.DAT"}},
   };
   for (const auto& c : cases) EXPECT_EQ(find(c.mask, c.attr), c.expect) << c.mask << " " << c.attr;
