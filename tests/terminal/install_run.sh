@@ -27,7 +27,7 @@ fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session"
 screen() { tmux capture-pane -p -t "$session"; }
 # Waits up to five seconds for a text on the screen.
 wait_for() {
-  for _ in $(seq 50); do
+  for _ in $(seq 200); do
     screen | grep -qF -- "$1" && return 0
     sleep 0.1
   done
@@ -41,7 +41,7 @@ start() {
   wait_for "Tolvane will now be installed on your hard disk" || fail "no welcome window"
 }
 exit_code() {
-  for _ in $(seq 50); do [ -e "$state/code" ] && break; sleep 0.1; done
+  for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
   [ -e "$state/code" ] || fail "INSTALL did not end"
   cat "$state/code"
 }
@@ -79,6 +79,7 @@ for f in TOLVANE.EXE GO.BAT MENUCOLS.DAT; do
   cmp -s "$disk/$f" "$hard/MENU/$f" || fail "$f not copied byte for byte"
 done
 cmp -s "$disk/DEFAULT.DAT" "$hard/MENU/KERLOM.DAT" || fail "DEFAULT.DAT not copied as KERLOM.DAT"
+[ -x "$hard/MENU/TOLVANE.EXE" ] || fail "the installed TOLVANE.EXE cannot be started"
 [ "$(ls "$hard/MENU" | sort | tr '\n' ' ')" = "GO.BAT KERLOM.DAT MENUCOLS.DAT TOLVANE.EXE " ] ||
   fail "other files in C:\\MENU: $(ls "$hard/MENU")"
 

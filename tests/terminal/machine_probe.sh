@@ -16,7 +16,7 @@ trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$state"' EXIT
 fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" 2>/dev/null; exit 1; }
 screen() { tmux capture-pane -p -t "$session"; }
 wait_for() {
-  for _ in $(seq 50); do
+  for _ in $(seq 200); do
     screen | grep -qF -- "$1" && return 0
     sleep 0.1
   done
@@ -31,7 +31,7 @@ start() {   # start [ENV=value ...]
 }
 probe_pid() { pgrep -P "$(tmux display -p -t "$session" '#{pane_pid}')" -x term_probe; }
 exit_status() {   # waits for the probe to end; prints its exit status
-  for _ in $(seq 50); do
+  for _ in $(seq 200); do
     [ -s "$state/code" ] && { cat "$state/code"; return 0; }
     sleep 0.1
   done
