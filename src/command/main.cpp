@@ -339,14 +339,13 @@ void Interactive() {
   S->last_code = Run_Host({shell && *shell ? shell : "/bin/sh"});
 }
 
-void Command_Main(const std::vector<std::string>& args) {
+void Command_Main(const std::vector<std::string>&) {
   S->echo = true;
-  std::string line;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (!line.empty()) line += ' ';
-    line += args[i];
-  }
-  line = Trim(line);
+  // The command tail from the program prefix, as DOS leaves it there: with
+  // every blank the caller typed (the host arguments in `args` lose runs of them).
+  const std::uint32_t psp = mem::Linear(rt::Prefix_Seg(), 0);
+  const std::string tail(reinterpret_cast<const char*>(mem::Ptr(psp + 0x81)), std::min<int>(mem::Peek_Byte(psp + 0x80), 126));
+  std::string line = Trim(tail);
   if (line.empty()) {
     Interactive();
   } else if (Upper(line.substr(0, 2)) == "/C") {
@@ -368,7 +367,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   machine::Boot(config, machine::Presentation::Headless);
-  const std::vector<std::string> args(argv, argv + argc);
+  const std::vector<std::string> args(argv + 1, argv + argc);
   const int code = rt::Run_Program(Command_Main, args);
   machine::Shut_Down();
   return code;

@@ -190,8 +190,11 @@ bool Parse_Locks(const std::string& v, Config& c) {
 bool Parse_Config(const std::vector<std::string>& environment, const std::string& cwd, Config& c,
                   std::string& error) {
   c = Config{};
-  c.environment = environment;
   c.host_cwd = cwd;
+  for (const auto& e : environment) {
+    if (e.compare(0, 8, "DOSTAIL=") == 0) c.command_tail = e.substr(8);
+    else c.environment.push_back(e);
+  }
   auto get = [&](const char* name, std::string& out) {
     std::string prefix = std::string(name) + "=";
     bool found = false;
@@ -242,6 +245,8 @@ bool Read_Config(Config& c, std::string& error) {
   char buf[PATH_MAX];
   std::string cwd = getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
   if (!Parse_Config(env, cwd, c, error)) return false;
+  // The tail was for this program alone: the programs it starts get their own.
+  unsetenv("DOSTAIL");
   // A fixed drive's folder must be there: a drive over nothing would end the
   // program later with a bare run-time error. A floppy drive or one marked
   // not ready may lack its folder (no disk in the drive).

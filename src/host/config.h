@@ -36,6 +36,10 @@ struct Config {
   std::optional<std::int64_t> clock_start;   // seconds since the epoch, local time as given
   std::optional<bool> caps, num;             // DOSLOCKS; unset: from the terminal
   std::string host_cwd;                      // the host working directory at start
+  // The command tail exactly as the parent's EXEC gave it (DOSTAIL, set by
+  // the machine for the programs it starts), when this program was started
+  // by one; host arguments lose runs of blanks.
+  std::optional<std::string> command_tail;
   std::vector<std::string> environment;      // NAME=value, the host's
 };
 

@@ -1277,6 +1277,11 @@ int Exec(std::uint32_t path, std::uint32_t block) {
   mem::Far_Ptr tail{mem::Peek_Word(block + 2), mem::Peek_Word(block + 4)};
   std::vector<std::string> argv{host};
   std::uint8_t len = std::min<std::uint8_t>(mem::Peek_Byte(tail.Linear()), 127);
+  // A host program gets the tail split at blanks as its arguments; a program
+  // of this machine (COMMAND) reads the tail itself, exactly, from DOSTAIL.
+  std::string raw(reinterpret_cast<const char*>(mem::Ptr(tail.Linear() + 1)), len);
+  if (const std::size_t cr = raw.find('\r'); cr != std::string::npos) raw.resize(cr);
+  env.push_back("DOSTAIL=" + raw);
   std::string word;
   for (std::uint32_t i = 0; i <= len; ++i) {
     char c = i < len ? char(mem::Peek_Byte(tail.Linear() + 1 + i)) : ' ';
@@ -1462,7 +1467,11 @@ std::uint16_t Load_Program(const std::string& program_name, const std::vector<st
   mem::Poke_Word(psp + 2, kTopSeg);
   mem::Poke_Word(psp + 0x2C, s.env_seg);
   std::string tail;
-  for (const auto& a : args) tail += " " + a;
+  if (s.cfg.command_tail) {
+    tail = *s.cfg.command_tail;
+  } else {
+    for (const auto& a : args) tail += " " + a;
+  }
   if (tail.size() > 126) tail.resize(126);
   mem::Poke_Byte(psp + 0x80, std::uint8_t(tail.size()));
   std::memcpy(mem::Ptr(psp + 0x81), tail.data(), tail.size());

@@ -182,7 +182,8 @@ TEST(DosExec, RunsHostProgramsAndMapsRefusals) {
   m.config.drives[1].mapped = true;
   m.config.drives[1].root = "/bin";
   m.Boot();
-  m.Write_File("ARGS.SH", "printf '%s|%s|%s' \"$1\" \"$2\" \"$COMSPEC\" > OUT.TXT\n");
+  m.Write_File("ARGS.SH", "printf '%s|%s|%s' \"$1\" \"$2\" \"$COMSPEC\" > OUT.TXT\n"
+                          "printf '%s' \"$DOSTAIL\" > TAIL.TXT\n");
   m.Write_File("JUNK.EXE", "\x01\x02junk");
   fs::permissions(m.Path("JUNK.EXE"), fs::perms::owner_all);
   m.Write_File("DATA.DAT", "");
@@ -202,6 +203,7 @@ TEST(DosExec, RunsHostProgramsAndMapsRefusals) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(m.Read_File("OUT.TXT"), "one|two|Z:\\COMMAND.COM") << "tail as arguments, cwd, environment";
+  EXPECT_EQ(m.Read_File("TAIL.TXT"), " ARGS.SH  one two") << "the exact tail, for a program of the machine";
 }
 
 }  // namespace

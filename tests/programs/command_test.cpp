@@ -180,3 +180,15 @@ TEST(Command, GoBatSkipsChoicesAfterAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Started by the machine's EXEC, COMMAND takes its line from the exact
+// command tail, runs of blanks included, not from the split host arguments.
+TEST(Command, TakesTheExactTailFromExec) {
+  Folder f;
+  EXPECT_EQ(f.Run("/C echo", "", "DOSTAIL=\" /C echo \\\"a   b\\\" > T.TXT\""), 0);
+  EXPECT_EQ(f.Read("T.TXT"), "a   b\n");
+}
+
+}  // namespace
