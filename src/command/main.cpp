@@ -8,16 +8,10 @@
 // names no DOS program, nor a drive or a path, goes to the host shell as typed.
 // Batch files also know labels, GOTO and IF [NOT] ERRORLEVEL n, so that a
 // batch file can act on the exit code of the program it ran.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,7 +23,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
 #pragma pack(push, 1)
 struct Exec_Area {
@@ -66,48 +59,17 @@ mem::Far_Ptr Far(const void* p) {
 }
 std::uint32_t Linear_Of(const void* p) { return Far(p).Linear(); }
 
-// The current DOS directory as a host folder.
-std::string Host_Directory() {
-  std::string dir;
-  dos::Get_Current_Directory(0, dir);
-  const std::string host = dos::Host_Path(std::string{char('A' + dos::Current_Drive()), ':', '\\'} + dir);
-  return host.empty() ? fs::current_path().string() : host;
+// Console output through DOS handle 1, as a DOS program writes it.
+void Say(std::string_view text) {
+  std::uint16_t done = 0;
+  dos::Write(1, text.data(), std::uint16_t(text.size()), done);
 }
 
-int Wait_Child(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return 1;
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return 1;
-}
-
-// Runs a host program with the host PATH in the current DOS directory; the
-// interpreter itself ignores Ctrl-C meanwhile, as the child gets it.
+// A host program (a line that names no DOS program goes to the host shell);
+// its exit status, or 127 when the host cannot start it.
 int Run_Host(const std::vector<std::string>& argv) {
-  std::fflush(stdout);
-  const std::string cwd = Host_Directory();
-  struct sigaction ignore {}, old_int {}, old_quit {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGINT, &ignore, &old_int);
-  sigaction(SIGQUIT, &ignore, &old_quit);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGQUIT, SIG_DFL);
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int code = pid < 0 ? 1 : Wait_Child(pid);
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
-  return code;
+  int code = 0;
+  return dos::Exec_Host(argv, code) == 0 ? code : 127;
 }
 
 // A program of the machine's DOS, started through EXEC with `tail`. The
@@ -128,10 +90,9 @@ int Run_Program(const std::string& path, std::string_view tail) {
   x.tail = Far(x.tail_text);
   x.fcb1 = Far(x.fcb_1);
   x.fcb2 = Far(x.fcb_2);
-  std::fflush(stdout);
   const int error = dos::Exec(Linear_Of(x.path), Linear_Of(&x));
-  if (error == 2 || error == 3) std::printf("Bad command or file name\r\n");
-  else if (error != 0) std::printf("Exec failure (DOS error %d)\r\n", error);
+  if (error == 2 || error == 3) Say("Bad command or file name\r\n");
+  else if (error != 0) Say("Exec failure (DOS error " + std::to_string(error) + ")\r\n");
   return error;
 }
 
@@ -167,10 +128,10 @@ void Change_Directory(std::string_view argument) {
   if (arg.empty()) {
     std::string dir;
     dos::Get_Current_Directory(0, dir);
-    std::printf("%c:\\%s\r\n", 'A' + dos::Current_Drive(), dir.c_str());
+    Say(std::string{char('A' + dos::Current_Drive()), ':', '\\'} + dir + "\r\n");
     return;
   }
-  if (dos::Change_Directory(arg) != 0) std::printf("Invalid directory\r\n");
+  if (dos::Change_Directory(arg) != 0) Say("Invalid directory\r\n");
 }
 
 // What a line asks of the batch file that holds it.
@@ -194,7 +155,7 @@ Flow Run_Line(std::string_view raw, std::string& target) {
       rest = Trim(std::string_view(rest).substr(4));
     }
     if (Upper(rest).rfind("ERRORLEVEL ", 0) != 0) {
-      std::printf("Syntax error\r\n");
+      Say("Syntax error\r\n");
       return Flow::Next;
     }
     rest = Trim(std::string_view(rest).substr(11));
@@ -202,7 +163,7 @@ Flow Run_Line(std::string_view raw, std::string& target) {
     const std::string number = rest.substr(0, end);
     if (number.empty() || number.size() > 3 ||
         !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      std::printf("Syntax error\r\n");
+      Say("Syntax error\r\n");
       return Flow::Next;
     }
     const bool holds = (S->last_code & 0xFF) >= std::stoi(number);
@@ -223,7 +184,7 @@ Flow Run_Line(std::string_view raw, std::string& target) {
   if (line.size() == 2 && line[1] == ':' && std::isalpha(static_cast<unsigned char>(line[0]))) {
     const auto drive = std::uint8_t(std::toupper(static_cast<unsigned char>(line[0])) - 'A');
     dos::Select_Drive(drive);
-    if (dos::Current_Drive() != drive) std::printf("Invalid drive specification\r\n");
+    if (dos::Current_Drive() != drive) Say("Invalid drive specification\r\n");
     return Flow::Next;
   }
   for (const char* cd : {"CD", "CHDIR"}) {
@@ -249,7 +210,7 @@ Flow Run_Line(std::string_view raw, std::string& target) {
   }
   if (Names_Dos_Path(word)) {
     // A missing D:\PATH\PROG means nothing to the host shell either.
-    std::printf("Bad command or file name\r\n");
+    Say("Bad command or file name\r\n");
     S->last_code = 1;
     return Flow::Next;
   }
@@ -280,7 +241,7 @@ void Run_Batch(std::string name) {
   while (!name.empty()) {
     std::uint16_t handle = 0;
     if (dos::Open(name, 0x00, handle) != 0) {
-      std::printf("Batch file missing\r\n");
+      Say("Batch file missing\r\n");
       return;
     }
     std::string text;
@@ -306,7 +267,7 @@ void Run_Batch(std::string name) {
       if (S->echo && !shown.empty() && shown[0] != '@') {
         std::string dir;
         dos::Get_Current_Directory(0, dir);
-        std::printf("\r\n%c:\\%s>%s\r\n", 'A' + dos::Current_Drive(), dir.c_str(), shown.c_str());
+        Say(std::string("\r\n") + char('A' + dos::Current_Drive()) + ":\\" + dir + ">" + shown + "\r\n");
       }
       std::string target;
       const Flow flow = Run_Line(line, target);
@@ -317,7 +278,7 @@ void Run_Batch(std::string name) {
       if (flow == Flow::Go_To) {
         at = Find_Label(text, target);
         if (at == std::string::npos) {
-          std::printf("Label not found\r\n");
+          Say("Label not found\r\n");
           break;
         }
         continue;
@@ -335,8 +296,8 @@ void Run_Command_Line(std::string_view line) {
 }
 
 void Interactive() {
-  const char* shell = std::getenv("SHELL");
-  S->last_code = Run_Host({shell && *shell ? shell : "/bin/sh"});
+  const std::string shell = dos::Get_Env("SHELL");
+  S->last_code = Run_Host({shell.empty() ? "/bin/sh" : shell});
 }
 
 void Command_Main(const std::vector<std::string>&) {
@@ -353,7 +314,6 @@ void Command_Main(const std::vector<std::string>&) {
   } else {
     Run_Command_Line(line);
   }
-  std::fflush(stdout);
   rt::Halt(S->last_code & 0xFF);
 }
 
@@ -366,7 +326,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  machine::Boot(config, machine::Presentation::Headless);
+  machine::Boot(config, machine::Presentation::Stream);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int code = rt::Run_Program(Command_Main, args);
   machine::Shut_Down();

@@ -395,6 +395,15 @@ void Console_Through_End(std::string_view text) {
   Take_Shadow();
 }
 
+void Stream_Write(std::string_view text) {
+  std::string s;
+  for (unsigned char ch : text) {
+    if (ch == '\r' || ch == '\n' || ch == 8 || ch == 7 || ch == '\t') s += char(ch);
+    else s += Cp437_Utf8(ch);
+  }
+  Write_All(s);
+}
+
 void Ring_Bell() {
   if (T.mode == Mode::Full || T.mode == Mode::Through) Write_All("\a");
 }

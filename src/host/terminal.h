@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -27,6 +28,10 @@ bool Wait_Input(int ms);
 // video memory left it; afterwards raw mode again and a full redraw due.
 void Hand_Over();
 void Take_Back();
+
+// Console text of a program in the stream presentation, on standard output:
+// CR, LF, BS, BEL and TAB as they are, every other byte as its CP437 glyph.
+void Stream_Write(std::string_view text);
 
 // A signal that ends the program (SIGTERM, SIGHUP, SIGINT) has arrived.
 int Pending_Signal();

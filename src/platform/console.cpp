@@ -7,9 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "host/terminal.h"
 #include "host/terminal_internal.h"
 #include "platform/bios.h"
 #include "platform/bios_internal.h"
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
 
@@ -192,7 +194,10 @@ int Where_Y() {
 
 void Write(std::string_view text) {
   Validate();
-  if (host::Console_Through_Begin()) {
+  if (machine::How() == machine::Presentation::Stream) {
+    Write_Text(text);
+    host::Stream_Write(text);
+  } else if (host::Console_Through_Begin()) {
     Write_Text(text);
     host::Console_Through_End(text);
   } else {

@@ -1318,6 +1318,46 @@ int Exec(std::uint32_t path, std::uint32_t block) {
   return 0;
 }
 
+int Exec_Host(const std::vector<std::string>& argv, int& exit_code) {
+  State& s = St();
+  exit_code = 0;
+  if (argv.empty() || argv[0].empty()) return 2;
+  std::uint16_t env_seg = s.psp ? mem::Peek_Word(mem::Linear(s.psp, 0x2C)) : 0;
+  std::vector<std::string> env = env_seg ? Read_Env_Block(env_seg) : Program_Environment();
+  std::string path = argv[0];
+  if (path.find('/') == std::string::npos) {
+    std::string search = "/usr/local/bin:/usr/bin:/bin";
+    for (const auto& e : env)
+      if (e.compare(0, 5, "PATH=") == 0) search = e.substr(5);
+    path.clear();
+    for (std::size_t at = 0; at <= search.size();) {
+      std::size_t end = search.find(':', at);
+      if (end == std::string::npos) end = search.size();
+      const std::string dir = end > at ? search.substr(at, end - at) : ".";
+      const std::string candidate = dir + "/" + argv[0];
+      if (access(candidate.c_str(), X_OK) == 0) {
+        path = candidate;
+        break;
+      }
+      at = end + 1;
+    }
+    if (path.empty()) return 2;
+  }
+  std::string cwd;
+  Path here{s.current, s.drives[s.current].cwd};
+  if (Host_Dir(here, here.comps.size(), cwd)) cwd = Root(s.current);
+  std::vector<int> inherit;
+  for (auto& h : s.handles)
+    if (h.kind == Kind::File && !h.no_inherit) inherit.push_back(h.fd);
+  host::Hand_Over();
+  host::Spawn_Result r = host::Spawn_And_Wait(path, argv, env, cwd, inherit, host::Pending_Signal);
+  host::Take_Back();
+  if (r.signal) rt::Halt(128 + r.signal);
+  if (r.error) return 2;
+  exit_code = r.exit_code;
+  return 0;
+}
+
 void Terminate(std::uint8_t code) { rt::Halt(code); }
 
 // =====================================================================================================

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/memory.h"
 
@@ -96,6 +97,12 @@ int Resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t& large
 // pointers to the command tail and the two FCBs). Waits for the program.
 int Exec(std::uint32_t path, std::uint32_t block);
 [[noreturn]] void Terminate(std::uint8_t code);          // 4Ch
+// Not a DOS call: runs a host program, found on the host PATH when its name
+// has no '/', in the current DOS directory, with the program's environment,
+// the way EXEC runs one (the terminal handed over, Ctrl-C for the child
+// alone). `exit_code` is its exit status. Returns 0, or 2 when the host
+// cannot start it. COMMAND sends lines that name no DOS program here.
+int Exec_Host(const std::vector<std::string>& argv, int& exit_code);
 
 // ---- Environment ---------------------------------------------------------------------------
 // The running program's environment block (the segment at PSP:2Ch).

@@ -162,7 +162,7 @@ void Init_Keyboard(const host::Config& c, Presentation how) {
   mem::Poke_Byte(bios::hw::kShiftFlags + 1, 0);
   bios::Set_Lock_Flags(c.caps.value_or(false), c.num.value_or(false));
   bios::hw::Reset_Mouse(true);
-  if (how == Presentation::Headless) headless::Reset();
+  if (how != Presentation::Terminal) headless::Reset();
 }
 
 }  // namespace machine::parts

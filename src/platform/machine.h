@@ -6,7 +6,12 @@
 
 namespace machine {
 
-enum class Presentation { Terminal, Headless };
+// Terminal: the screen is presented and keys are read in the real terminal.
+// Headless: for tests; keys come from a script, the screen stays in memory.
+// Stream: a program that shares the terminal as a plain stream (COMMAND):
+// console output goes to standard output as text, nothing is drawn, and it
+// reads no keys.
+enum class Presentation { Terminal, Headless, Stream };
 
 void Boot(const host::Config& config, Presentation how);
 const host::Config& Config();
