@@ -1256,6 +1256,25 @@ int Resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t& large
   return 0;
 }
 
+// Runs a host process as EXEC does: in the current DOS directory, with the
+// handles not marked no-inherit, the terminal handed over while it runs. A
+// signal that ends the wait ends this program too.
+static host::Spawn_Result Run_Child(const std::string& path, const std::vector<std::string>& argv,
+                                    const std::vector<std::string>& env) {
+  State& s = St();
+  std::string cwd;
+  Path here{s.current, s.drives[s.current].cwd};
+  if (Host_Dir(here, here.comps.size(), cwd)) cwd = Root(s.current);
+  std::vector<int> inherit;
+  for (auto& h : s.handles)
+    if (h.kind == Kind::File && !h.no_inherit) inherit.push_back(h.fd);
+  host::Hand_Over();
+  host::Spawn_Result r = host::Spawn_And_Wait(path, argv, env, cwd, inherit, host::Pending_Signal);
+  host::Take_Back();
+  if (r.signal) rt::Halt(128 + r.signal);
+  return r;
+}
+
 int Exec(std::uint32_t path, std::uint32_t block) {
   State& s = St();
   std::string dos_path = Read_Asciiz(path, 128);
@@ -1293,17 +1312,7 @@ int Exec(std::uint32_t path, std::uint32_t block) {
       word += c;
     }
   }
-  std::string cwd;
-  Path here{s.current, s.drives[s.current].cwd};
-  if (Host_Dir(here, here.comps.size(), cwd)) cwd = Root(s.current);
-  std::vector<int> inherit;
-  for (auto& h : s.handles)
-    if (h.kind == Kind::File && !h.no_inherit) inherit.push_back(h.fd);
-
-  host::Hand_Over();
-  host::Spawn_Result r = host::Spawn_And_Wait(host, argv, env, cwd, inherit, host::Pending_Signal);
-  host::Take_Back();
-  if (r.signal) rt::Halt(128 + r.signal);
+  host::Spawn_Result r = Run_Child(host, argv, env);
   if (r.error) {
     switch (r.error) {
       case ENOENT: return 2;
@@ -1343,16 +1352,7 @@ int Exec_Host(const std::vector<std::string>& argv, int& exit_code) {
     }
     if (path.empty()) return 2;
   }
-  std::string cwd;
-  Path here{s.current, s.drives[s.current].cwd};
-  if (Host_Dir(here, here.comps.size(), cwd)) cwd = Root(s.current);
-  std::vector<int> inherit;
-  for (auto& h : s.handles)
-    if (h.kind == Kind::File && !h.no_inherit) inherit.push_back(h.fd);
-  host::Hand_Over();
-  host::Spawn_Result r = host::Spawn_And_Wait(path, argv, env, cwd, inherit, host::Pending_Signal);
-  host::Take_Back();
-  if (r.signal) rt::Halt(128 + r.signal);
+  host::Spawn_Result r = Run_Child(path, argv, env);
   if (r.error) return 2;
   exit_code = r.exit_code;
   return 0;
