@@ -6,13 +6,13 @@
 # welcome window ends with 1; the current drive as destination shows the
 # error window and ends with 0, copying nothing.
 set -u
+. "$(dirname "$0")/lib/tmux.sh"
 build=$(cd "${1:-build}" && pwd)
 disk="$build/disk"
 exe="$disk/INSTALL.EXE"
 for f in "$exe" "$disk/TOLVANE.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$disk/DEFAULT.DAT"; do
   [ -e "$f" ] || { echo "missing $f"; exit 1; }
 done
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
 
 hard=$(mktemp -d)      # drive C:
 state=$(mktemp -d)     # outside the machine: the exit code
@@ -23,16 +23,6 @@ trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$hard" "$state"' EXIT
 printf 'leak:libtinfo\nleak:libncurses\n' > "$state/lsan.supp"
 export LSAN_OPTIONS="suppressions=$state/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" 2>/dev/null; exit 1; }
-screen() { tmux capture-pane -p -t "$session"; }
-# Waits up to five seconds for a text on the screen.
-wait_for() {
-  for _ in $(seq 200); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 start() {
   tmux kill-session -t "$session" 2>/dev/null
   rm -f "$state/code"

@@ -2,6 +2,7 @@
 # F1 on the main menu shows the help window; any key takes it down and the
 # screen under it comes back exactly, colours included.
 set -eu
+. "$(dirname "$0")/lib/tmux.sh"
 build=$(cd "${1:?build directory}" && pwd)
 exe="$build/disk/TOLVANE.EXE"
 [ -x "$exe" ] || { echo "missing $exe" >&2; exit 1; }
@@ -13,16 +14,6 @@ trap cleanup EXIT
 cp "$build/disk/MENUCOLS.DAT" "$work/" 2>/dev/null || true
 : > "$work/KERLOM.DAT"   # an empty menu
 
-screen() { tmux capture-pane -p -t "$session" "$@"; }
-wait_for() {  # text, seconds
-  for _ in $(seq 1 $((${2:-10} * 10))); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  echo "timed out waiting for: $1" >&2
-  screen >&2
-  return 1
-}
 
 tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" \
   "env DOSDRIVES='C=$work,Z=$build/z:ro' DOSCLOCK=1992-03-02T09:00:00 TERM=xterm-256color '$exe'; echo EXIT=\$?; sleep 30"

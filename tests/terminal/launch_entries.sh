@@ -8,12 +8,12 @@
 # a run fails (its "DOS Error 2" line is drawn over by the menu at once, so
 # the headless tests check that text) and the menu goes on working.
 set -u
+. "$(dirname "$0")/lib/tmux.sh"
 build=$(cd "${1:-build}" && pwd)
 disk="$build/disk"
 for f in "$disk/TOLVANE.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$build/z/COMMAND.COM"; do
   [ -e "$f" ] || { echo "missing $f"; exit 1; }
 done
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
 command -v python3 >/dev/null || { echo "python3 is not installed"; exit 1; }
 
 work=$(mktemp -d)      # drive C:
@@ -66,15 +66,6 @@ put(2934, 48, 0, "Launch test menu")
 open(sys.argv[1], "wb").write(rec)
 PY
 
-fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" 2>/dev/null; exit 1; }
-screen() { tmux capture-pane -p -t "$session"; }
-wait_for() {
-  for _ in $(seq 300); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 start() {  # environment for the machine, then the command
   tmux kill-session -t "$session" 2>/dev/null
   rm -f "$state/code"

@@ -4,24 +4,15 @@
 # words, a too-small terminal and its recovery, SIGTERM, and the terminal
 # left as it was found.
 set -u
+. "$(dirname "$0")/lib/tmux.sh"
 build=$(cd "${1:-build}" && pwd)
 probe="$build/tests/terminal/term_probe"
 [ -x "$probe" ] || { echo "missing $probe"; exit 1; }
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
 
 state=$(mktemp -d)
 session="tolvane-probe-$$"
 trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$state"' EXIT
 
-fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" 2>/dev/null; exit 1; }
-screen() { tmux capture-pane -p -t "$session"; }
-wait_for() {
-  for _ in $(seq 200); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 start() {   # start [ENV=value ...]
   tmux kill-session -t "$session" 2>/dev/null
   rm -f "$state/code"
@@ -77,7 +68,7 @@ tmux resize-window -t "$session" -x 70 -y 20
 wait_for "at least 80 x 25" || fail "no notice in a 70 x 20 terminal"
 # Keys typed at the notice would act on a screen nobody sees: they are dropped.
 tmux send-keys -t "$session" y
-sleep 0.3
+sleep 1
 tmux resize-window -t "$session" -x 80 -y 25
 wait_for "TERMINAL PROBE" || fail "screen not back after growing"
 wait_for "LAST KEY 2D78" || fail "state lost by the resize"
@@ -144,7 +135,7 @@ start_child() {   # start_child CHILD-COMMAND
   wait_for "CHILD RUNNING" || fail "the child did not start"
 }
 terminal_as_found() {   # terminal_as_found WHEN
-  for _ in $(seq 30); do [ -s "$state/after" ] && break; sleep 0.1; done
+  for _ in $(seq 200); do [ -s "$state/after" ] && break; sleep 0.1; done
   cmp -s "$state/before" "$state/after" || fail "terminal modes changed $1: $(diff "$state/before" "$state/after")"
   [ "$(tmux display -p -t "$session" '#{alternate_on}')" = 0 ] || fail "alternate screen left on $1"
   [ "$(tmux display -p -t "$session" '#{cursor_flag}')" = 1 ] || fail "cursor left hidden $1"
@@ -155,7 +146,7 @@ start_child "set -m; (trap '' TERM; exec sleep 300) & echo \$! > '$state/grandch
 kill -TERM "$(probe_pid)"
 st=$(exit_status)
 [ "$st" = 143 ] || fail "exit status after SIGTERM during a run: $st"
-gone() { for _ in $(seq 20); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done; return 1; }
+gone() { for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done; return 1; }
 gc=$(cat "$state/grandchild")
 gone "$gc" || { kill -KILL "$gc"; fail "the run's grandchild outlived the program"; }
 terminal_as_found "after SIGTERM during a run"

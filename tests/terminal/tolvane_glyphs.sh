@@ -4,10 +4,10 @@
 # 9Bh and a title holding 0Eh and FEh show as their CP437 glyphs, and the
 # screen around them stays as drawn.
 set -u
+. "$(dirname "$0")/lib/tmux.sh"
 build=$(cd "${1:-build}" && pwd)
 exe="$build/disk/TOLVANE.EXE"
 [ -x "$exe" ] || { echo "missing $exe"; exit 1; }
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
 
 work=$(mktemp -d)
 state=$(mktemp -d)
@@ -24,7 +24,6 @@ printf 'leak:libtinfo\nleak:libncurses\n' > "$state/lsan.supp"   # the curses li
 } > "$work/KERLOM.DAT"
 cp "$build/disk/MENUCOLS.DAT" "$work/MENUCOLS.DAT"
 
-fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" 2>/dev/null; exit 1; }
 tmux new-session -d -s "$session" -x 80 -y 25 \
   "cd '$work' && LSAN_OPTIONS='suppressions=$state/lsan.supp' DOSDRIVES='C=$work' '$exe'; echo \$? > '$state/code'; sleep 30"
 for _ in $(seq 200); do tmux capture-pane -p -t "$session" | grep -q 'p.m.\|a.m.' && break; sleep 0.1; done

@@ -3,13 +3,13 @@
 # of the demo menu (banner, date, DOS version, the box, the clock), a letter
 # opens the sub-menu, Esc goes back, Esc ends; then the exit code and files.
 set -u
+. "$(dirname "$0")/lib/tmux.sh"
 build=$(cd "${1:-build}" && pwd)
 disk="$build/disk"
 exe="$disk/TOLVANE.EXE"
 for f in "$exe" "$disk/DEFAULT.DAT" "$disk/MENUCOLS.DAT"; do
   [ -e "$f" ] || { echo "missing $f"; exit 1; }
 done
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
 
 work=$(mktemp -d)      # drive C:
 state=$(mktemp -d)     # outside the machine: the exit code
@@ -22,16 +22,6 @@ printf 'leak:libtinfo\nleak:libncurses\n' > "$state/lsan.supp"
 export LSAN_OPTIONS="suppressions=$state/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 cp "$disk/MENUCOLS.DAT" "$work/MENUCOLS.DAT"
 
-fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" 2>/dev/null; exit 1; }
-screen() { tmux capture-pane -p -t "$session"; }
-# Waits up to five seconds for a text on the screen.
-wait_for() {
-  for _ in $(seq 200); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 tmux new-session -d -s "$session" -x 80 -y 25 \
   "cd '$work' && LSAN_OPTIONS='$LSAN_OPTIONS' DOSDRIVES='C=$work,Z=$build/z:ro' DOSCLOCK=1992-03-02T13:05:09 DOSVER=5.0 '$exe'; echo \$? > '$state/code'; sleep 30"
