@@ -184,7 +184,7 @@ Flow Run_Line(std::string_view raw, std::string& target) {
   if (line.size() == 2 && line[1] == ':' && std::isalpha(static_cast<unsigned char>(line[0]))) {
     const auto drive = std::uint8_t(std::toupper(static_cast<unsigned char>(line[0])) - 'A');
     dos::Select_Drive(drive);
-    if (dos::Current_Drive() != drive) Say("Invalid drive specification\r\n");
+    if (dos::Current_Drive() != drive) Say("Invalid drive\r\n");
     return Flow::Next;
   }
   for (const char* cd : {"CD", "CHDIR"}) {
