@@ -15,11 +15,6 @@
 
 namespace {
 
-void Push(std::initializer_list<int> codes) {
-  for (int c : codes)
-    headless::Push_Key(c < 128 ? static_cast<std::uint16_t>(c) : static_cast<std::uint16_t>((c - 128) << 8));
-}
-
 // Field k (1 to 16) of a per-entry string field at `offset`, `slot` bytes wide.
 std::string Field(const std::string& record, int offset, int slot, int k) {
   const std::size_t at = static_cast<std::size_t>(offset + (k - 1) * slot);
@@ -62,17 +57,17 @@ TEST(EntryMaintenance, AddingAnEntryShowsItOnTheRedrawnMenu) {
   std::filesystem::create_directory(m.Path("ED"));
   m.Write_File("ED/ED.EXE", "program");
   m.Write_File("KERLOM.DAT", std::string(kRecordSize, '\0'));
-  Push({kRight, kF2});  // two entries to a row: Right goes to entry 2
+  Push_Codes({kRight, kF2});  // two entries to a row: Right goes to entry 2
   m.Keys("My Editor");
-  Push({kDown});
+  Push_Codes({kDown});
   m.Keys("r");
-  Push({kDown});
+  Push_Codes({kDown});
   m.Keys("c");
-  Push({kDown});
+  Push_Codes({kDown});
   m.Keys("ed");
-  Push({kDown});
+  Push_Codes({kDown});
   m.Keys("ed.exe");
-  Push({kF10});
+  Push_Codes({kF10});
   EXPECT_THROW(m.Run(Tolvane_Main), headless::Out_Of_Keys);
   const std::string saved = m.Read_File("KERLOM.DAT");
   ASSERT_EQ(saved.size(), 3032u);
@@ -97,7 +92,7 @@ TEST(EntryMaintenance, EscOnAnUnchangedEntrySavesItAsItWas) {
     Fill_Area(1, 1, 80, 24, 7, 1, 176);
     std::string screen;
     for (int row = 1; row <= 24; ++row) screen += m.Row(row);
-    Push({'x', kDown, kEsc});
+    Push_Codes({'x', kDown, kEsc});
     Maintain_Entry(3);
     EXPECT_EQ(m.Read_File("KERLOM.DAT"), before);
     EXPECT_EQ(Loop().choice, 0);
@@ -117,7 +112,7 @@ TEST(EntryMaintenance, DeletingNeedsNoValidPath) {
     Table().reserved[3] = "r";
     Table().password_flag[3] = "Y";
     Table().entry_password[3] = "pw";
-    Push({kF2, 'y'});
+    Push_Codes({kF2, 'y'});
     Maintain_Entry(4);
     const std::string saved = m.Read_File("KERLOM.DAT");
     ASSERT_EQ(saved.size(), 3032u);
@@ -137,9 +132,9 @@ TEST(EntryMaintenance, MissingProgramShowsTheErrorWindowAndEditsAgain) {
   m.Run_Body([&] {
     Set_Up();
     Set_Entry(6, "Old", "C", "BAD", "X.EXE");
-    Push({kAltD});
+    Push_Codes({kAltD});
     m.Keys("New");
-    Push({kF10});
+    Push_Codes({kF10});
     EXPECT_THROW(Maintain_Entry(6), headless::Out_Of_Keys);
     EXPECT_EQ(headless::Char_At(36, 3), 218);
     EXPECT_EQ(headless::Char_At(78, 11), 217);
@@ -164,11 +159,11 @@ TEST(EntryMaintenance, MissingProgramShowsTheErrorWindowAndEditsAgain) {
   m.Run_Body([&] {
     Set_Up();
     Set_Entry(6, "Old", "C", "BAD", "X.EXE");
-    Push({kAltD});
+    Push_Codes({kAltD});
     m.Keys("New");
-    Push({kF10, ' ', kAltD});
+    Push_Codes({kF10, ' ', kAltD});
     m.Keys("Newer");
-    Push({kEsc});
+    Push_Codes({kEsc});
     Maintain_Entry(6);
     EXPECT_EQ(Name(m.Read_File("KERLOM.DAT"), 6), "New");
     EXPECT_EQ(Windows_Open(), 0);
@@ -193,14 +188,14 @@ TEST(EntryMaintenance, SubMenuEntrySwitchesIntoItsMenu) {
     m.Run_Body([&] {
       Set_Up();
       Set_Entry(5, "Tools", "C", "", "");
-      Push({kDown, kDown, kDown});
+      Push_Codes({kDown, kDown, kDown});
       m.Keys(c.path);
-      Push({kDown});
+      Push_Codes({kDown});
       m.Keys("tolvane.exe");
-      Push({kDown, kDown, kDown});
+      Push_Codes({kDown, kDown, kDown});
       m.Keys("tools");
-      Push({kF10});
-      if (!c.valid) Push({' ', 'x', kEsc});
+      Push_Codes({kF10});
+      if (!c.valid) Push_Codes({' ', 'x', kEsc});
       Maintain_Entry(5);
       const std::string kerlom = m.Read_File("KERLOM.DAT");
       EXPECT_EQ(Name(kerlom, 5), "Tools");
@@ -220,7 +215,7 @@ TEST(EntryMaintenance, AfterTheErrorTheFormShowsTheSubMenusEntry) {
   m.Run_Body([&] {
     Set_Up();
     Set_Entry(5, "Tools", "C", "MENU", "TOLVANE.EXE", "TOOLS");
-    Push({kF10, ' '});
+    Push_Codes({kF10, ' '});
     EXPECT_THROW(Maintain_Entry(5), headless::Out_Of_Keys);
     EXPECT_EQ(m.Row(8).substr(20, 24), std::string(24, '\xFA')) << "entry 5 of TOOLS is empty";
     EXPECT_EQ(m.Row(20).substr(20, 40), std::string(40, '\xFA'));

@@ -16,12 +16,6 @@
 
 namespace {
 
-// Toolkit key codes: below 128 a character, from 128 an extended key.
-void Push(std::initializer_list<int> codes) {
-  for (int c : codes)
-    headless::Push_Key(c < 128 ? static_cast<std::uint16_t>(c) : static_cast<std::uint16_t>((c - 128) << 8));
-}
-
 std::string Cut(int row, int column, std::size_t n) { return headless::Screen_Row(row).substr(column - 1, n); }
 
 // Entry 3 of a menu with a password-free program entry, in distinct colours.
@@ -142,7 +136,7 @@ TEST(ProgramInfo, EditingAndLeaving) {
     Test_Machine m;
     m.Run_Body([&] {
       Set_Up();
-      for (int k : c.keys) Push({k});
+      for (int k : c.keys) Push_Codes({k});
       Edit_Entry();
       EXPECT_EQ(Entry_Fields(3), c.after);
       EXPECT_EQ(Loop().abandoned, c.abandoned);
@@ -170,8 +164,8 @@ TEST(ProgramInfo, FieldHelp) {
     Test_Machine m;
     m.Run_Body([&] {
       Set_Up();
-      for (int n = 1; n < c.field; ++n) Push({kDown});
-      Push({kF1});
+      for (int n = 1; n < c.field; ++n) Push_Codes({kDown});
+      Push_Codes({kF1});
       EXPECT_THROW(Edit_Entry(), headless::Out_Of_Keys);
       EXPECT_EQ(headless::Char_At(16, 3), 218);
       EXPECT_EQ(headless::Char_At(65, 9), 217);
@@ -200,7 +194,7 @@ TEST(ProgramInfo, HelpAndDirectoryThenTheFormBeeps) {
   m.Run_Body([&] {
     Set_Up();
     const std::size_t beeps = headless::Beeps().size();
-    Push({kF1, 'k', kF3, kEsc, 'x', kF10});
+    Push_Codes({kF1, 'k', kF3, kEsc, 'x', kF10});
     Edit_Entry();
     EXPECT_EQ(headless::Beeps().size() - beeps, 2u);
     EXPECT_EQ(Table().menu_name[2].Text(), "Word Starx");
@@ -233,7 +227,7 @@ TEST(ProgramInfo, AltPChangesTheEntryPassword) {
       Set_Up();
       Table().entry_password[2] = c.old_password;
       Table().password_flag[2] = *c.old_password ? "Y" : "";
-      Push({'x', kDown, kAltD, 'y', kAltP});
+      Push_Codes({'x', kDown, kAltD, 'y', kAltP});
       m.Keys(c.typed);
       Edit_Entry();
       EXPECT_EQ(Table().entry_password[2].Text(), c.password);
@@ -255,7 +249,7 @@ TEST(ProgramInfo, PasswordPromptsStandWhereTheyShould) {
     Set_Up();
     Table().entry_password[2] = "Key";
     Table().password_flag[2] = "Y";
-    Push({kAltP});
+    Push_Codes({kAltP});
     m.Keys("Key\rNew\r");
     EXPECT_THROW(Edit_Entry(), headless::Out_Of_Keys);
     EXPECT_EQ(Cut(13, 52, 18), "Enter Old Password");

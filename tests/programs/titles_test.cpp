@@ -15,11 +15,6 @@
 
 namespace {
 
-void Push(std::initializer_list<int> codes) {
-  for (int c : codes)
-    headless::Push_Key(c < 128 ? static_cast<std::uint16_t>(c) : static_cast<std::uint16_t>((c - 128) << 8));
-}
-
 void Set_Up() {
   Reset_Colours();
   Scheme().info_window_fg = 14;
@@ -90,7 +85,7 @@ TEST(Titles, EditingTheLines) {
     Test_Machine m;
     m.Run_Body([&] {
       Set_Up();
-      for (int k : c.keys) Push({k});
+      for (int k : c.keys) Push_Codes({k});
       Edit_Titles();
       EXPECT_EQ(Table().title1.Text(), c.title1);
       EXPECT_EQ(Table().title2.Text(), c.title2);
@@ -112,7 +107,7 @@ TEST(Titles, F6SavesTheMenuFile) {
     Test_Machine m;
     m.Run_Body([&] {
       Set_Up();
-      for (int k : c.keys) Push({k});
+      for (int k : c.keys) Push_Codes({k});
       Byte key = kF6;
       std::int16_t choice = 2, code = 0;
       Function_Key_Hook(key, choice, code);

@@ -7,12 +7,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "host/config.h"
 #include "host/terminal.h"
 #include "platform/runtime.h"
+
+// Pushes toolkit key codes: below 128 a character, from 128 an extended key
+// (scan code = code - 128).
+inline void Push_Codes(std::initializer_list<int> codes) {
+  for (int c : codes)
+    headless::Push_Key(c < 128 ? static_cast<std::uint16_t>(c) : static_cast<std::uint16_t>((c - 128) << 8));
+}
 
 struct Test_Machine {
   std::filesystem::path dir;

@@ -1,19 +1,13 @@
-// Helpers of the toolkit tests: keys by toolkit code, and whole-screen
-// snapshots to compare what a window or a menu leaves behind.
+// Helpers of the toolkit tests: whole-screen snapshots to compare what a
+// window or a menu leaves behind.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "host/terminal.h"
+#include "support/machine_fixture.h"
 #include "toolkit/toolkit.h"
-
-// Pushes toolkit key codes: below 128 a character, from 128 an extended key
-// (scan code = code - 128).
-inline void Push_Codes(std::initializer_list<int> codes) {
-  for (int c : codes)
-    headless::Push_Key(c < 128 ? static_cast<std::uint16_t>(c) : static_cast<std::uint16_t>((c - 128) << 8));
-}
 
 struct Snapshot {
   std::vector<std::uint16_t> cells;
