@@ -14,7 +14,6 @@ trap cleanup EXIT
 cp "$build/disk/MENUCOLS.DAT" "$work/" 2>/dev/null || true
 : > "$work/KERLOM.DAT"   # an empty menu
 
-
 tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" \
   "env DOSDRIVES='C=$work,Z=$build/z:ro' SHELL=/bin/sh PS1='host\$ ' TERM=xterm-256color '$exe'; echo EXIT=\$?; sleep 30"
 wait_for "Quenbys' TOLVANE  Version 2.4"

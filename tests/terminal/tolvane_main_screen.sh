@@ -22,7 +22,6 @@ printf 'leak:libtinfo\nleak:libncurses\n' > "$state/lsan.supp"
 export LSAN_OPTIONS="suppressions=$state/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 cp "$disk/MENUCOLS.DAT" "$work/MENUCOLS.DAT"
 
-
 tmux new-session -d -s "$session" -x 80 -y 25 \
   "cd '$work' && LSAN_OPTIONS='$LSAN_OPTIONS' DOSDRIVES='C=$work,Z=$build/z:ro' DOSCLOCK=1992-03-02T13:05:09 DOSVER=5.0 '$exe'; echo \$? > '$state/code'; sleep 30"
 
