@@ -21,10 +21,10 @@
 
 #include "host/config.h"
 #include "host/terminal.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "shell/main_loop.h"
-#include "shell/menu_file.h"
+#include "machine/machine.h"
+#include "machine/runtime.h"
+#include "programs/shell/main_loop.h"
+#include "programs/shell/menu_file.h"
 
 namespace {
 

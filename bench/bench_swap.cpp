@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "host/config.h"
-#include "launch/launcher.h"
-#include "launch/run_entry.h"
-#include "launch/swap_area.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/runtime.h"
+#include "programs/launch/launcher.h"
+#include "programs/launch/run_entry.h"
+#include "programs/launch/swap_area.h"
+#include "machine/machine.h"
+#include "machine/memory.h"
+#include "machine/runtime.h"
 
 namespace fs = std::filesystem;
 

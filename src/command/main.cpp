@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "host/config.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/runtime.h"
+#include "machine/dos.h"
+#include "machine/machine.h"
+#include "machine/memory.h"
+#include "machine/runtime.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "colours/colours.h"
+#include "programs/colours/colours.h"
 #include "host/config.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "shell/main_loop.h"
-#include "shell/menu_file.h"
+#include "machine/dos.h"
+#include "machine/machine.h"
+#include "machine/runtime.h"
+#include "programs/shell/main_loop.h"
+#include "programs/shell/menu_file.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <deque>
 
 #include "host/input.h"
-#include "platform/bios.h"
-#include "platform/bios_internal.h"
-#include "platform/memory.h"
+#include "machine/bios.h"
+#include "machine/bios_internal.h"
+#include "machine/memory.h"
 
 namespace headless {
 

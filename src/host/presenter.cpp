@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "host/cp437.h"
-#include "platform/bios.h"
-#include "platform/bios_internal.h"
+#include "machine/bios.h"
+#include "machine/bios_internal.h"
 
 namespace host {
 

@@ -26,9 +26,9 @@
 #include "host/presenter.h"
 #include "host/signals.h"
 #include "host/terminal_internal.h"
-#include "platform/bios.h"
-#include "platform/bios_internal.h"
-#include "platform/boot_parts.h"
+#include "machine/bios.h"
+#include "machine/bios_internal.h"
+#include "machine/boot_parts.h"
 
 // Last: terminfo's header defines macros with everyday names (columns, lines).
 #include <curses.h>

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/bios.h"
-#include "platform/runtime.h"
+#include "machine/bios.h"
+#include "machine/runtime.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/str.h"
+#include "machine/str.h"
 #include "toolkit/toolkit.h"
 
 constexpr int kMaxTables = 10;

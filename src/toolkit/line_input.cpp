@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/bios.h"
+#include "machine/bios.h"
 
 namespace {
 

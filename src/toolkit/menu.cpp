@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/bios.h"
+#include "machine/bios.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/str.h"
+#include "machine/str.h"
 #include "toolkit/toolkit.h"
 
 using Menu_Hook = void (*)(Byte& key, std::int16_t& item, std::int16_t& code);

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/bios.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/runtime.h"
+#include "machine/bios.h"
+#include "machine/console.h"
+#include "machine/dos.h"
+#include "machine/runtime.h"
 
 namespace {
 

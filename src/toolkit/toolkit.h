@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/str.h"
+#include "machine/str.h"
 
 using Byte = std::uint8_t;
 

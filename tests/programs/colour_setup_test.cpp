@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "colours/colour_setup.h"
-#include "colours/colours.h"
+#include "programs/colours/colour_setup.h"
+#include "programs/colours/colours.h"
 #include "host/terminal.h"
-#include "platform/console.h"
+#include "machine/console.h"
 #include "support/machine_fixture.h"
 #include "toolkit/screen.h"
 

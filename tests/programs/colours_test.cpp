@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "colours/colours.h"
+#include "programs/colours/colours.h"
 #include "support/machine_fixture.h"
 
 namespace {

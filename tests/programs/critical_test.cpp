@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "critical/critical.h"
+#include "programs/critical/critical.h"
 #include "host/terminal.h"
 #include "support/machine_fixture.h"
-#include "platform/bios.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/interrupts.h"
-#include "platform/memory.h"
-#include "platform/runtime.h"
+#include "machine/bios.h"
+#include "machine/console.h"
+#include "machine/dos.h"
+#include "machine/interrupts.h"
+#include "machine/memory.h"
+#include "machine/runtime.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "host/terminal.h"
-#include "launch/dos_shell.h"
-#include "launch/run_entry.h"
+#include "programs/launch/dos_shell.h"
+#include "programs/launch/run_entry.h"
 #include "support/machine_fixture.h"
-#include "platform/dos.h"
-#include "shell/main_loop.h"
+#include "machine/dos.h"
+#include "programs/shell/main_loop.h"
 
 namespace {
 

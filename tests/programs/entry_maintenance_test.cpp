@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "colours/colours.h"
+#include "programs/colours/colours.h"
 #include "host/terminal.h"
-#include "shell/entry_maintenance.h"
-#include "shell/main_loop.h"
-#include "shell/menu_file.h"
+#include "programs/shell/entry_maintenance.h"
+#include "programs/shell/main_loop.h"
+#include "programs/shell/menu_file.h"
 #include "support/machine_fixture.h"
 #include "toolkit/toolkit.h"
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "host/terminal.h"
-#include "launch/run_entry.h"
+#include "programs/launch/run_entry.h"
 #include "support/machine_fixture.h"
-#include "shell/function_keys.h"
-#include "shell/main_loop.h"
-#include "shell/menu_file.h"
+#include "programs/shell/function_keys.h"
+#include "programs/shell/main_loop.h"
+#include "programs/shell/menu_file.h"
 
 namespace {
 

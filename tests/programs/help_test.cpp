@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "colours/colours.h"
-#include "editors/help.h"
+#include "programs/colours/colours.h"
+#include "programs/editors/help.h"
 #include "host/terminal.h"
 #include "support/machine_fixture.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "host/terminal.h"
-#include "install/install.h"
-#include "platform/dos.h"
+#include "programs/install/install.h"
+#include "machine/dos.h"
 #include "support/machine_fixture.h"
 
 namespace fs = std::filesystem;

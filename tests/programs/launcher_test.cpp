@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "launch/launcher.h"
-#include "launch/run_entry.h"
-#include "launch/swap_area.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/ems.h"
-#include "platform/memory.h"
-#include "platform/runtime.h"
-#include "shell/menu_file.h"
+#include "programs/launch/launcher.h"
+#include "programs/launch/run_entry.h"
+#include "programs/launch/swap_area.h"
+#include "machine/console.h"
+#include "machine/dos.h"
+#include "machine/ems.h"
+#include "machine/memory.h"
+#include "machine/runtime.h"
+#include "programs/shell/menu_file.h"
 #include "support/machine_fixture.h"
 
 namespace fs = std::filesystem;

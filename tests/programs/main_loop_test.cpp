@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "support/machine_fixture.h"
-#include "platform/bios.h"
-#include "shell/main_loop.h"
-#include "shell/menu_file.h"
+#include "machine/bios.h"
+#include "programs/shell/main_loop.h"
+#include "programs/shell/menu_file.h"
 
 namespace {
 

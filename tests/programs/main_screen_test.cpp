@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support/machine_fixture.h"
-#include "shell/main_loop.h"
-#include "shell/menu_file.h"
+#include "programs/shell/main_loop.h"
+#include "programs/shell/menu_file.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "support/machine_fixture.h"
-#include "shell/main_loop.h"
-#include "shell/menu_file.h"
+#include "programs/shell/main_loop.h"
+#include "programs/shell/menu_file.h"
 
 namespace {
 

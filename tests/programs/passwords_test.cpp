@@ -7,10 +7,10 @@
 
 #include "host/terminal.h"
 #include "support/machine_fixture.h"
-#include "shell/function_keys.h"
-#include "shell/main_loop.h"
-#include "shell/menu_file.h"
-#include "shell/passwords.h"
+#include "programs/shell/function_keys.h"
+#include "programs/shell/main_loop.h"
+#include "programs/shell/menu_file.h"
+#include "programs/shell/passwords.h"
 
 namespace {
 

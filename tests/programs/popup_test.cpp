@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "colours/popup.h"
+#include "programs/colours/popup.h"
 #include "host/terminal.h"
-#include "platform/bios.h"
-#include "platform/console.h"
-#include "platform/memory.h"
-#include "platform/runtime.h"
+#include "machine/bios.h"
+#include "machine/console.h"
+#include "machine/memory.h"
+#include "machine/runtime.h"
 #include "support/machine_fixture.h"
 #include "toolkit/screen.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "colours/colours.h"
-#include "editors/program_info.h"
+#include "programs/colours/colours.h"
+#include "programs/editors/program_info.h"
 #include "host/terminal.h"
-#include "shell/main_loop.h"
-#include "shell/menu_file.h"
+#include "programs/shell/main_loop.h"
+#include "programs/shell/menu_file.h"
 #include "support/machine_fixture.h"
 #include "toolkit/toolkit.h"
 

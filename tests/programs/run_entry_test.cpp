@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "launch/run_entry.h"
+#include "programs/launch/run_entry.h"
 #include "support/machine_fixture.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "shell/main_loop.h"
-#include "shell/menu_file.h"
+#include "machine/console.h"
+#include "machine/dos.h"
+#include "programs/shell/main_loop.h"
+#include "programs/shell/menu_file.h"
 
 namespace {
 

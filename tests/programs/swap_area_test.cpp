@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "launch/launcher.h"
-#include "launch/run_entry.h"
-#include "launch/swap_area.h"
+#include "programs/launch/launcher.h"
+#include "programs/launch/run_entry.h"
+#include "programs/launch/swap_area.h"
 #include "support/machine_fixture.h"
-#include "platform/dos.h"
-#include "platform/ems.h"
-#include "platform/runtime.h"
+#include "machine/dos.h"
+#include "machine/ems.h"
+#include "machine/runtime.h"
 
 namespace {
 

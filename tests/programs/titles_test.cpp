@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "colours/colours.h"
-#include "editors/titles.h"
+#include "programs/colours/colours.h"
+#include "programs/editors/titles.h"
 #include "host/terminal.h"
-#include "shell/function_keys.h"
-#include "shell/main_loop.h"
-#include "shell/menu_file.h"
+#include "programs/shell/function_keys.h"
+#include "programs/shell/main_loop.h"
+#include "programs/shell/menu_file.h"
 #include "support/machine_fixture.h"
 #include "toolkit/toolkit.h"
 

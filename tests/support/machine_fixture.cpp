@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace {
 std::filesystem::path Make_Temp_Dir() {

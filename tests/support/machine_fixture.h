@@ -13,7 +13,7 @@
 
 #include "host/config.h"
 #include "host/terminal.h"
-#include "platform/runtime.h"
+#include "machine/runtime.h"
 
 // Pushes toolkit key codes: below 128 a character, from 128 an extended key
 // (scan code = code - 128).

@@ -13,10 +13,10 @@
 #include "host/config.h"
 #include "host/process.h"
 #include "host/terminal.h"
-#include "platform/bios.h"
-#include "platform/console.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "machine/bios.h"
+#include "machine/console.h"
+#include "machine/machine.h"
+#include "machine/runtime.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime.h"
+#include "machine/runtime.h"
 #include "screen.h"
 #include "support/machine_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/bios.h"
+#include "machine/bios.h"
 #include "screen.h"
 #include "support/machine_fixture.h"
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "support/machine_fixture.h"
-#include "platform/bios.h"
-#include "platform/dos.h"
+#include "machine/bios.h"
+#include "machine/dos.h"
 #include "screen.h"
 
 namespace {

@@ -1,0 +1,34 @@
+// The speaker: every beep is recorded with its frequency and length (tests
+// read them), and rung on the terminal's bell.
+#include <utility>
+#include <vector>
+
+#include "host/terminal.h"
+#include "host/terminal_internal.h"
+#include "machine/bios.h"
+#include "machine/bios_internal.h"
+
+namespace bios {
+
+namespace {
+std::vector<std::pair<std::uint16_t, std::uint16_t>> beeps;
+constexpr std::size_t kMaxRecorded = 4096;
+}  // namespace
+
+namespace hw {
+void Record_Beep(std::uint16_t frequency, std::uint16_t milliseconds) {
+  if (beeps.size() < kMaxRecorded) beeps.emplace_back(frequency, milliseconds);
+}
+void Clear_Beeps() { beeps.clear(); }
+}  // namespace hw
+
+void Beep(std::uint16_t frequency, std::uint16_t milliseconds) {
+  hw::Record_Beep(frequency, milliseconds);
+  if (hw::Terminal()) host::Ring_Bell();
+}
+
+}  // namespace bios
+
+namespace headless {
+std::vector<std::pair<std::uint16_t, std::uint16_t>> Beeps() { return bios::beeps; }
+}  // namespace headless

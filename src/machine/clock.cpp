@@ -1,0 +1,113 @@
+// The machine's clock: the host's local time, or a start time given by
+// DOSCLOCK from which it runs on. Headless, it stands still unless the key
+// script (or a delay) moves it, so screens with a clock can be compared.
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "machine/bios.h"
+#include "machine/bios_internal.h"
+#include "machine/boot_parts.h"
+#include "machine/dos.h"
+#include "machine/memory.h"
+
+namespace bios {
+
+namespace {
+bool fixed = true;                       // headless: moves only when told
+std::int64_t start_ms = 0;               // local time at boot, ms since the epoch
+std::int64_t advanced_ms = 0;            // headless: moved by the script and delays
+bool follow_host = false;                // no DOSCLOCK, real terminal: the host clock itself
+std::chrono::steady_clock::time_point booted;
+
+std::int64_t Host_Local_Ms() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  const std::int64_t ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
+  return ms + std::int64_t(tm.tm_gmtoff) * 1000;
+}
+
+std::int64_t Now_Ms() {
+  if (fixed) return start_ms + advanced_ms;
+  if (follow_host) return Host_Local_Ms();
+  using namespace std::chrono;
+  return start_ms + duration_cast<milliseconds>(steady_clock::now() - booted).count();
+}
+
+std::tm Broken_Down(std::int64_t ms) {
+  std::time_t t = std::time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+  std::tm tm{};
+  gmtime_r(&t, &tm);   // the value already is local time
+  return tm;
+}
+
+int Ms_Part(std::int64_t ms) { return int(((ms % 1000) + 1000) % 1000); }
+}  // namespace
+
+namespace hw {
+Now Clock_Now() {
+  const std::int64_t ms = Now_Ms();
+  return {ms >= 0 ? ms / 1000 : (ms - 999) / 1000, Ms_Part(ms)};
+}
+
+void Advance_Clock(std::int64_t milliseconds) {
+  if (fixed) advanced_ms += milliseconds;
+}
+
+void Update_Timer_Count() {
+  const std::uint32_t t = Ticks();
+  mem::Poke_Word(kTimerCount, std::uint16_t(t));
+  mem::Poke_Word(kTimerCount + 2, std::uint16_t(t >> 16));
+}
+}  // namespace hw
+
+std::uint32_t Ticks() {
+  const std::int64_t ms = Now_Ms();
+  const std::int64_t day_ms = ((ms % 86400000) + 86400000) % 86400000;
+  // 1,193,180 Hz / 65,536 = 18.2065 ticks a second; 1,573,040 ticks a day.
+  return std::uint32_t(day_ms * 1193180 / 65536 / 1000);
+}
+
+void Delay(std::uint16_t milliseconds) {
+  if (fixed) {
+    hw::Advance_Clock(milliseconds);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace bios
+
+namespace dos {
+
+Date Get_Date() {
+  const std::tm tm = bios::Broken_Down(bios::Now_Ms());
+  return {std::uint16_t(tm.tm_year + 1900), std::uint8_t(tm.tm_mon + 1), std::uint8_t(tm.tm_mday),
+          std::uint8_t(tm.tm_wday)};
+}
+
+Time Get_Time() {
+  const std::int64_t ms = bios::Now_Ms();
+  const std::tm tm = bios::Broken_Down(ms);
+  return {std::uint8_t(tm.tm_hour), std::uint8_t(tm.tm_min), std::uint8_t(tm.tm_sec),
+          std::uint8_t(bios::Ms_Part(ms) / 10)};
+}
+
+}  // namespace dos
+
+namespace machine::parts {
+
+void Init_Clock(const host::Config& c) {
+  const bool headless = !bios::hw::Terminal();
+  bios::fixed = headless;
+  bios::advanced_ms = 0;
+  bios::booted = std::chrono::steady_clock::now();
+  bios::follow_host = !headless && !c.clock_start;
+  bios::start_ms = c.clock_start ? *c.clock_start * 1000 : bios::Host_Local_Ms();
+  bios::hw::Update_Timer_Count();
+}
+
+}  // namespace machine::parts

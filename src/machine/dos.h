@@ -1,0 +1,131 @@
+// DOS (INT 21h) over host folders, as typed calls named by their function.
+// Every call returns 0 or a DOS error number (2 file not found, 3 path not
+// found, 4 too many open files, 5 access denied, 6 invalid handle, 8 not
+// enough memory, 11 bad format, 15 invalid drive, 18 no more files, 83 fail
+// on INT 24h ...). Names are DOS paths: with or without a drive, "\" or "/",
+// "." and "..", case-insensitive; drive numbers are 0 = A unless noted.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/memory.h"
+
+namespace dos {
+
+// ---- Version, drives, directories ---------------------------------------------
+struct Version_Info { std::uint8_t major, minor; };
+Version_Info Version();                                   // 30h
+
+std::uint8_t Current_Drive();                             // 19h: 0 = A
+std::uint8_t Select_Drive(std::uint8_t drive);            // 0Eh: returns the number of drives
+int Get_Current_Directory(std::uint8_t drive1, std::string& dir);  // 47h: drive 0 = default, 1 = A; no leading "\"
+int Change_Directory(std::string_view path);              // 3Bh
+int Make_Directory(std::string_view path);                // 39h
+int Remove_Directory(std::string_view path);              // 3Ah
+
+// ---- Handles --------------------------------------------------------------------
+// Access byte of Open: bits 0-2 access (0 read, 1 write, 2 read/write),
+// bits 4-6 sharing, bit 7 not inherited by child processes.
+int Create(std::string_view name, std::uint16_t attributes, std::uint16_t& handle);   // 3Ch
+int Open(std::string_view name, std::uint8_t access, std::uint16_t& handle);          // 3Dh
+int Close(std::uint16_t handle);                                                      // 3Eh
+int Read(std::uint16_t handle, void* buf, std::uint16_t count, std::uint16_t& done);  // 3Fh
+int Write(std::uint16_t handle, const void* buf, std::uint16_t count, std::uint16_t& done);  // 40h (count 0 truncates)
+int Seek(std::uint16_t handle, std::uint8_t whence, std::int32_t offset, std::uint32_t& position);  // 42h
+int Delete(std::string_view name);                                                    // 41h
+int Rename(std::string_view from, std::string_view to);                               // 56h
+int Get_Attributes(std::string_view name, std::uint16_t& attributes);                 // 43h AL=0
+int Set_Attributes(std::string_view name, std::uint16_t attributes);                  // 43h AL=1
+// Not a DOS call: puts `from` in the place of `to` in one step (host rename),
+// for saving a file without a moment in which neither copy is whole.
+int Replace(std::string_view from, std::string_view to);
+
+constexpr std::uint16_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolume = 0x08,
+                        kDirectory = 0x10, kArchive = 0x20;
+
+// ---- Find first / next ------------------------------------------------------------
+#pragma pack(push, 1)
+struct Search {
+  std::uint8_t reserved[21];  // where the search goes on from
+  std::uint8_t attribute;
+  std::uint16_t time, date;
+  std::uint32_t size;
+  char name[13];              // NUL-terminated, upper case as DOS shows it
+};
+#pragma pack(pop)
+static_assert(sizeof(Search) == 43);
+int Find_First(std::string_view mask, std::uint16_t attributes, Search& s);  // 4Eh
+int Find_Next(Search& s);                                                    // 4Fh
+// A host name that is no 8.3 name is shown as it is (cut to 12); the full
+// host name of the last entry found, for callers that list long names:
+std::string Found_Long_Name(const Search& s);
+
+// ---- Disks --------------------------------------------------------------------------
+struct Free_Space_Info { std::uint16_t sectors_per_cluster, free_clusters, bytes_per_sector, total_clusters; };
+// 36h; drive1 0 = default, 1 = A. Returns false (AX = FFFFh) for an invalid drive.
+bool Free_Space(std::uint8_t drive1, Free_Space_Info& info);
+std::int64_t Free_Bytes(std::uint8_t drive1);   // free space in bytes, -1 for an invalid drive
+
+// 1Ch: allocation information; the media byte is what DS:BX points at.
+bool Allocation_Info(std::uint8_t drive1, std::uint8_t& media, std::uint8_t& sectors_per_cluster,
+                     std::uint16_t& bytes_per_sector, std::uint16_t& clusters);
+// 32h: drive parameter block, laid out as DOS 4+ does (drive number at 0,
+// FAT count at 8, highest cluster at 0Dh, sectors per FAT at 0Fh, media at 17h).
+// Returns a far pointer to it, or AL = FFh as false for an invalid drive.
+bool Drive_Parameter_Block(std::uint8_t drive1, mem::Far_Ptr& dpb);
+
+// ---- IOCTL ----------------------------------------------------------------------------
+int Ioctl_Device_Info(std::uint16_t handle, std::uint16_t& dx);    // 4400h: bit 7 character device
+int Ioctl_Output_Status(std::uint16_t handle, std::uint8_t& al);   // 4407h: FFh ready
+int Ioctl_Handle_Remote(std::uint16_t handle, std::uint16_t& dx);  // 440Ah: bit 15 remote
+
+// ---- Vectors, FCBs, memory, processes ---------------------------------------------------
+mem::Far_Ptr Get_Vector(std::uint8_t n);                 // 35h
+void Set_Vector(std::uint8_t n, mem::Far_Ptr p);         // 25h
+// 29h: parses a file name at `text` into the 37-byte FCB at `fcb`; returns AL
+// and how far the parse got (the offset DS:SI is left at).
+std::uint8_t Parse_Fcb(std::uint32_t text, std::uint8_t options, std::uint32_t fcb, std::uint32_t& stopped);
+
+int Allocate(std::uint16_t paragraphs, std::uint16_t& segment, std::uint16_t& largest);  // 48h
+int Free(std::uint16_t segment);                                                         // 49h
+int Resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t& largest);     // 4Ah
+
+// 4Bh AL=00h: load and run. `path` is the linear address of the NUL-terminated
+// program name, `block` of the parameter block (environment segment, far
+// pointers to the command tail and the two FCBs). Waits for the program.
+int Exec(std::uint32_t path, std::uint32_t block);
+[[noreturn]] void Terminate(std::uint8_t code);          // 4Ch
+// Not a DOS call: runs a host program, found on the host PATH when its name
+// has no '/', in the current DOS directory, with the program's environment,
+// the way EXEC runs one (the terminal handed over, Ctrl-C for the child
+// alone). `exit_code` is its exit status. Returns 0, or 2 when the host
+// cannot start it. COMMAND sends lines that name no DOS program here.
+int Exec_Host(const std::vector<std::string>& argv, int& exit_code);
+
+// ---- Environment ---------------------------------------------------------------------------
+// The running program's environment block (the segment at PSP:2Ch).
+std::string Get_Env(std::string_view name, bool* present = nullptr);
+
+// ---- Date and time --------------------------------------------------------------------------
+struct Date { std::uint16_t year; std::uint8_t month, day, weekday; };  // weekday 0 = Sunday
+struct Time { std::uint8_t hour, minute, second, hundredths; };
+Date Get_Date();  // 2Ah
+Time Get_Time();  // 2Ch
+
+// ---- The machine's side (not DOS calls): faults and state that tests and the
+// machine itself change while a program runs -----------------------------------------------
+// Drive faults (drive 0 = A): a write-protected drive raises critical error 0
+// on writes, a drive that is not ready critical error 2 on every access.
+void Set_Write_Protect(std::uint8_t drive, bool on);
+void Set_Not_Ready(std::uint8_t drive, bool on);
+// The printer (PRN, LPT1): 0 ready, else the critical error code a write
+// raises (2 not ready, 9 out of paper, 10 write fault).
+void Set_Printer_Fault(std::uint8_t code);
+// 4Dh: the exit code of the last program that EXEC ran.
+std::uint8_t Child_Return_Code();
+// The host folder a DOS path resolves to ("" when it does not resolve).
+std::string Host_Path(std::string_view name);
+
+}  // namespace dos

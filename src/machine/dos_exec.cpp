@@ -1,0 +1,238 @@
+// Processes: EXEC and Exec_Host, terminate, the environment, vectors and FCB parsing.
+#include "machine/dos.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "host/process.h"
+#include "host/terminal.h"
+#include "machine/dos_state.h"
+#include "machine/interrupts.h"
+#include "machine/memory.h"
+#include "machine/runtime.h"
+
+namespace dos {
+
+// ---- Environment ----------------------------------------------------------------------------------------
+std::vector<std::string> Program_Environment() {
+  std::vector<std::string> env;
+  bool comspec = false;
+  for (const auto& e : St().cfg.environment) {
+    if (e.compare(0, 8, "COMSPEC=") == 0) comspec = true;
+    env.push_back(e);
+  }
+  if (!comspec) env.push_back("COMSPEC=Z:\\COMMAND.COM");
+  return env;
+}
+
+namespace {
+
+// Reads the environment block at `seg` as NAME=value strings.
+std::vector<std::string> Read_Env_Block(std::uint16_t seg) {
+  std::vector<std::string> env;
+  std::uint32_t a = mem::Linear(seg, 0), end = a + 0x8000;
+  while (a < end && mem::Peek_Byte(a)) {
+    std::string s;
+    while (a < end && mem::Peek_Byte(a)) s += char(mem::Peek_Byte(a++));
+    ++a;
+    env.push_back(s);
+  }
+  return env;
+}
+
+std::string Read_Asciiz(std::uint32_t a, std::size_t max) {
+  std::string s;
+  while (s.size() < max && a < mem::kAddressSpace && mem::Peek_Byte(a)) s += char(mem::Peek_Byte(a++));
+  return s;
+}
+
+}  // namespace
+
+// =====================================================================================================
+// Vectors, FCBs, memory, processes
+
+mem::Far_Ptr Get_Vector(std::uint8_t n) { return ivt::Get_Vector(n); }
+void Set_Vector(std::uint8_t n, mem::Far_Ptr p) { ivt::Set_Vector(n, p); }
+
+std::uint8_t Parse_Fcb(std::uint32_t text, std::uint8_t options, std::uint32_t fcb, std::uint32_t& stopped) {
+  auto ch = [&](std::uint32_t a) { return char(mem::Peek_Byte(a)); };
+  auto separator = [](char c) { return std::strchr(":.;,=+", c) != nullptr && c != 0; };
+  auto terminator = [&](char c) {
+    return (unsigned char)c <= ' ' || std::strchr(":.;,=+/\"[]<>|", c) != nullptr;
+  };
+  std::uint32_t a = text;
+  if (options & 1) {
+    while (ch(a) == ' ' || ch(a) == '\t') ++a;
+    if (separator(ch(a))) ++a;
+    while (ch(a) == ' ' || ch(a) == '\t') ++a;
+  }
+  std::uint8_t result = 0;
+  char l = ch(a);
+  if (l >= 'a' && l <= 'z') l = char(l - 32);
+  if (l >= 'A' && l <= 'Z' && ch(a + 1) == ':') {
+    mem::Poke_Byte(fcb, std::uint8_t(l - 'A' + 1));
+    if (!St().drives[l - 'A'].cfg.mapped) result = 0xFF;
+    a += 2;
+  } else if (!(options & 2)) {
+    mem::Poke_Byte(fcb, 0);
+  }
+  auto field = [&](std::uint32_t at, int len, bool keep) {
+    bool any = false;
+    char buf[8];
+    std::memset(buf, ' ', sizeof buf);
+    int i = 0;
+    while (!terminator(ch(a))) {
+      char c = ch(a);
+      if (c == '*') {
+        while (i < len) buf[i++] = '?';
+        ++a;
+        any = true;
+        continue;
+      }
+      if (c >= 'a' && c <= 'z') c = char(c - 32);
+      if (i < len) buf[i++] = c;
+      ++a;
+      any = true;
+    }
+    if (any || !keep) std::memcpy(mem::Ptr(at), buf, std::size_t(len));
+    for (int k = 0; k < len; ++k)
+      if (mem::Peek_Byte(at + std::uint32_t(k)) == '?' && result != 0xFF) result = 1;
+  };
+  field(fcb + 1, 8, options & 4);
+  if (ch(a) == '.') {
+    ++a;
+    field(fcb + 9, 3, false);
+  } else if (!(options & 8)) {
+    std::memset(mem::Ptr(fcb + 9), ' ', 3);
+  }
+  stopped = a;
+  return result;
+}
+
+
+// Runs a host process as EXEC does: in the current DOS directory, with the
+// handles not marked no-inherit, the terminal handed over while it runs. A
+// signal that ends the wait ends this program too.
+static host::Spawn_Result Run_Child(const std::string& path, const std::vector<std::string>& argv,
+                                    const std::vector<std::string>& env) {
+  State& s = St();
+  std::string cwd;
+  Path here{s.current, s.drives[s.current].cwd};
+  if (Host_Dir(here, here.comps.size(), cwd)) cwd = Root(s.current);
+  std::vector<int> inherit;
+  for (auto& h : s.handles)
+    if (h.kind == Kind::File && !h.no_inherit) inherit.push_back(h.fd);
+  host::Hand_Over();
+  host::Spawn_Result r = host::Spawn_And_Wait(path, argv, env, cwd, inherit, host::Pending_Signal);
+  host::Take_Back();
+  if (r.signal) rt::Halt(128 + r.signal);
+  return r;
+}
+
+int Exec(std::uint32_t path, std::uint32_t block) {
+  State& s = St();
+  std::string dos_path = Read_Asciiz(path, 128);
+  Path p;
+  if (int e = Parse_Path(dos_path, p)) return e == 15 ? 3 : e;
+  if (p.comps.empty()) return 2;
+  if (int e = Check_Drive(p.drive, false)) return e;
+  std::string host;
+  bool exists;
+  if (int e = Resolve(p, host, exists)) return e;
+  if (!exists) return 2;
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return 2;
+  if (S_ISDIR(st.st_mode)) return 5;
+
+  std::uint16_t env_seg = mem::Peek_Word(block);
+  if (env_seg == 0) env_seg = mem::Peek_Word(mem::Linear(s.psp, 0x2C));
+  std::vector<std::string> env = env_seg ? Read_Env_Block(env_seg) : Program_Environment();
+  mem::Far_Ptr tail{mem::Peek_Word(block + 2), mem::Peek_Word(block + 4)};
+  std::vector<std::string> argv{host};
+  std::uint8_t len = std::min<std::uint8_t>(mem::Peek_Byte(tail.Linear()), 127);
+  // A host program gets the tail split at blanks as its arguments; a program
+  // of this machine (COMMAND) reads the tail itself, exactly, from DOSTAIL.
+  std::string raw(reinterpret_cast<const char*>(mem::Ptr(tail.Linear() + 1)), len);
+  if (const std::size_t cr = raw.find('\r'); cr != std::string::npos) raw.resize(cr);
+  env.push_back("DOSTAIL=" + raw);
+  std::string word;
+  for (std::uint32_t i = 0; i <= len; ++i) {
+    char c = i < len ? char(mem::Peek_Byte(tail.Linear() + 1 + i)) : ' ';
+    if (c == '\r') c = ' ';
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) argv.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  host::Spawn_Result r = Run_Child(host, argv, env);
+  if (r.error) {
+    switch (r.error) {
+      case ENOENT: return 2;
+      case ENOTDIR: case ELOOP: case ENAMETOOLONG: return 3;
+      case EACCES: case EPERM: case ETXTBSY: case EISDIR: return 5;
+      case ENOMEM: case E2BIG: case EAGAIN: return 8;
+      case ENOEXEC: case ELIBBAD: return 11;
+      default: return 11;
+    }
+  }
+  s.child_code = std::uint8_t(r.exit_code);
+  return 0;
+}
+
+int Exec_Host(const std::vector<std::string>& argv, int& exit_code) {
+  State& s = St();
+  exit_code = 0;
+  if (argv.empty() || argv[0].empty()) return 2;
+  std::uint16_t env_seg = s.psp ? mem::Peek_Word(mem::Linear(s.psp, 0x2C)) : 0;
+  std::vector<std::string> env = env_seg ? Read_Env_Block(env_seg) : Program_Environment();
+  std::string path = argv[0];
+  if (path.find('/') == std::string::npos) {
+    std::string search = "/usr/local/bin:/usr/bin:/bin";
+    for (const auto& e : env)
+      if (e.compare(0, 5, "PATH=") == 0) search = e.substr(5);
+    path.clear();
+    for (std::size_t at = 0; at <= search.size();) {
+      std::size_t end = search.find(':', at);
+      if (end == std::string::npos) end = search.size();
+      const std::string dir = end > at ? search.substr(at, end - at) : ".";
+      const std::string candidate = dir + "/" + argv[0];
+      if (access(candidate.c_str(), X_OK) == 0) {
+        path = candidate;
+        break;
+      }
+      at = end + 1;
+    }
+    if (path.empty()) return 2;
+  }
+  host::Spawn_Result r = Run_Child(path, argv, env);
+  if (r.error) return 2;
+  exit_code = r.exit_code;
+  return 0;
+}
+
+void Terminate(std::uint8_t code) { rt::Halt(code); }
+
+// =====================================================================================================
+// Environment, date and time
+
+std::string Get_Env(std::string_view name, bool* present) {
+  if (present) *present = false;
+  std::vector<std::string> env;
+  std::uint16_t seg = St().psp ? mem::Peek_Word(mem::Linear(St().psp, 0x2C)) : 0;
+  env = seg ? Read_Env_Block(seg) : Program_Environment();
+  std::string prefix = std::string(name) + "=";
+  for (const auto& e : env)
+    if (e.compare(0, prefix.size(), prefix) == 0) {
+      if (present) *present = true;
+      return e.substr(prefix.size());
+    }
+  return {};
+}
+
+}  // namespace dos

@@ -1,0 +1,210 @@
+// DOS's module state, its boot and shut-down, and the load and end of a program.
+#include "machine/dos.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "machine/dos_internal.h"
+#include "machine/dos_state.h"
+#include "machine/memory.h"
+
+namespace dos {
+
+State& St() {
+  static State s;
+  return s;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  return s;
+}
+
+namespace {
+
+void Set_Standard_Handles() {
+  State& s = St();
+  for (auto& h : s.handles)
+    if (h.kind == Kind::File) close(h.fd);
+  for (auto& h : s.handles) h = Handle{};
+  for (int i = 0; i < 5; ++i) {
+    s.handles[i].kind = Kind::Device;
+    s.handles[i].dev = i == 3 ? Dev::Nul : i == 4 ? Dev::Prn : Dev::Con;
+    s.handles[i].access = 2;
+  }
+}
+
+void Write_Device_Header(Dev d, std::uint16_t attr, const char* name) {
+  std::uint32_t a = mem::Linear(kDosSeg, Device_Header_Ofs(d));
+  mem::Poke_Word(a, 0xFFFF);
+  mem::Poke_Word(a + 2, 0xFFFF);
+  mem::Poke_Word(a + 4, attr);
+  std::memset(mem::Ptr(a + 10), ' ', 8);
+  std::memcpy(mem::Ptr(a + 10), name, std::min<std::size_t>(8, std::strlen(name)));
+}
+
+}  // namespace
+
+
+// =====================================================================================================
+// The machine's side
+
+void Set_Write_Protect(std::uint8_t drive, bool on) {
+  if (drive < 26) St().drives[drive].cfg.read_only = on;
+}
+void Set_Not_Ready(std::uint8_t drive, bool on) {
+  if (drive < 26) St().drives[drive].cfg.not_ready = on;
+}
+void Set_Printer_Fault(std::uint8_t code) { St().printer_fault = code; }
+std::uint8_t Child_Return_Code() { return St().child_code; }
+
+std::string Host_Path(std::string_view name) {
+  Path p;
+  if (Parse_Path(name, p)) return {};
+  std::string host;
+  bool exists;
+  if (Resolve(p, host, exists)) return {};
+  return host;
+}
+
+// =====================================================================================================
+// Boot and program load
+
+namespace internal {
+
+void Boot(const host::Config& c) {
+  State& s = St();
+  for (auto& h : s.handles)
+    if (h.kind == Kind::File) close(h.fd);
+  s = State{};
+  s.cfg = c;
+  for (int i = 0; i < 26; ++i) s.drives[i].cfg = c.drives[i];
+#ifdef TOLVANE_ZDRIVE
+  // Z: is the machine's own drive with COMMAND.COM, unless the map gives it.
+  if (!s.drives[25].cfg.mapped && Is_Dir(TOLVANE_ZDRIVE)) {
+    s.drives[25].cfg.mapped = true;
+    s.drives[25].cfg.root = TOLVANE_ZDRIVE;
+    s.drives[25].cfg.read_only = true;
+  }
+#endif
+  s.current = -1;
+  // Start in the drive whose folder holds the host working directory (the
+  // deepest one when folders nest), else in the root of C: or the first drive.
+  std::size_t best = 0;
+  for (int i = 0; i < 26; ++i) {
+    const auto& d = s.drives[i].cfg;
+    if (!d.mapped) continue;
+    const std::string& root = d.root;
+    const std::string& cwd = c.host_cwd;
+    bool inside = root.empty() ? !cwd.empty() && cwd[0] == '/'
+                               : cwd.compare(0, root.size(), root) == 0 && (cwd.size() == root.size() || cwd[root.size()] == '/');
+    if (inside && (s.current < 0 || root.size() + 1 > best)) {
+      s.current = i;
+      best = root.size() + 1;
+    }
+  }
+  if (s.current >= 0) {
+    std::string rest = c.host_cwd.substr(best - 1);
+    std::string part;
+    for (char ch : rest + "/") {
+      if (ch == '/') {
+        if (!part.empty() && part != ".") s.drives[s.current].cwd.push_back(part);
+        part.clear();
+      } else {
+        part += ch;
+      }
+    }
+  } else {
+    for (int i : {2, 0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25})
+      if (s.drives[i].cfg.mapped) { s.current = i; break; }
+    if (s.current < 0) s.current = 2;
+  }
+  Set_Standard_Handles();
+  Write_Device_Header(Dev::Con, 0x8013, "CON");
+  Write_Device_Header(Dev::Nul, 0x8004, "NUL");
+  Write_Device_Header(Dev::Prn, 0xA0C0, "PRN");
+  Write_Device_Header(Dev::Emm, 0xC000, "EMMXXXX0");
+  Write_Device_Header(Dev::Block, 0x0842, "\x01");
+  mem::Poke_Byte(mem::Linear(kDosSeg, Device_Header_Ofs(Dev::Block) + 10), 1);
+  for (int i = 0; i < 26; ++i)
+    if (s.drives[i].cfg.mapped) Write_Dpb(i);
+  Load_Program("TOLVANE.EXE", {});
+}
+
+void Shut() {
+  State& s = St();
+  for (auto& h : s.handles)
+    if (h.kind == Kind::File) close(h.fd);
+  for (auto& h : s.handles) h = Handle{};
+  s.searches.clear();
+}
+
+std::uint16_t Load_Program(const std::string& program_name, const std::vector<std::string>& args) {
+  State& s = St();
+  // The environment block: NAME=value strings, an empty one, then the count 1
+  // and the program's own name, as DOS 3 and later leave it.
+  std::vector<std::uint8_t> env;
+  for (const std::string& e : Program_Environment()) {
+    if (env.size() + e.size() + 1 + 4 + program_name.size() + 1 > kMaxEnvParas * 16u) break;
+    env.insert(env.end(), e.begin(), e.end());
+    env.push_back(0);
+  }
+  env.push_back(0);
+  env.push_back(1);
+  env.push_back(0);
+  std::string full = "C:\\" + program_name;
+  env.insert(env.end(), full.begin(), full.end());
+  env.push_back(0);
+  std::uint16_t env_paras = std::uint16_t((env.size() + 15) / 16);
+
+  // The whole chain afresh: environment block, program block, nothing free.
+  mem::Release_Range(mem::Linear(kFirstMcb, 0), mem::kConventionalTop);
+  Mcb e{kFirstMcb};
+  s.env_seg = std::uint16_t(kFirstMcb + 1);
+  s.psp = std::uint16_t(s.env_seg + env_paras + 1);
+  e.Set('M', s.psp, env_paras);
+  Mcb p{std::uint16_t(s.psp - 1)};
+  p.Set('Z', s.psp, std::uint16_t(kTopSeg - s.psp));
+  std::string base = program_name.substr(0, program_name.find('.'));
+  p.Set_Name(base.c_str());
+  std::memcpy(mem::Ptr(s.env_seg, 0), env.data(), env.size());
+
+  // The PSP: INT 20h, top of memory, environment segment, command tail.
+  std::uint32_t psp = mem::Linear(s.psp, 0);
+  mem::Poke_Byte(psp, 0xCD);
+  mem::Poke_Byte(psp + 1, 0x20);
+  mem::Poke_Word(psp + 2, kTopSeg);
+  mem::Poke_Word(psp + 0x2C, s.env_seg);
+  std::string tail;
+  if (s.cfg.command_tail) {
+    tail = *s.cfg.command_tail;
+  } else {
+    for (const auto& a : args) tail += " " + a;
+  }
+  if (tail.size() > 126) tail.resize(126);
+  mem::Poke_Byte(psp + 0x80, std::uint8_t(tail.size()));
+  std::memcpy(mem::Ptr(psp + 0x81), tail.data(), tail.size());
+  mem::Poke_Byte(psp + 0x81 + std::uint32_t(tail.size()), 0x0D);
+  return s.psp;
+}
+
+void End_Program() {
+  State& s = St();
+  for (int i = 5; i < kHandles; ++i) Close_Handle(s.handles[i]);
+  s.searches.clear();
+}
+
+std::uint16_t Program_Psp() { return St().psp; }
+
+int Set_Owner_Only(std::uint16_t handle) {
+  Handle* h = Get(handle);
+  if (!h || h->kind != Kind::File) return 6;
+  return fchmod(h->fd, 0600) == 0 ? 0 : Map_Errno(errno);
+}
+
+}  // namespace internal
+}  // namespace dos

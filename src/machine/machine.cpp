@@ -1,0 +1,66 @@
+// Boots the machine part by part, in the order DOS and the BIOS come up.
+#include "machine/machine.h"
+
+#include "machine/boot_parts.h"
+#include "machine/dos_internal.h"
+#include "machine/ems_internal.h"
+#include "machine/interrupts.h"
+#include "machine/memory.h"
+#include "machine/rt_internal.h"
+
+namespace machine {
+
+namespace {
+host::Config config;
+Presentation how = Presentation::Headless;
+bool booted = false;
+
+// DOS's own critical error handler: it fails the call (the user of a bare
+// DOS would be asked; a machine without a program answers fail).
+void Dos_Critical(Regs& r) { r.set_al(3); }
+}  // namespace
+
+void Boot(const host::Config& c, Presentation p) {
+  if (booted) Shut_Down();
+  config = c;
+  how = p;
+  mem::Clear_All();
+  parts::Init_Vectors();
+  parts::Init_Dos(c);
+  parts::Init_Ems(c);
+  parts::Init_Video(c, p);
+  parts::Init_Keyboard(c, p);
+  parts::Init_Clock(c);
+  parts::Init_Terminal(p);
+  booted = true;
+}
+
+const host::Config& Config() { return config; }
+Presentation How() { return how; }
+
+void Shut_Down() {
+  if (!booted) return;
+  booted = false;
+  parts::Shut_Terminal();
+  parts::Shut_Dos();
+}
+
+namespace parts {
+
+void Init_Vectors() {
+  // Every vector points at a bare IRET in the ROM until something takes it.
+  for (int n = 0; n < 256; ++n) ivt::Set_Vector(std::uint8_t(n), mem::Far_Ptr{0xFF53, 0xF000});
+  ivt::Set_Vector(0x24, ivt::Entry_Point(Dos_Critical));
+}
+
+void Init_Dos(const host::Config& c) {
+  dos::internal::Boot(c);
+  rt::internal::Boot_Reset();
+}
+
+void Init_Ems(const host::Config& c) { ems::internal::Boot(c); }
+
+void Shut_Dos() { dos::internal::Shut(); }
+
+}  // namespace parts
+}  // namespace machine

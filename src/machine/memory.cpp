@@ -1,0 +1,57 @@
+#include "machine/memory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace mem {
+
+namespace {
+std::uint8_t* Map_Once() {
+  void* p = mmap(nullptr, kAddressSpace, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) {
+    std::perror("address space");
+    std::abort();
+  }
+  return static_cast<std::uint8_t*>(p);
+}
+}  // namespace
+
+std::uint8_t* Base() {
+  static std::uint8_t* base = Map_Once();
+  return base;
+}
+
+void Clear_All() { Release_Range(0, kAddressSpace); }
+
+void Release_Range(std::uint32_t from, std::uint32_t to) {
+  if (to > kAddressSpace) to = kAddressSpace;
+  if (from >= to) return;
+  std::uint32_t first_page = (from + kHostPage - 1) / kHostPage * kHostPage;
+  std::uint32_t last_page = to / kHostPage * kHostPage;
+  if (first_page >= last_page) {
+    std::memset(Ptr(from), 0, to - from);
+    return;
+  }
+  std::memset(Ptr(from), 0, first_page - from);
+  std::memset(Ptr(last_page), 0, to - last_page);
+  // MADV_DONTNEED on a private anonymous mapping drops the pages: the host
+  // gets the memory back and the next touch sees zeros.
+  madvise(Ptr(first_page), last_page - first_page, MADV_DONTNEED);
+}
+
+std::uint64_t Resident_Bytes(std::uint32_t from, std::uint32_t to) {
+  if (to > kAddressSpace) to = kAddressSpace;
+  std::uint32_t first_page = from / kHostPage * kHostPage;
+  std::uint32_t pages = (to - first_page + kHostPage - 1) / kHostPage;
+  std::vector<unsigned char> v(pages);
+  if (mincore(Ptr(first_page), std::size_t(pages) * kHostPage, v.data()) != 0) return 0;
+  std::uint64_t n = 0;
+  for (unsigned char b : v) n += (b & 1) ? kHostPage : 0;
+  return n;
+}
+
+}  // namespace mem

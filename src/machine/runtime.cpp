@@ -1,0 +1,441 @@
+// The language run time: program start and end with the exit chain,
+// run-time errors, I/O checking, typed record files and the heap.
+#include "machine/runtime.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "machine/dos.h"
+#include "machine/dos_internal.h"
+#include "machine/interrupts.h"
+#include "machine/rt_internal.h"
+
+namespace rt {
+
+namespace {
+
+// The vectors the run time saves at start and puts back at the end.
+constexpr std::uint8_t kSaved[] = {0x00, 0x02, 0x1B, 0x23, 0x24, 0x34, 0x35, 0x36, 0x37, 0x38,
+                                   0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x75};
+constexpr std::size_t kSavedCount = sizeof kSaved;
+
+struct Module_Layout {
+  std::uint32_t size = 0;
+};
+Module_Layout& Layout() {
+  static Module_Layout l;  // filled while units are constructed, before main
+  return l;
+}
+
+struct State {
+  bool running = false;
+  std::vector<Exit_Proc> exit_procs;
+  std::string report;
+  bool io_checking = true;
+  int io_result = 0;
+  int dos_error = 0;
+  std::uint8_t file_mode = 2;
+  std::uint8_t critical_code = 0;
+  mem::Far_Ptr saved[kSavedCount];
+  // Heap, as linear addresses. The free-block list holds entries of two
+  // 32-bit words (start, end) from Heap_End downwards.
+  std::uint32_t heap_org = 0, heap_ptr = 0, heap_end = 0;
+  std::uint32_t free_count = 0;
+};
+
+State& St() {
+  static State s;
+  return s;
+}
+
+// ---- Heap -----------------------------------------------------------------------------
+struct Block {
+  std::uint32_t start, end;
+};
+
+std::uint32_t Entry_Addr(std::uint32_t i) { return St().heap_end - 8 * (i + 1); }
+Block Entry(std::uint32_t i) {
+  std::uint8_t* p = mem::Ptr(Entry_Addr(i));
+  Block b;
+  std::memcpy(&b.start, p, 4);
+  std::memcpy(&b.end, p + 4, 4);
+  return b;
+}
+void Set_Entry(std::uint32_t i, Block b) {
+  std::uint8_t* p = mem::Ptr(Entry_Addr(i));
+  std::memcpy(p, &b.start, 4);
+  std::memcpy(p + 4, &b.end, 4);
+}
+void Remove_Entry(std::uint32_t i) {
+  State& s = St();
+  if (i + 1 < s.free_count) Set_Entry(i, Entry(s.free_count - 1));
+  std::memset(mem::Ptr(Entry_Addr(s.free_count - 1)), 0, 8);
+  --s.free_count;
+}
+
+std::uint32_t Round8(std::uint32_t size) { return std::max<std::uint32_t>(8, (size + 7) & ~7u); }
+
+void Init_Heap() {
+  State& s = St();
+  std::uint16_t psp = dos::internal::Program_Psp();
+  std::uint32_t ds = Swap_Boundary();
+  s.heap_org = (ds + Layout().size + 15) & ~15u;
+  std::uint16_t paras = mem::Peek_Word(mem::Linear(std::uint16_t(psp - 1), 3));
+  s.heap_end = mem::Linear(std::uint16_t(psp + paras), 0);
+  if (s.heap_end < s.heap_org) s.heap_end = s.heap_org;
+  s.heap_ptr = s.heap_org;
+  s.free_count = 0;
+}
+
+// ---- Critical errors and I/O results ------------------------------------------------------------
+// The run time's INT 24h handler: fails the DOS call and keeps the code, so
+// that the file operation reports 150 + code.
+void Runtime_Critical(Regs& r) {
+  St().critical_code = std::uint8_t(r.di);
+  r.set_al(3);
+}
+
+void Runtime_Ctrl_C(Regs&) { Halt(255); }
+void Runtime_Divide(Regs&) { Runtime_Error(200); }
+
+int Io_Code(int dos_error) {
+  if (dos_error == 83) return 150 + St().critical_code;
+  return dos_error;
+}
+
+bool Skip() { return !St().io_checking && St().io_result != 0; }
+
+void Fail(int code, const std::source_location& where) {
+  if (St().io_checking) Runtime_Error(code, where);
+  if (!St().io_result) St().io_result = code;
+}
+
+// Runs a DOS call of a file operation: false (and the error handled) when it failed.
+bool Ok(int dos_error, const std::source_location& where) {
+  if (!dos_error) return true;
+  St().dos_error = dos_error;
+  Fail(Io_Code(dos_error), where);
+  return false;
+}
+
+std::string Place(const std::source_location& w) {
+  std::string_view file = w.file_name();
+  auto slash = file.find_last_of("/\\");
+  if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  std::uint32_t h = 2166136261u;
+  for (char c : file) h = (h ^ std::uint8_t(c)) * 16777619u;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04X:%04X", unsigned((h ^ (h >> 16)) & 0xFFFF), unsigned(w.line() & 0xFFFF));
+  return buf;
+}
+
+bool Is_Open(File& f, const std::source_location& w) {
+  if (f.open) return true;
+  Fail(103, w);  // file not open
+  return false;
+}
+
+std::string Name_Of(const File& f) { return std::string(f.name, strnlen(f.name, sizeof f.name)); }
+
+}  // namespace
+
+namespace internal {
+void Boot_Reset() {
+  State& s = St();
+  s.running = false;
+  s.exit_procs.clear();
+  s.report.clear();
+  s.io_checking = true;
+  s.io_result = 0;
+  s.dos_error = 0;
+  s.file_mode = 2;
+  s.critical_code = 0;
+  for (auto& v : s.saved) v = {};
+  Init_Heap();
+}
+}  // namespace internal
+
+// ---- Program start and end --------------------------------------------------------------------
+
+int Run_Program(Program_Main main, const std::vector<std::string>& args) {
+  State& s = St();
+  if (s.running) {  // a program inside a program: the same image, no new start
+    main(args);
+    return 0;
+  }
+  dos::internal::Load_Program("PROGRAM.EXE", args);
+  std::memset(mem::Ptr(Data_Segment()), 0, Layout().size);
+  Init_Heap();
+  s.exit_procs.clear();
+  s.report.clear();
+  s.io_checking = true;
+  s.io_result = 0;
+  s.dos_error = 0;
+  s.file_mode = 2;
+  for (std::size_t i = 0; i < kSavedCount; ++i) s.saved[i] = ivt::Get_Vector(kSaved[i]);
+  ivt::Set_Vector(0x00, ivt::Entry_Point(Runtime_Divide));
+  ivt::Set_Vector(0x23, ivt::Entry_Point(Runtime_Ctrl_C));
+  ivt::Set_Vector(0x24, ivt::Entry_Point(Runtime_Critical));
+  s.running = true;
+
+  int code = 0;
+  auto run_exit_chain = [&] {
+    while (!s.exit_procs.empty()) {
+      Exit_Proc p = s.exit_procs.back();
+      s.exit_procs.pop_back();
+      try {
+        p();
+      } catch (const Program_End& e) {
+        code = e.code;  // Halt inside an exit procedure: the rest of the chain still runs
+      }
+    }
+    for (std::size_t i = 0; i < kSavedCount; ++i) ivt::Set_Vector(kSaved[i], s.saved[i]);
+    dos::internal::End_Program();
+    s.running = false;
+  };
+  try {
+    main(args);
+  } catch (const Program_End& e) {
+    code = e.code;
+  } catch (...) {
+    run_exit_chain();
+    throw;
+  }
+  run_exit_chain();
+  return code;
+}
+
+void Halt(int code) { throw Program_End{code}; }
+
+void Add_Exit_Proc(Exit_Proc p) { St().exit_procs.push_back(p); }
+
+const std::string& Error_Report() { return St().report; }
+
+void Runtime_Error(int code, std::source_location where) {
+  St().report = "Runtime error " + std::to_string(code) + " at " + Place(where) + ".";
+  throw Program_End{code};
+}
+
+void Swap_Vectors() {
+  State& s = St();
+  for (std::size_t i = 0; i < kSavedCount; ++i) {
+    mem::Far_Ptr now = ivt::Get_Vector(kSaved[i]);
+    ivt::Set_Vector(kSaved[i], s.saved[i]);
+    s.saved[i] = now;
+  }
+}
+
+// ---- I/O checking ------------------------------------------------------------------------------
+void Set_IO_Checking(bool on) { St().io_checking = on; }
+int IO_Result() {
+  int r = St().io_result;
+  St().io_result = 0;
+  return r;
+}
+int Dos_Error() { return St().dos_error; }
+void Set_Dos_Error(int e) { St().dos_error = e; }
+
+// ---- Files of fixed-size records -----------------------------------------------------------------
+void Set_File_Mode(std::uint8_t access) { St().file_mode = access; }
+
+void Assign(File& f, std::string_view name) {
+  std::memset(&f, 0, sizeof f);
+  std::size_t n = std::min(name.size(), sizeof f.name - 1);
+  std::memcpy(f.name, name.data(), n);
+}
+
+void Reset(File& f, std::uint16_t rec_size, std::source_location w) {
+  if (Skip()) return;
+  if (f.open) { dos::Close(f.handle); f.open = 0; }
+  std::uint16_t h;
+  if (!Ok(dos::Open(Name_Of(f), St().file_mode, h), w)) return;
+  f.handle = h;
+  f.rec_size = rec_size ? rec_size : 128;
+  f.open = 1;
+}
+
+void Rewrite(File& f, std::uint16_t rec_size, std::source_location w) {
+  if (Skip()) return;
+  if (f.open) { dos::Close(f.handle); f.open = 0; }
+  std::uint16_t h;
+  if (!Ok(dos::Create(Name_Of(f), 0, h), w)) return;
+  f.handle = h;
+  f.rec_size = rec_size ? rec_size : 128;
+  f.open = 1;
+}
+
+void Block_Read(File& f, void* buf, std::uint16_t count, std::source_location w) {
+  if (Skip() || !Is_Open(f, w)) return;
+  std::uint32_t want = std::uint32_t(count) * f.rec_size, got = 0;
+  auto* p = static_cast<std::uint8_t*>(buf);
+  while (got < want) {
+    std::uint16_t piece = std::uint16_t(std::min<std::uint32_t>(32768, want - got)), done = 0;
+    if (!Ok(dos::Read(f.handle, p + got, piece, done), w)) return;
+    got += done;
+    if (done < piece) break;
+  }
+  if (got < want) Fail(100, w);  // read past the end
+}
+
+void Block_Write(File& f, const void* buf, std::uint16_t count, std::source_location w) {
+  if (Skip() || !Is_Open(f, w)) return;
+  std::uint32_t want = std::uint32_t(count) * f.rec_size, put = 0;
+  auto* p = static_cast<const std::uint8_t*>(buf);
+  while (put < want) {
+    std::uint16_t piece = std::uint16_t(std::min<std::uint32_t>(32768, want - put)), done = 0;
+    if (!Ok(dos::Write(f.handle, p + put, piece, done), w)) return;
+    put += done;
+    if (done < piece) break;
+  }
+  if (put < want) Fail(101, w);  // disk write error (the disk is full)
+}
+
+std::int32_t File_Pos(File& f, std::source_location w) {
+  if (Skip() || !Is_Open(f, w)) return 0;
+  std::uint32_t pos;
+  if (!Ok(dos::Seek(f.handle, 1, 0, pos), w)) return 0;
+  return std::int32_t(pos / f.rec_size);
+}
+
+std::int32_t File_Size(File& f, std::source_location w) {
+  if (Skip() || !Is_Open(f, w)) return 0;
+  std::uint32_t pos, end, back;
+  if (!Ok(dos::Seek(f.handle, 1, 0, pos), w)) return 0;
+  if (!Ok(dos::Seek(f.handle, 2, 0, end), w)) return 0;
+  if (!Ok(dos::Seek(f.handle, 0, std::int32_t(pos), back), w)) return 0;
+  return std::int32_t(end / f.rec_size);
+}
+
+bool Eof(File& f, std::source_location w) {
+  if (Skip() || !Is_Open(f, w)) return true;
+  std::uint32_t pos, end, back;
+  if (!Ok(dos::Seek(f.handle, 1, 0, pos), w)) return true;
+  if (!Ok(dos::Seek(f.handle, 2, 0, end), w)) return true;
+  if (!Ok(dos::Seek(f.handle, 0, std::int32_t(pos), back), w)) return true;
+  return pos >= end;
+}
+
+void Seek(File& f, std::int32_t record, std::source_location w) {
+  if (Skip() || !Is_Open(f, w)) return;
+  if (record < 0) { Fail(131, w); return; }
+  std::uint32_t pos;
+  Ok(dos::Seek(f.handle, 0, record * f.rec_size, pos), w);
+}
+
+void Close(File& f, std::source_location w) {
+  if (Skip() || !Is_Open(f, w)) return;
+  f.open = 0;
+  Ok(dos::Close(f.handle), w);
+}
+
+void Erase(File& f, std::source_location w) {
+  if (Skip()) return;
+  Ok(dos::Delete(Name_Of(f)), w);
+}
+
+void Replace_File(std::string_view name, const void* bytes, std::uint32_t size, bool secret,
+                  std::source_location w) {
+  if (Skip()) return;
+  std::string target(name);
+  std::string beside = target + ".$$$";
+  std::uint16_t h;
+  if (!Ok(dos::Create(beside, 0, h), w)) return;
+  if (secret) dos::internal::Set_Owner_Only(h);
+  auto* p = static_cast<const std::uint8_t*>(bytes);
+  std::uint32_t put = 0;
+  int err = 0;
+  while (put < size && !err) {
+    std::uint16_t piece = std::uint16_t(std::min<std::uint32_t>(32768, size - put)), done = 0;
+    err = dos::Write(h, p + put, piece, done);
+    put += done;
+    if (!err && done < piece) err = -1;
+  }
+  dos::Close(h);
+  if (err) {
+    dos::Delete(beside);
+    if (err < 0) Fail(101, w); else Ok(err, w);
+    return;
+  }
+  int e = dos::Replace(beside, target);
+  if (e) {
+    dos::Delete(beside);
+    Ok(e, w);
+  }
+}
+
+// ---- Heap ---------------------------------------------------------------------------------------------
+std::uint32_t Heap_Org() { return St().heap_org; }
+std::uint32_t Heap_Ptr() { return St().heap_ptr; }
+std::uint32_t Heap_End() { return St().heap_end; }
+std::uint32_t Free_List_Low() { return St().heap_end - 8 * St().free_count; }
+
+std::uint32_t Get_Mem(std::uint32_t size, std::source_location w) {
+  State& s = St();
+  size = Round8(size);
+  for (std::uint32_t i = 0; i < s.free_count; ++i) {
+    Block b = Entry(i);
+    if (b.end - b.start >= size) {
+      std::uint32_t p = b.start;
+      b.start += size;
+      if (b.start == b.end) Remove_Entry(i); else Set_Entry(i, b);
+      std::memset(mem::Ptr(p), 0, size);
+      return p;
+    }
+  }
+  if (Free_List_Low() - s.heap_ptr < size || s.heap_ptr > Free_List_Low()) Runtime_Error(203, w);  // heap overflow
+  std::uint32_t p = s.heap_ptr;
+  s.heap_ptr += size;
+  std::memset(mem::Ptr(p), 0, size);
+  return p;
+}
+
+void Free_Mem(std::uint32_t p, std::uint32_t size) {
+  State& s = St();
+  size = Round8(size);
+  if (p < s.heap_org || p + size > s.heap_ptr || p + size < p) Runtime_Error(204);  // invalid pointer
+  std::uint32_t start = p, end = p + size;
+  for (std::uint32_t i = 0; i < s.free_count;) {
+    Block b = Entry(i);
+    if (b.end == start) { start = b.start; Remove_Entry(i); i = 0; continue; }
+    if (b.start == end) { end = b.end; Remove_Entry(i); i = 0; continue; }
+    ++i;
+  }
+  if (end == s.heap_ptr) {
+    s.heap_ptr = start;
+    return;
+  }
+  if (Free_List_Low() < s.heap_ptr + 8) Runtime_Error(203);  // no room left for the list entry
+  ++s.free_count;
+  Set_Entry(s.free_count - 1, Block{start, end});
+}
+
+std::uint32_t Max_Avail() {
+  State& s = St();
+  std::uint32_t best = Free_List_Low() > s.heap_ptr ? Free_List_Low() - s.heap_ptr : 0;
+  for (std::uint32_t i = 0; i < s.free_count; ++i) best = std::max(best, Entry(i).end - Entry(i).start);
+  return best;
+}
+
+std::uint32_t Mem_Avail() {
+  State& s = St();
+  std::uint32_t sum = Free_List_Low() > s.heap_ptr ? Free_List_Low() - s.heap_ptr : 0;
+  for (std::uint32_t i = 0; i < s.free_count; ++i) sum += Entry(i).end - Entry(i).start;
+  return sum;
+}
+
+// ---- The program image ------------------------------------------------------------------------------
+std::uint16_t Prefix_Seg() { return dos::internal::Program_Psp(); }
+std::uint32_t Swap_Boundary() { return mem::Linear(Prefix_Seg(), 0) + kResidentSize; }
+std::uint32_t Resident_Area() { return mem::Linear(Prefix_Seg(), 0) + 256; }
+std::uint32_t Data_Segment() { return Swap_Boundary(); }
+
+std::uint32_t Register_Module_State(std::uint32_t size, std::uint32_t align) {
+  Module_Layout& l = Layout();
+  if (align < 1) align = 1;
+  std::uint32_t at = (l.size + align - 1) / align * align;
+  l.size = at + size;
+  return at;
+}
+
+}  // namespace rt

@@ -1,0 +1,34 @@
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "host/config.h"
+#include "machine/machine.h"
+
+namespace machine {
+
+int Run_In_Terminal(const char* program_name, rt::Program_Main main, int argc, char** argv) {
+  host::Config config;
+  std::string error;
+  if (!host::Read_Config(config, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  std::vector<std::string> args(argv + 1, argv + argc);
+  int code = 0;
+  try {
+    Boot(config, Presentation::Terminal);
+    code = rt::Run_Program(main, args);
+    Shut_Down();
+  } catch (const std::exception& e) {
+    Shut_Down();
+    std::fprintf(stderr, "%s: %s\n", program_name, e.what());
+    return 2;
+  }
+  // Printed only now, on the terminal as it was found, so it stays readable.
+  if (!rt::Error_Report().empty()) std::printf("%s\n", rt::Error_Report().c_str());
+  return code;
+}
+
+}  // namespace machine

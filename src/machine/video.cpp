@@ -1,0 +1,137 @@
+// Text video memory, the BIOS data area words of the video state, the cursor
+// (INT 10h 01h, 02h, 03h), the video mode (INT 10h 00h) and the CGA status
+// port 3DAh. Everything lives in the address space, so programs that write
+// B800h directly and programs that call here see the same screen.
+#include "host/terminal.h"
+#include "machine/bios.h"
+#include "machine/bios_internal.h"
+#include "machine/boot_parts.h"
+#include "machine/console.h"
+#include "machine/memory.h"
+
+#include <curses.h>
+#include <term.h>
+#include <unistd.h>
+
+namespace bios {
+
+namespace {
+std::uint32_t status_reads = 0;
+machine::Presentation presentation = machine::Presentation::Headless;
+unsigned drawing_count = 0;
+
+int Columns_For(std::uint8_t mode) { return (mode == 0 || mode == 1) ? 40 : 80; }
+}  // namespace
+
+namespace hw {
+bool Terminal() { return presentation == machine::Presentation::Terminal; }
+
+std::uint8_t* Text_Memory() { return mem::Ptr(Video_Segment(), 0); }
+
+int Columns() {
+  int n = mem::Peek_Byte(kColumns);
+  return (n < 1 || n > 80) ? 80 : n;
+}
+
+void Note_Drawing() {
+  if (!Terminal()) return;
+  if (++drawing_count % 64 == 0) {
+    host::Present_If_Due();
+    Act_On_Signal();   // long work that never waits for a key still ends on a signal
+  }
+}
+}  // namespace hw
+
+std::uint8_t Video_Mode() { return mem::Peek_Byte(hw::kVideoMode); }
+std::uint16_t Screen_Columns() { return mem::Peek_Word(hw::kColumns); }
+std::uint16_t Video_Segment() { return Video_Mode() == 7 ? 0xB000 : 0xB800; }
+bool Colour_Adapter() { return Video_Segment() == 0xB800; }
+
+void Set_Video_Mode(std::uint8_t mode) {
+  mode &= 0x7F;
+  // Text modes only; anything else falls back to colour text, as a program
+  // built for text would want.
+  if (mode > 3 && mode != 7) mode = 3;
+  const int cols = Columns_For(mode);
+  mem::Poke_Byte(hw::kVideoMode, mode);
+  mem::Poke_Word(hw::kColumns, std::uint16_t(cols));
+  mem::Poke_Word(hw::kPageSize, std::uint16_t(cols * hw::kRows * 2 <= 2048 ? 2048 : 4096));
+  mem::Poke_Byte(hw::kRowsMinusOne, hw::kRows - 1);
+  std::uint8_t* v = mem::Ptr(Video_Segment(), 0);
+  for (int i = 0; i < cols * hw::kRows; ++i) { v[2 * i] = ' '; v[2 * i + 1] = 0x07; }
+  Set_Cursor_Position(0, 0);
+  if (mode == 7) Set_Cursor_Shape(11, 12); else Set_Cursor_Shape(6, 7);
+  hw::Note_Drawing();
+}
+
+void Set_Cursor_Position(std::uint8_t row, std::uint8_t column) {
+  mem::Poke_Byte(hw::kCursorPos, column);
+  mem::Poke_Byte(hw::kCursorPos + 1, row);
+}
+
+void Get_Cursor(std::uint8_t& row, std::uint8_t& column, std::uint8_t& start, std::uint8_t& end) {
+  column = mem::Peek_Byte(hw::kCursorPos);
+  row = mem::Peek_Byte(hw::kCursorPos + 1);
+  end = mem::Peek_Byte(hw::kCursorShape);
+  start = mem::Peek_Byte(hw::kCursorShape + 1);
+}
+
+void Set_Cursor_Shape(std::uint8_t start, std::uint8_t end) {
+  mem::Poke_Byte(hw::kCursorShape, end & 0x1F);
+  mem::Poke_Byte(hw::kCursorShape + 1, start & 0x3F);
+}
+
+std::uint16_t Read_Cell(int column, int row) {
+  const int cols = hw::Columns();
+  if (column < 1 || column > cols || row < 1 || row > hw::kRows) return 0;
+  const std::uint8_t* p = hw::Text_Memory() + ((row - 1) * cols + (column - 1)) * 2;
+  return std::uint16_t(p[0] | (p[1] << 8));
+}
+
+void Write_Cell(int column, int row, std::uint8_t ch, std::uint8_t attr) {
+  const int cols = hw::Columns();
+  if (column < 1 || column > cols || row < 1 || row > hw::kRows) return;
+  std::uint8_t* p = hw::Text_Memory() + ((row - 1) * cols + (column - 1)) * 2;
+  p[0] = ch;
+  p[1] = attr;
+  hw::Note_Drawing();
+}
+
+// A real CGA toggles bit 0 (display enable off: horizontal retrace) and bit 3
+// (vertical retrace) all the time. Alternating them on every read lets the
+// snow-free write loops ("wait while set, then wait until set") finish at
+// once while still doing every read a real card would need.
+std::uint8_t Read_Status_Port() {
+  ++status_reads;
+  return (status_reads & 1) ? 0x00 : 0x09;
+}
+
+std::uint32_t Status_Port_Reads() { return status_reads; }
+
+}  // namespace bios
+
+namespace machine::parts {
+
+void Init_Video(const host::Config& c, Presentation how) {
+  bios::presentation = how;
+  bios::status_reads = 0;
+  std::uint8_t mode = 3;
+  switch (c.video) {
+    case host::Video_Choice::Mono: mode = 7; break;
+    case host::Video_Choice::Mode: mode = c.video_mode; break;
+    case host::Video_Choice::Colour: mode = 3; break;
+  }
+  // A terminal that has no colours gets the monochrome adapter.
+  if (how == Presentation::Terminal && mode != 7 && isatty(STDOUT_FILENO)) {
+    int err = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &err) == OK) {
+      int colours = tigetnum(const_cast<char*>("colors"));
+      if (colours < 8) mode = 7;   // -1: no colour capability at all
+      del_curterm(cur_term);       // the terminal part reads its own entry
+    }
+  }
+  bios::Set_Video_Mode(mode);
+  con::Init();
+}
+
+}  // namespace machine::parts

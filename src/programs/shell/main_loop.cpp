@@ -1,0 +1,129 @@
+#include "programs/shell/main_loop.h"
+
+#include "programs/colours/colours.h"
+#include "programs/critical/critical.h"
+#include "programs/launch/run_entry.h"
+#include "machine/bios.h"
+#include "machine/console.h"
+#include "machine/runtime.h"
+#include "programs/shell/main_screen.h"
+#include "programs/shell/passwords.h"
+#include "toolkit/menu.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+rt::Module_State<Loop_State> S;
+
+constexpr std::string_view kTopMenu = "KERLOM.DAT";
+
+void Start_Up_Error_Window() {
+  const Screen_Colours& c = Colours();
+  Open_Window(14, 6, 70, 16, c.help_window.fg, c.help_window.bg, 1);
+  Put_Between(14, 70, 6, 14, 0, " ERROR ");
+  Put_Between(14, 70, 8, c.help_text.fg, c.help_text.bg, "Unable to find KERLOM.DAT");
+  Put_Between(14, 70, 9, c.help_text.fg, c.help_text.bg, "Creating new file");
+  Put_Between(14, 70, 12, 0, 7, "Press any key to continue");
+  Next_Key();
+  Close_Window();
+}
+
+void Start_Up() {
+  Toolkit_Init();
+  Install_Critical_Handler();
+  Launcher_Init();
+  const std::uint8_t mode = bios::Video_Mode();
+  if (mode != 2 && mode != 3 && mode != 7) con::Text_Mode(3);
+  S->launch = Launch_Strings{};
+  con::Clr_Scr();
+  con::Text_Color(15);
+  con::Text_Background(0);
+  Reset_Colours();
+  Clear_Table();
+  Ensure_Colour_File();
+  Load_Colours();
+  Apply_Colours();
+  S->menu_file = kTopMenu;
+  if (!File_Exists(kTopMenu)) {
+    Start_Up_Error_Window();
+    Create_Empty(kTopMenu);
+  }
+}
+
+// The chosen entry: its password, then its sub-menu or its run.
+void Act_On_Choice() {
+  Loop_State& l = *S;
+  const Menu_Table& t = Table();
+  const int k = l.choice;
+  // The set admits numbers up to 24 but a menu holds sixteen entries; a
+  // larger number (which the main menu never gives) names no entry.
+  if (k > kEntries) return;
+  Program_Path(k, l.launch);
+  if (Flag_On(t.password_flag[k - 1]))
+    Ask_Password(t.entry_password[k - 1]);
+  else
+    l.password_accepted = true;
+  if (!l.password_accepted) return;
+  if (Is_Sub_Menu(l.launch.program_path.View())) {
+    // The file name comes from the entry, so it is taken before the table
+    // is cleared for the new menu.
+    l.menu_file = Sub_Menu_File_Name(k);
+    Clear_Table();
+    Ensure_Menu_File(l.menu_file.View());
+  } else {
+    Run_Entry(k, l.launch);
+  }
+}
+
+void One_Pass() {
+  Loop_State& l = *S;
+  l.abandoned = false;
+  l.batch = false;
+  if (l.has_argument) l.menu_file = l.argument;
+  Load_Colours();
+  Load_Menu(l.menu_file.View());
+  l.directory_mask = "*.*";
+  l.leave = false;
+  con::Clr_Scr();
+  Apply_Colours();
+  Draw_Main_Screen();
+
+  l.choice = 1;
+  Menu_Record menu;
+  Build_Main_Menu(menu);
+  Run_Menu(menu, true, l.choice, l.menu_result);
+
+  if (l.menu_result == 0 && In_Selectable_Set(l.choice)) Act_On_Choice();
+
+  if (l.menu_result == 1 && Flag_On(Table().exit_password_flag)) {
+    Ask_Password(Table().exit_password);
+    if (!l.password_accepted) l.menu_result = 0;
+  }
+  if (l.menu_result == 1) {
+    if (l.menu_file == kTopMenu) {
+      l.leave = true;
+      Write_Empty_Choices();
+    } else {
+      l.menu_file = kTopMenu;
+    }
+  }
+  if (l.batch) l.leave = true;
+}
+
+void Ending() {
+  Restore_Video();
+  Normal_Cursor();
+  con::Clr_Scr();
+}
+}  // namespace
+
+Loop_State& Loop() { return *S; }
+
+void Tolvane_Main(const std::vector<std::string>& args) {
+  // As DOS counts parameters, an empty argument is none.
+  S->has_argument = !args.empty() && !args[0].empty();
+  if (S->has_argument) S->argument = args[0];
+  Start_Up();
+  do One_Pass();
+  while (!S->leave);
+  Ending();
+}

@@ -1,0 +1,101 @@
+#include "programs/shell/menu_file.h"
+
+#include <cstring>
+
+#include "machine/dos.h"
+#include "machine/runtime.h"
+#include "programs/shell/main_loop.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+rt::Module_State<Menu_Table> S;
+
+// Reset opens with the access byte of File_Mode: loading only reads, so a
+// read-only menu file can still be shown.
+constexpr std::uint8_t kReadAccess = 0, kWriteAccess = 1, kReadWriteAccess = 2;
+}  // namespace
+
+Menu_Table& Table() { return *S; }
+
+void Clear_Table() { std::memset(static_cast<void*>(&*S), 0, sizeof(Menu_Table)); }
+
+void Load_Menu(std::string_view name) {
+  Str<13> file_name = name.empty() ? std::string_view("KERLOM.DAT") : name;
+  rt::File f;
+  rt::Assign(f, file_name.View());
+  rt::Set_File_Mode(kReadAccess);
+  // Byte-sized records, so that a file whose length is no multiple of the
+  // record size shows as a short read (I/O error 100) at its last record.
+  rt::Reset(f, 1);
+  rt::Set_File_Mode(kReadWriteAccess);
+  const std::int32_t size = rt::File_Size(f);
+  // Each record goes through a buffer first, so a failed read leaves the
+  // table as it was.
+  Menu_Table record;
+  while (rt::File_Pos(f) < size) {
+    rt::Block_Read(f, &record, kRecordSize);
+    *S = record;
+  }
+  rt::Close(f);
+}
+
+void Save_Menu() {
+  const std::string_view name = Loop().menu_file.View();
+  // A read-only file or a directory of that name is not replaced: opening
+  // it for writing fails (access denied) through the run time's I/O check,
+  // just as truncating it would.
+  std::uint16_t attributes = 0;
+  if (dos::Get_Attributes(name, attributes) == 0 && (attributes & (dos::kReadOnly | dos::kDirectory))) {
+    rt::File f;
+    rt::Assign(f, name);
+    rt::Set_File_Mode(kWriteAccess);
+    rt::Reset(f, 1);
+    rt::Set_File_Mode(kReadWriteAccess);
+    if (f.open) rt::Close(f);
+  }
+  // The new record is written beside the old file and put in its place in
+  // one step: a full disk or a failed write leaves the old menu whole. The
+  // file holds passwords, so only its owner may read it.
+  rt::Replace_File(name, &*S, kRecordSize, true);
+}
+
+void Create_Empty(std::string_view name) {
+  rt::File f;
+  rt::Assign(f, name);
+  rt::Rewrite(f, kRecordSize);
+  rt::Close(f);
+}
+
+void Ensure_Menu_File(std::string_view name) {
+  if (!File_Exists(name)) Create_Empty(name);
+}
+
+void Program_Path(int k, Launch_Strings& out) {
+  const Menu_Table& t = *S;
+  const int i = k - 1;
+  std::string p = t.drive[i] + std::string_view(":\\");
+  if (!(t.path[i] == "\\")) p.append(t.path[i].View()).append("\\");
+  p.append(t.command1[i].View());
+  out.program_path = p;
+  out.command2 = t.command2[i];
+  out.command3 = t.command3[i];
+  out.parameters = t.parameters[i];
+}
+
+bool Is_Sub_Menu(std::string_view program_path) {
+  // Split as DOS splits a file name: the directory ends at the last "\" or
+  // ":", the extension starts at the last dot after it, and the name part
+  // holds at most eight characters.
+  std::string_view rest = program_path;
+  std::size_t cut = rest.find_last_of("\\:");
+  if (cut != std::string_view::npos) rest.remove_prefix(cut + 1);
+  std::size_t dot = rest.rfind('.');
+  std::string_view name = rest.substr(0, dot);
+  if (name.size() > 8) name = name.substr(0, 8);
+  return name == "TOLVANE";
+}
+
+std::string Sub_Menu_File_Name(int k) {
+  std::string name = S->parameters[k - 1] + std::string_view(".DAT");
+  return name.substr(0, 13);
+}

@@ -1,5 +1,0 @@
-// TOLVANE on the host: the machine in the terminal, the menu program on it.
-#include "platform/machine.h"
-#include "shell/main_loop.h"
-
-int main(int argc, char** argv) { return machine::Run_In_Terminal("TOLVANE", Tolvane_Main, argc, argv); }
