@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "host/config.h"
-#include "host/terminal.h"
-#include "machine/machine.h"
+#include "support/headless.h"
+#include "machine/boot.h"
 #include "machine/runtime.h"
 #include "programs/shell/main_loop.h"
 #include "programs/shell/menu_file.h"
@@ -42,7 +42,7 @@ void Boot(const std::string& dir) {
     std::fprintf(stderr, "%s\n", error.c_str());
     std::exit(2);
   }
-  machine::Boot(config, machine::Presentation::Headless);
+  machine::Boot(config, machine::Presentation::Headless, headless::Fresh_Host());
 }
 
 // Runs TOLVANE until the key script is used up; the menu is then waiting.

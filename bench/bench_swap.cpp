@@ -18,7 +18,7 @@
 #include "programs/launch/launcher.h"
 #include "programs/launch/run_entry.h"
 #include "programs/launch/swap_area.h"
-#include "machine/machine.h"
+#include "machine/boot.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
 

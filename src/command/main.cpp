@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "host/config.h"
 #include "machine/dos.h"
 #include "machine/machine.h"
 #include "machine/memory.h"
@@ -319,16 +318,4 @@ void Command_Main(const std::vector<std::string>&) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  host::Config config;
-  std::string error;
-  if (!host::Read_Config(config, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  machine::Boot(config, machine::Presentation::Stream);
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const int code = rt::Run_Program(Command_Main, args);
-  machine::Shut_Down();
-  return code;
-}
+int main(int argc, char** argv) { return machine::Run_Streamed(Command_Main, argc, argv); }

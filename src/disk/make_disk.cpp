@@ -15,7 +15,7 @@
 #include "programs/colours/colours.h"
 #include "host/config.h"
 #include "machine/dos.h"
-#include "machine/machine.h"
+#include "machine/boot.h"
 #include "machine/runtime.h"
 #include "programs/shell/main_loop.h"
 #include "programs/shell/menu_file.h"

@@ -142,25 +142,17 @@ void Key_Decoder::Modifier_Locks(int mods, std::vector<Input_Event>& out) {
 }
 
 void Key_Decoder::Mouse_Report(int b, int x, int y, bool press, std::vector<Input_Event>& out) {
-  if (b & 64) {   // wheel: up and down like the mouse moving
-    if ((b & 3) == 0) out.push_back({Input_Event::Mouse, 128});
-    else if ((b & 3) == 1) out.push_back({Input_Event::Mouse, 129});
-    return;
-  }
-  if (b & 32) {   // motion
-    if (mouse_known_) {
-      if (y < mouse_y_) out.push_back({Input_Event::Mouse, 128});
-      if (y > mouse_y_) out.push_back({Input_Event::Mouse, 129});
-      if (x < mouse_x_) out.push_back({Input_Event::Mouse, 130});
-      if (x > mouse_x_) out.push_back({Input_Event::Mouse, 131});
-    }
+  std::uint16_t what = 0;
+  if (b & 64) {   // wheel
+    if ((b & 3) == 0) what = kWheelUp;
+    else if ((b & 3) == 1) what = kWheelDown;
+  } else if (b & 32) {
+    what = kMouseMoved;
   } else if (press) {
-    if ((b & 3) == 0) out.push_back({Input_Event::Mouse, 133});
-    if ((b & 3) == 2) out.push_back({Input_Event::Mouse, 132});
+    if ((b & 3) == 0) what = kMouseLeft;
+    if ((b & 3) == 2) what = kMouseRight;
   }
-  mouse_known_ = true;
-  mouse_x_ = x;
-  mouse_y_ = y;
+  if (what) out.push_back({Input_Event::Mouse, what, x, y});
 }
 
 std::size_t Key_Decoder::Decode_Csi(bool final, std::vector<Input_Event>& out) {

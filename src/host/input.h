@@ -10,10 +10,14 @@
 namespace host {
 
 struct Input_Event {
-  enum Kind { Key, Mouse, Locks } kind;
-  std::uint16_t value;   // key word; mouse code 128-133; locks bit 0 caps, bit 1 num
+  // Clock: time moved on by `value` seconds (a host whose clock stands still: tests).
+  enum Kind { Key, Mouse, Locks, Clock } kind;
+  std::uint16_t value;   // key word; mouse: kMouse* bits; locks bit 0 caps, bit 1 num; seconds
+  int x = 0, y = 0;      // mouse: the cell under the pointer, from 1
   friend bool operator==(const Input_Event&, const Input_Event&) = default;
 };
+// What a mouse report tells: a button went down, the wheel turned, the pointer moved.
+constexpr std::uint16_t kMouseLeft = 1, kMouseRight = 2, kWheelUp = 4, kWheelDown = 8, kMouseMoved = 16;
 
 // The key word a PC keyboard gives for a character (US layout): scan code
 // << 8 | character; 0 scan for characters beyond ASCII.
@@ -51,8 +55,6 @@ class Key_Decoder {
   std::vector<std::pair<std::string, std::uint16_t>> sequences_;
   bool kitty_ = false;
   bool kitty_reply_ = false;
-  bool mouse_known_ = false;
-  int mouse_x_ = 0, mouse_y_ = 0;
 };
 
 }  // namespace host

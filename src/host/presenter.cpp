@@ -3,8 +3,6 @@
 #include <cstring>
 
 #include "host/cp437.h"
-#include "machine/bios.h"
-#include "machine/bios_internal.h"
 
 namespace host {
 
@@ -53,18 +51,6 @@ int Shape_Of(const Screen_Image& s) {
   return 1;
 }
 }  // namespace
-
-void Capture_Screen(Screen_Image& image) {
-  image.columns = bios::hw::Columns();
-  image.mono = bios::Video_Mode() == 7;
-  std::memcpy(image.cells, bios::hw::Text_Memory(), std::size_t(image.columns) * kScreenRows * 2);
-  std::uint8_t r, c, s, e;
-  bios::Get_Cursor(r, c, s, e);
-  image.cursor_row = r;
-  image.cursor_column = c;
-  image.cursor_start = s;
-  image.cursor_end = e;
-}
 
 void Presenter::Configure(Colour_Depth depth, Cursor_Control cursor) {
   depth_ = depth;

@@ -1,31 +1,29 @@
 // The presenter: brings the terminal from the last frame it was sent to what
-// video memory shows now, as one string of bytes holding only the changed
+// the machine's screen image shows now, as one string of bytes holding only the changed
 // cells, with cursor moves and colour codes only where they change.
 #pragma once
 #include <cstdint>
 #include <string>
+
+#include "host/screen_host.h"
 
 namespace host {
 
 enum class Colour_Depth { True_Colour, Colours_256, Colours_16, Colours_8 };
 enum class Cursor_Control { Decscusr, Linux_Console, None };
 
-constexpr int kScreenRows = 25, kScreenColumns = 80;
-
-struct Screen_Image {
-  std::uint8_t cells[kScreenRows * kScreenColumns * 2]{};  // character, attribute; row after row
-  int columns = 80;
-  bool mono = false;                 // mode 7: attributes as intensity, underline, reverse
-  int cursor_row = 0, cursor_column = 0;    // from 0
-  std::uint8_t cursor_start = 6, cursor_end = 7;   // scan lines; start bit 5 hides
+// Shorter forms a terminal may offer: repeat the last character (rep, CSI n b),
+// erase characters in place (ech, CSI n X) and erase in the current
+// background colour (bce).
+struct Terminal_Caps {
+  bool rep = false, ech = false, bce = false;
 };
-
-// Reads video memory and the BIOS cursor of the booted machine.
-void Capture_Screen(Screen_Image& image);
 
 class Presenter {
  public:
   void Configure(Colour_Depth depth, Cursor_Control cursor);
+  void Set_Caps(Terminal_Caps caps) { caps_ = caps; valid_ = false; }
+  Colour_Depth Depth() const { return depth_; }
   // The terminal's content is unknown (first frame, after a resize or a
   // hand-over): the next frame is drawn whole.
   void Invalidate() { valid_ = false; }
@@ -41,6 +39,7 @@ class Presenter {
 
   Colour_Depth depth_ = Colour_Depth::Colours_256;
   Cursor_Control cursor_control_ = Cursor_Control::Decscusr;
+  Terminal_Caps caps_{};
   Screen_Image last_{};
   bool valid_ = false;
   // What the terminal is known to have; -1 unknown.

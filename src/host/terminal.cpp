@@ -1,6 +1,6 @@
 // The real terminal: raw mode and the alternate screen, kept as found and put
-// back on every way out; the presenter's frames; key and mouse input into the
-// BIOS keyboard; the hand-over to a child around EXEC.
+// back on every way out; the presenter's frames; key and mouse input as
+// events for the machine; the hand-over of the screen to a child.
 #include "host/terminal.h"
 
 #include <fcntl.h>
@@ -20,15 +20,12 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "host/cp437.h"
 #include "host/input.h"
 #include "host/presenter.h"
 #include "host/signals.h"
-#include "host/terminal_internal.h"
-#include "machine/bios.h"
-#include "machine/bios_internal.h"
-#include "machine/boot_parts.h"
 
 // Last: terminfo's header defines macros with everyday names (columns, lines).
 #include <curses.h>
@@ -39,8 +36,10 @@
 namespace host {
 
 namespace {
-constexpr int kFrameIntervalMs = 40;   // long work reaches the screen 25 times a second
-
+// Full: the alternate screen in raw mode, drawn by the presenter.
+// Handed_Over: a child runs on the normal screen in the terminal's own mode.
+// Through: the child has ended and its screen stays until the next frame;
+// keys are read one at a time, console steps go straight through.
 enum class Mode { Closed, Full, Handed_Over, Through };
 
 struct Terminal_State {
@@ -49,14 +48,16 @@ struct Terminal_State {
   bool have_saved = false;
   Presenter presenter;
   Key_Decoder decoder;
+  std::vector<Input_Event> queued;   // decoded while looking for something else
   int rows = 0, cols = 0;
   bool too_small_shown = false;
   bool kitty = false;
   bool leds = false;         // the Linux console tells the lock keys
   int last_leds = -1;
   std::string enter_alt = "\x1b[?1049h", leave_alt = "\x1b[?1049l";
-  std::int64_t last_present_ms = 0;
-  std::uint8_t shadow[kScreenRows * kScreenColumns * 2]{};   // the screen as the child's output left it
+  Terminal_Caps caps;
+  Screen_Image last;         // the last frame asked for, drawn again after a resize
+  bool have_last = false;
   std::string out;
 };
 Terminal_State T;
@@ -98,8 +99,13 @@ void Read_Size() {
   }
 }
 
+// Mouse reporting: SGR form, every movement (any-motion tracking).
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
+
 std::string Leave_Sequence() {
-  std::string s = "\x1b[0m\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+  std::string s = "\x1b[0m";
+  s += kMouseOff;
   if (T.kitty) s += "\x1b[<u";
   s += T.leave_alt;
   s += "\x1b[0 q\x1b[?25h";   // after the switch: the main screen's own cursor state
@@ -108,7 +114,7 @@ std::string Leave_Sequence() {
 
 std::string Enter_Sequence() {
   std::string s = T.enter_alt;
-  s += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+  s += kMouseOn;
   if (T.kitty) s += "\x1b[>13u";
   return s;
 }
@@ -125,9 +131,12 @@ termios Raw_Mode(bool output_processing) {
   return t;
 }
 
+// Mode changes wait for output already written and keep input already typed:
+// keys typed while a child ran and not read by it are TOLVANE's.
+void Set_Mode(const termios& t) { tcsetattr(STDIN_FILENO, TCSADRAIN, &t); }
+
 void Enter_Full() {
-  const termios raw = Raw_Mode(false);
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+  Set_Mode(Raw_Mode(false));
   Write_All(Enter_Sequence());
   T.mode = Mode::Full;
   T.presenter.Invalidate();
@@ -168,17 +177,32 @@ Cursor_Control Choose_Cursor_Control() {
   return Cursor_Control::None;
 }
 
-void Read_Leds() {
+// What the terminal's entry offers beyond plain cursor moves: repeating the
+// last character and erasing characters. Only the standard forms are used,
+// and only when the entry has them.
+Terminal_Caps Read_Caps() {
+  Terminal_Caps c;
+  c.rep = Cap("rep") == "%p1%c\x1b[%p2%{1}%-%db";
+  c.ech = Cap("ech") == "\x1b[%p1%dX";
+  c.bce = tigetflag(const_cast<char*>("bce")) > 0;
+  return c;
+}
+
+void Read_Leds(std::vector<Input_Event>& events) {
 #ifdef KDGETLED
   if (!T.leds) return;
   char leds = 0;
   if (ioctl(STDIN_FILENO, KDGETLED, &leds) != 0) { T.leds = false; return; }
   if (leds != T.last_leds) {
     T.last_leds = leds;
-    bios::hw::Set_Locks(leds & LED_CAP, leds & LED_NUM);
+    events.push_back({Input_Event::Locks, std::uint16_t(((leds & LED_CAP) ? 1 : 0) | ((leds & LED_NUM) ? 2 : 0))});
   }
+#else
+  (void)events;
 #endif
 }
+
+bool Too_Small() { return T.rows < kScreenRows || T.cols < kScreenColumns; }
 
 void Show_Too_Small() {
   if (T.too_small_shown) return;
@@ -192,42 +216,208 @@ void Show_Too_Small() {
   T.presenter.Invalidate();
 }
 
+void Draw(const Screen_Image& image) {
+  if (Too_Small()) {
+    Show_Too_Small();
+    return;
+  }
+  T.out.clear();
+  T.presenter.Render(image, T.out);
+  if (!T.out.empty()) Write_All(T.out);
+}
+
 void Handle_Resize() {
   if (!signals::Take_Resize()) return;
   Read_Size();
   T.too_small_shown = false;
   T.presenter.Invalidate();
-  if (T.mode == Mode::Full) Present();
+  if (T.mode == Mode::Full && T.have_last) Draw(T.last);
 }
 
-bool Too_Small() { return T.rows < kScreenRows || T.cols < kScreenColumns; }
-
-void Deliver(const std::vector<Input_Event>& events, bool& came) {
-  // Keys typed at the notice of a too-small terminal would act on a screen
-  // the user cannot see (Esc alone may end the program): they are dropped.
+// Keys typed at the notice of a too-small terminal would act on a screen
+// the user cannot see (Esc alone may end the program): they are dropped.
+void Filter(std::vector<Input_Event>& decoded, std::vector<Input_Event>& events) {
   const bool blind = T.mode == Mode::Full && Too_Small();
-  for (const Input_Event& e : events) {
-    if (blind && e.kind != Input_Event::Locks) {
+  for (const Input_Event& e : decoded) {
+    if (e.kind == Input_Event::Locks) {
+      if (!T.leds) events.push_back(e);
+    } else if (blind) {
       Write_All("\a");
-      continue;
-    }
-    switch (e.kind) {
-      case Input_Event::Key: bios::hw::Put_Key(e.value); came = true; break;
-      case Input_Event::Mouse: bios::hw::Put_Mouse(std::uint8_t(e.value)); came = true; break;
-      case Input_Event::Locks: if (!T.leds) bios::hw::Set_Locks(e.value & 1, e.value & 2); break;
+    } else {
+      events.push_back(e);
     }
   }
+  decoded.clear();
 }
 
-bool Video_Matches_Shadow() {
-  const std::size_t n = std::size_t(bios::hw::Columns()) * kScreenRows * 2;
-  return std::memcmp(bios::hw::Text_Memory(), T.shadow, n) == 0;
+std::string Text_Of(std::string_view cp437, bool tabs) {
+  std::string s;
+  for (unsigned char ch : cp437) {
+    if (ch == '\r' || ch == '\n' || ch == 8 || ch == 7 || (tabs && ch == '\t')) s += char(ch);
+    else s += Cp437_Utf8(ch);
+  }
+  return s;
 }
 
-void Take_Shadow() {
-  const std::size_t n = std::size_t(bios::hw::Columns()) * kScreenRows * 2;
-  std::memcpy(T.shadow, bios::hw::Text_Memory(), n);
+void Append_Position(std::string& s, int row, int column) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", row + 1, column + 1);
+  s += buf;
 }
+
+// Asks the terminal where its cursor is (the child's output left it there).
+// Input that arrives meanwhile is decoded and kept for the next wait.
+bool Ask_Cursor(int& row, int& column) {
+  Write_All("\x1b[6n");
+  std::string got;
+  const std::int64_t deadline = Now_Ms() + 200;
+  for (;;) {
+    const std::int64_t now = Now_Ms();
+    if (now >= deadline) break;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, int(deadline - now)) <= 0) break;
+    char buf[256];
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, std::size_t(n));
+    // The answer: ESC [ row ; column R.
+    for (std::size_t at = got.find("\x1b["); at != std::string::npos; at = got.find("\x1b[", at + 1)) {
+      int r = 0, c = 0;
+      std::size_t i = at + 2;
+      while (i < got.size() && got[i] >= '0' && got[i] <= '9') r = r * 10 + (got[i++] - '0');
+      if (i >= got.size() || got[i] != ';') continue;
+      ++i;
+      const std::size_t digits = i;
+      while (i < got.size() && got[i] >= '0' && got[i] <= '9') c = c * 10 + (got[i++] - '0');
+      if (i >= got.size() || got[i] != 'R' || i == digits || r < 1 || c < 1) continue;
+      std::vector<Input_Event> decoded;
+      T.decoder.Feed(std::string_view(got).substr(0, at), Now_Ms(), decoded);
+      T.decoder.Feed(std::string_view(got).substr(i + 1), Now_Ms(), decoded);
+      Filter(decoded, T.queued);
+      row = r - 1;
+      column = c - 1;
+      return true;
+    }
+  }
+  std::vector<Input_Event> decoded;
+  T.decoder.Feed(got, Now_Ms(), decoded);
+  Filter(decoded, T.queued);
+  return false;
+}
+
+class Terminal final : public Screen_Host {
+ public:
+  void Present(const Screen_Image& image) override {
+    if (T.mode == Mode::Handed_Over || T.mode == Mode::Closed) return;
+    if (T.mode == Mode::Through) {
+      // The first frame after a run takes the screen back from the child.
+      Write_All("\x1b[0m\r\n");
+      Enter_Full();
+    }
+    T.last = image;
+    T.have_last = true;
+    Draw(image);
+  }
+
+  bool Wait_Input(int ms, std::vector<Input_Event>& events) override {
+    if (T.mode == Mode::Closed || T.mode == Mode::Handed_Over) return false;
+    const std::size_t before = events.size();
+    if (!T.queued.empty()) {
+      events.insert(events.end(), T.queued.begin(), T.queued.end());
+      T.queued.clear();
+      return true;
+    }
+    const std::int64_t deadline = ms < 0 ? -1 : Now_Ms() + ms;
+    std::vector<Input_Event> decoded;
+    for (;;) {
+      Read_Leds(events);
+      Handle_Resize();
+      if (signals::Pending()) break;
+      const std::int64_t now = Now_Ms();
+      int timeout = deadline < 0 ? -1 : int(deadline > now ? deadline - now : 0);
+      const int esc = T.decoder.Pending_Ms(now);
+      if (esc >= 0 && (timeout < 0 || esc < timeout)) timeout = esc;
+      // The Linux console's LEDs cannot wake a poll: look again now and then.
+      if (T.leds && (timeout < 0 || timeout > 250)) timeout = 250;
+      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::Wake_Fd(), POLLIN, 0}};
+      const int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
+      if (n > 0 && (fds[1].revents & POLLIN)) signals::Drain_Wake();
+      if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        char buf[4096];
+        const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+        if (got > 0) {
+          T.decoder.Feed(std::string_view(buf, std::size_t(got)), Now_Ms(), decoded);
+        } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+          // The terminal is gone (hang-up): end as on SIGHUP.
+          raise(SIGHUP);
+        }
+      }
+      T.decoder.Timeout(Now_Ms(), decoded);
+      if (T.decoder.Kitty_Reply_Seen() && !T.kitty && T.mode == Mode::Full) {
+        T.kitty = true;
+        T.decoder.Set_Kitty(true);
+        Write_All("\x1b[>13u");
+        signals::Set_Emergency_Restore(Leave_Sequence(), &T.saved);
+      }
+      Filter(decoded, events);
+      if (events.size() > before) break;
+      if (deadline >= 0 && Now_Ms() >= deadline && T.decoder.Pending_Ms(Now_Ms()) < 0) break;
+    }
+    return events.size() > before;
+  }
+
+  void Hand_Over(const Screen_Image& image) override {
+    if (T.mode == Mode::Closed || T.mode == Mode::Handed_Over) return;
+    if (T.mode == Mode::Full) {
+      // The normal screen shows what the machine's screen shows, cursor and all.
+      std::string s = Leave_Sequence();
+      Presenter whole;
+      whole.Configure(T.presenter.Depth(), Cursor_Control::None);
+      whole.Set_Caps(T.caps);
+      whole.Render(image, s);
+      s += "\x1b[0m";
+      Append_Position(s, image.cursor_row, image.cursor_column);
+      s += "\x1b[?25h";
+      Write_All(s);
+    }
+    Set_Mode(T.saved);
+    signals::Set_Emergency_Restore({}, nullptr);
+    signals::Set_Handed_Over(true);
+    T.mode = Mode::Handed_Over;
+  }
+
+  void Take_Back(int& row, int& column) override {
+    row = column = -1;
+    if (T.mode != Mode::Handed_Over) return;
+    signals::Set_Handed_Over(false);
+    // Keys one at a time, output still as a plain terminal writes it, so that
+    // console text lands under the child's output.
+    Set_Mode(Raw_Mode(true));
+    signals::Set_Emergency_Restore("\x1b[0m\x1b[?25h", &T.saved);
+    T.presenter.Invalidate();
+    T.mode = Mode::Through;
+    if (!Ask_Cursor(row, column)) row = column = -1;
+  }
+
+  void Console_Through(const Console_Step& step) override {
+    if (T.mode != Mode::Through) return;
+    std::string s = "\x1b[0m";
+    switch (step.kind) {
+      case Console_Step::Clear: s += "\x1b[H\x1b[2J"; break;
+      case Console_Step::Cursor: Append_Position(s, step.row, step.column); break;
+      case Console_Step::Text:
+        if (step.row >= 0) Append_Position(s, step.row, step.column);
+        s += Text_Of(step.text, false);
+        break;
+    }
+    Write_All(s);
+  }
+
+  void Ring_Bell() override {
+    if (T.mode == Mode::Full || T.mode == Mode::Through) Write_All("\a");
+  }
+};
+Terminal the_terminal;
 
 void On_Terminate() {
   Terminal_Close();
@@ -236,15 +426,24 @@ void On_Terminate() {
 std::terminate_handler previous_terminate = nullptr;
 }  // namespace
 
-bool Terminal_Open(std::string& error) {
-  if (T.mode != Mode::Closed) return true;
+bool Terminal_Without_Colours() {
+  if (!isatty(STDOUT_FILENO)) return false;
+  int err = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return false;
+  const int colours = tigetnum(const_cast<char*>("colors"));   // -1: no colour capability at all
+  del_curterm(cur_term);   // Terminal_Open reads its own entry
+  return colours < 8;
+}
+
+Screen_Host* Terminal_Open(std::string& error) {
+  if (T.mode != Mode::Closed) return &the_terminal;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "This program needs a terminal: standard input and output must not be redirected.";
-    return false;
+    return nullptr;
   }
   if (tcgetattr(STDIN_FILENO, &T.saved) != 0) {
     error = "The terminal's settings cannot be read.";
-    return false;
+    return nullptr;
   }
   T.have_saved = true;
   int err = 0;
@@ -252,8 +451,10 @@ bool Terminal_Open(std::string& error) {
     if (std::string s = Cap("smcup"); !s.empty()) T.enter_alt = s;
     if (std::string s = Cap("rmcup"); !s.empty()) T.leave_alt = s;
     Load_Key_Sequences();
+    T.caps = Read_Caps();
   }
   T.presenter.Configure(Choose_Depth(), Choose_Cursor_Control());
+  T.presenter.Set_Caps(T.caps);
   // Every capability we use has been copied out: give the terminfo entry
   // back rather than hold it (and have leak checkers report it) to the end.
   if (cur_term != nullptr) del_curterm(cur_term);
@@ -273,156 +474,25 @@ bool Terminal_Open(std::string& error) {
   // Ask whether the terminal speaks the kitty keyboard protocol; the answer
   // (if any) arrives with the input and switches it on.
   if (!T.leds) Write_All("\x1b[?u");
-  Read_Leds();
-  return true;
+  Read_Leds(T.queued);
+  return &the_terminal;
 }
 
 void Terminal_Close() {
   if (T.mode == Mode::Closed) return;
   if (T.mode == Mode::Full) Write_All(Leave_Sequence());
-  else if (T.mode == Mode::Through) Write_All("\x1b[0m\x1b[?25h");
+  else if (T.mode == Mode::Through) Write_All(std::string("\x1b[0m") + kMouseOff + "\x1b[?25h");
   if (T.have_saved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &T.saved);
   signals::Set_Emergency_Restore({}, nullptr);
   signals::Uninstall();
   T.mode = Mode::Closed;
   T.kitty = false;
+  T.have_last = false;
+  T.queued.clear();
 }
 
-void Present() {
-  if (T.mode == Mode::Handed_Over || T.mode == Mode::Closed) return;
-  if (T.mode == Mode::Through) {
-    // The child's output stays on the screen until something draws.
-    if (Video_Matches_Shadow()) return;
-    Write_All("\x1b[0m\r\n");
-    Enter_Full();
-  }
-  T.last_present_ms = Now_Ms();
-  if (Too_Small()) {
-    Show_Too_Small();
-    return;
-  }
-  static Screen_Image image;
-  Capture_Screen(image);
-  T.out.clear();
-  T.presenter.Render(image, T.out);
-  if (!T.out.empty()) Write_All(T.out);
-}
-
-void Present_If_Due() {
-  if (T.mode != Mode::Full) return;
-  if (Now_Ms() - T.last_present_ms >= kFrameIntervalMs) Present();
-}
-
-bool Wait_Input(int ms) {
-  if (T.mode == Mode::Closed || T.mode == Mode::Handed_Over) return false;
-  const std::int64_t deadline = ms < 0 ? -1 : Now_Ms() + ms;
-  bool came = false;
-  std::vector<Input_Event> events;
-  for (;;) {
-    Read_Leds();
-    Handle_Resize();
-    if (signals::Pending()) return came;
-    const std::int64_t now = Now_Ms();
-    int timeout = deadline < 0 ? -1 : int(deadline > now ? deadline - now : 0);
-    const int esc = T.decoder.Pending_Ms(now);
-    if (esc >= 0 && (timeout < 0 || esc < timeout)) timeout = esc;
-    // The Linux console's LEDs cannot wake a poll: look again now and then.
-    if (T.leds && (timeout < 0 || timeout > 250)) timeout = 250;
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::Wake_Fd(), POLLIN, 0}};
-    const int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
-    if (n > 0 && (fds[1].revents & POLLIN)) signals::Drain_Wake();
-    if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-      char buf[4096];
-      const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
-      if (got > 0) {
-        T.decoder.Feed(std::string_view(buf, std::size_t(got)), Now_Ms(), events);
-      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-        // The terminal is gone (hang-up): end as on SIGHUP.
-        raise(SIGHUP);
-      }
-    }
-    T.decoder.Timeout(Now_Ms(), events);
-    if (T.decoder.Kitty_Reply_Seen() && !T.kitty && T.mode == Mode::Full) {
-      T.kitty = true;
-      T.decoder.Set_Kitty(true);
-      Write_All("\x1b[>13u");
-      signals::Set_Emergency_Restore(Leave_Sequence(), &T.saved);
-    }
-    Deliver(events, came);
-    events.clear();
-    if (came) return true;
-    if (deadline >= 0 && Now_Ms() >= deadline && T.decoder.Pending_Ms(Now_Ms()) < 0) return false;
-  }
-}
-
-void Hand_Over() {
-  if (T.mode == Mode::Closed) return;
-  if (T.mode == Mode::Full) Write_All(Leave_Sequence());
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &T.saved);
-  signals::Set_Emergency_Restore({}, nullptr);
-  signals::Set_Handed_Over(true);
-  T.mode = Mode::Handed_Over;
-}
-
-void Take_Back() {
-  if (T.mode != Mode::Handed_Over) return;
-  signals::Set_Handed_Over(false);
-  // Keys one at a time, output still as a plain terminal writes it, so that
-  // console text lands under the child's output.
-  const termios keys = Raw_Mode(true);
-  tcsetattr(STDIN_FILENO, TCSANOW, &keys);
-  signals::Set_Emergency_Restore("\x1b[0m\x1b[?25h", &T.saved);
-  Take_Shadow();
-  T.presenter.Invalidate();
-  T.mode = Mode::Through;
-}
-
-bool Console_Through_Begin() {
-  if (T.mode != Mode::Through) return false;
-  if (Video_Matches_Shadow()) return true;
-  Write_All("\x1b[0m\r\n");
-  Enter_Full();
-  return false;
-}
-
-void Console_Through_End(std::string_view text) {
-  std::string s;
-  for (unsigned char ch : text) {
-    if (ch == '\r' || ch == '\n' || ch == 8 || ch == 7) s += char(ch);
-    else s += Cp437_Utf8(ch);
-  }
-  Write_All(s);
-  Take_Shadow();
-}
-
-void Stream_Write(std::string_view text) {
-  std::string s;
-  for (unsigned char ch : text) {
-    if (ch == '\r' || ch == '\n' || ch == 8 || ch == 7 || ch == '\t') s += char(ch);
-    else s += Cp437_Utf8(ch);
-  }
-  Write_All(s);
-}
-
-void Ring_Bell() {
-  if (T.mode == Mode::Full || T.mode == Mode::Through) Write_All("\a");
-}
+void Stream_Write(std::string_view text) { Write_All(Text_Of(text, true)); }
 
 int Pending_Signal() { return signals::Pending(); }
 
 }  // namespace host
-
-namespace machine::parts {
-
-void Init_Terminal(Presentation how) {
-  if (how != Presentation::Terminal) return;
-  std::string error;
-  if (!host::Terminal_Open(error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    std::exit(1);
-  }
-}
-
-void Shut_Terminal() { host::Terminal_Close(); }
-
-}  // namespace machine::parts

@@ -1,11 +1,16 @@
-// What the BIOS parts share with each other and with the host side (the
-// terminal's input decoder, the presenter and the headless machine). Not for
-// the programs: they see bios.h and console.h only.
+// What the BIOS parts share with each other and with the rest of the machine
+// (DOS's EXEC, the boot). Not for the programs: they see bios.h and console.h
+// only.
 #pragma once
 #include <cstdint>
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "host/config.h"
-#include "machine/machine.h"
+#include "host/screen_host.h"
+#include "machine/boot.h"
 
 namespace bios::hw {
 
@@ -21,14 +26,48 @@ constexpr std::uint32_t kTimerCount = 0x46C;
 
 constexpr int kRows = 25;
 
-bool Terminal();   // presenting in a real terminal (not headless)
+bool Terminal();   // presenting in a real terminal (the clock follows real time)
+
+// ---- the screen host (bios_screen.cpp) ----
+// What shows the screen and gives input: the real terminal, a test's
+// stand-in, or none (nothing shown; a wait for a key gets Esc).
+void Attach_Host(host::Screen_Host* screen);
+bool Has_Host();
+// Video memory and the BIOS cursor as one image.
+void Capture_Screen(host::Screen_Image& image);
+// Frames go out whole: when a program waits for a key or for time
+// (Present_Frame), and during long work once the oldest change not yet
+// shown is 40 ms old (Present_If_Stale, called by every drawing and every
+// DOS call). Quick redraws therefore never show half done.
+void Present_Frame();
+void Present_If_Stale();
+// Waits up to `ms` (0 only looks, -1 until something comes) for input and
+// hands it to the keyboard, the mouse, the lock flags and the clock. True
+// when a key or a mouse event came.
+bool Take_Input(int ms);
+// Around a child: the screen as it stands goes to the child; afterwards the
+// console's own writes reach the child's screen at once and in place until
+// the next frame takes it back.
+void Hand_Over_Screen();
+void Take_Back_Screen();
+// The console asks before it writes (true: the child's screen is shown and
+// the write goes through), and tells what it wrote.
+bool Through_Begin();
+void Through_Text(std::string_view text, int row, int column);
+void Through_Clear();
+// A program moved the cursor (the launcher puts it back after its messages).
+void Through_Cursor(std::uint8_t row, std::uint8_t column);
+void Ring_Bell();
 
 // ---- video ----
 std::uint8_t* Text_Memory();   // host pointer of cell (0, 0) in the current mode
 int Columns();
 // Every write that changes video memory through the machine calls this, so
-// long work that never waits for a key still reaches the terminal.
+// long work that never waits for a key still reaches the screen.
 void Note_Drawing();
+// Moves the cursor without telling a child's screen (the console's own
+// writes say where they end).
+void Put_Cursor(std::uint8_t row, std::uint8_t column);
 
 // ---- keyboard ----
 void Reset_Keyboard();
@@ -36,6 +75,8 @@ void Reset_Keyboard();
 // so fast typing or a paste is not lost).
 void Put_Key(std::uint16_t word);
 void Put_Mouse(std::uint8_t code);
+// A mouse report: buttons, wheel and pointer moves become the codes.
+void Mouse_Report(std::uint16_t what, int x, int y);
 void Reset_Mouse(bool present);
 // Lock state reported by the terminal (or the script).
 void Set_Locks(bool caps, bool num);
@@ -51,11 +92,13 @@ bool Ending();
 // Milliseconds since midnight and the day, in local time as the machine sees it.
 struct Now { std::int64_t seconds; int milliseconds; };  // seconds since the epoch, local
 Now Clock_Now();
-void Advance_Clock(std::int64_t milliseconds);   // headless: the script or a delay moves it
+void Advance_Clock(std::int64_t milliseconds);   // headless: input events or a delay move it
 void Update_Timer_Count();                       // 40h:6Ch from the clock
 
 // ---- sound ----
 void Record_Beep(std::uint16_t frequency, std::uint16_t milliseconds);
 void Clear_Beeps();
+// Beeps rung so far, as (frequency, milliseconds).
+std::vector<std::pair<std::uint16_t, std::uint16_t>> Beeps();
 
 }  // namespace bios::hw

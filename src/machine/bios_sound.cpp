@@ -3,8 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "host/terminal.h"
-#include "host/terminal_internal.h"
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
 
@@ -20,15 +18,12 @@ void Record_Beep(std::uint16_t frequency, std::uint16_t milliseconds) {
   if (beeps.size() < kMaxRecorded) beeps.emplace_back(frequency, milliseconds);
 }
 void Clear_Beeps() { beeps.clear(); }
+std::vector<std::pair<std::uint16_t, std::uint16_t>> Beeps() { return beeps; }
 }  // namespace hw
 
 void Beep(std::uint16_t frequency, std::uint16_t milliseconds) {
   hw::Record_Beep(frequency, milliseconds);
-  if (hw::Terminal()) host::Ring_Bell();
+  hw::Ring_Bell();
 }
 
 }  // namespace bios
-
-namespace headless {
-std::vector<std::pair<std::uint16_t, std::uint16_t>> Beeps() { return bios::beeps; }
-}  // namespace headless

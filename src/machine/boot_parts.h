@@ -1,7 +1,8 @@
 // The parts that machine::Boot starts, in this order, and stops.
 #pragma once
 #include "host/config.h"
-#include "machine/machine.h"
+#include "host/screen_host.h"
+#include "machine/boot.h"
 
 namespace machine::parts {
 
@@ -9,11 +10,12 @@ void Init_Vectors();                                  // table and ROM handlers 
 void Init_Dos(const host::Config& c);                 // drives, handles, memory control blocks
 void Init_Ems(const host::Config& c);
 void Init_Video(const host::Config& c, Presentation how);     // BIOS data area, mode, cursor
-void Init_Keyboard(const host::Config& c, Presentation how);  // buffer, locks, mouse
+void Init_Keyboard(const host::Config& c);                    // buffer, locks, mouse
 void Init_Clock(const host::Config& c);
-void Init_Terminal(Presentation how);                 // takes the terminal (Terminal only)
+// Attaches the screen host: the real terminal (taken here), the one given, or none.
+void Init_Screen(Presentation how, host::Screen_Host* screen);
 
-void Shut_Terminal();
+void Shut_Screen();
 void Shut_Dos();
 
 }  // namespace machine::parts

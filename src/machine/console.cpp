@@ -8,10 +8,9 @@
 #include <string>
 
 #include "host/terminal.h"
-#include "host/terminal_internal.h"
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
-#include "machine/machine.h"
+#include "machine/boot.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
 
@@ -108,7 +107,7 @@ void Write_Text(std::string_view text) {
         }
     }
   }
-  Set_Cursor(col, row);
+  bios::hw::Put_Cursor(std::uint8_t(row), std::uint8_t(col));
   bios::hw::Note_Drawing();
 }
 
@@ -138,8 +137,16 @@ void Init() {
 
 void Clr_Scr() {
   Validate();
+  // A clear of the whole screen reaches a child's screen as a clear.
+  const bool whole = S.left == 0 && S.top == 0 && S.right == bios::hw::Columns() - 1 && S.bottom == Rows() - 1;
+  const bool through = whole && bios::hw::Through_Begin();
   for (int r = S.top; r <= S.bottom; ++r) Fill_Row(r, S.left, S.right, S.attr);
-  Set_Cursor(S.left, S.top);
+  if (through) {
+    bios::hw::Put_Cursor(0, 0);
+    bios::hw::Through_Clear();
+  } else {
+    Set_Cursor(S.left, S.top);
+  }
   bios::hw::Note_Drawing();
 }
 
@@ -197,9 +204,11 @@ void Write(std::string_view text) {
   if (machine::How() == machine::Presentation::Stream) {
     Write_Text(text);
     host::Stream_Write(text);
-  } else if (host::Console_Through_Begin()) {
+  } else if (bios::hw::Through_Begin()) {
+    int col, row;
+    Cursor_In_Window(col, row);
     Write_Text(text);
-    host::Console_Through_End(text);
+    bios::hw::Through_Text(text, row, col);
   } else {
     Write_Text(text);
   }
@@ -247,7 +256,7 @@ void Sound(std::uint16_t hz) {
   if (S.sound_hz) No_Sound();
   S.sound_hz = hz;
   S.sound_started_ms = Now_Ms();
-  if (bios::hw::Terminal()) host::Ring_Bell();
+  bios::hw::Ring_Bell();
 }
 
 void No_Sound() {

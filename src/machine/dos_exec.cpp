@@ -10,6 +10,7 @@
 
 #include "host/process.h"
 #include "host/terminal.h"
+#include "machine/bios_internal.h"
 #include "machine/dos_state.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
@@ -126,9 +127,9 @@ static host::Spawn_Result Run_Child(const std::string& path, const std::vector<s
   std::vector<int> inherit;
   for (auto& h : s.handles)
     if (h.kind == Kind::File && !h.no_inherit) inherit.push_back(h.fd);
-  host::Hand_Over();
+  bios::hw::Hand_Over_Screen();
   host::Spawn_Result r = host::Spawn_And_Wait(path, argv, env, cwd, inherit, host::Pending_Signal);
-  host::Take_Back();
+  bios::hw::Take_Back_Screen();
   if (r.signal) rt::Halt(128 + r.signal);
   return r;
 }

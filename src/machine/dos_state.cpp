@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "machine/bios_internal.h"
 #include "machine/dos_internal.h"
 #include "machine/dos_state.h"
 #include "machine/memory.h"
@@ -14,6 +15,7 @@
 namespace dos {
 
 State& St() {
+  bios::hw::Present_If_Stale();   // every DOS call: long work still shows
   static State s;
   return s;
 }

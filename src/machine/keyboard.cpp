@@ -1,10 +1,9 @@
 // The BIOS keyboard (INT 16h): the ring buffer of key words in the data area
 // at 40h:1Eh with its head and tail, the shift and lock flags at 40h:17h, and
-// the waits. A wait presents the screen first and then blocks on the terminal
-// (or takes the next step of the key script when headless).
+// the waits. A wait presents the screen first and then blocks on the screen
+// host's input.
 #include <deque>
 
-#include "host/headless.h"
 #include "host/terminal.h"
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
@@ -19,12 +18,6 @@ constexpr std::uint8_t kCaps = 0x40, kNum = 0x20;
 // Keys that arrived while the buffer was full: kept behind it instead of
 // being dropped with a beep, so a paste of many keys arrives whole.
 std::deque<std::uint16_t> overflow;
-// Headless: polls of an empty buffer since the last wait. A program that
-// polls without ever waiting is given the script's next step now and then,
-// so it cannot spin for ever.
-unsigned idle_polls = 0;
-constexpr unsigned kPollsPerStep = 1000;
-
 std::uint16_t Next_Slot(std::uint16_t ofs) {
   ofs = std::uint16_t(ofs + 2);
   return ofs >= 0x3E ? 0x1E : ofs;
@@ -43,20 +36,6 @@ bool ending = false;
 
 void Check_Signal() { hw::Act_On_Signal(); }
 
-// One headless step: applies the script's next event. Throws Out_Of_Keys
-// when the script is done, since the program is waiting for input that
-// will never come.
-void Headless_Step() {
-  headless::Event e;
-  if (!headless::Next_Event(e)) throw headless::Out_Of_Keys{};
-  switch (e.kind) {
-    case headless::Event::Key: hw::Put_Key(e.value); break;
-    case headless::Event::Mouse: hw::Put_Mouse(std::uint8_t(e.value)); break;
-    case headless::Event::Locks: hw::Set_Locks(e.value & 1, e.value & 2); break;
-    case headless::Event::Advance_Clock: hw::Advance_Clock(std::int64_t(e.value) * 1000); break;
-  }
-}
-
 bool Input_Waiting() { return hw::Fill_Buffer() || Mouse_Event_Available(); }
 }  // namespace
 
@@ -74,7 +53,6 @@ bool Ending() { return ending; }
 void Reset_Keyboard() {
   ending = false;
   overflow.clear();
-  idle_polls = 0;
   mem::Poke_Word(kBufferHead, 0x1E);
   mem::Poke_Word(kBufferTail, 0x1E);
   mem::Poke_Word(0x480, 0x1E);   // buffer start and end offsets, as the BIOS keeps them
@@ -98,29 +76,21 @@ void Set_Locks(bool caps, bool num) { Set_Lock_Flags(caps, num); }
 }  // namespace hw
 
 bool Key_Available() {
-  if (hw::Fill_Buffer()) { idle_polls = 0; return true; }
-  if (hw::Terminal()) {
-    // Looks at the terminal without waiting, so a polling loop sees keys.
-    host::Wait_Input(0);
-    Check_Signal();
-  } else if (++idle_polls >= kPollsPerStep) {
-    idle_polls = 0;
-    Headless_Step();
-  }
+  if (hw::Fill_Buffer()) return true;
+  // Looks at the input without waiting, so a polling loop sees keys.
+  hw::Present_If_Stale();
+  hw::Take_Input(0);
+  Check_Signal();
   return hw::Fill_Buffer();
 }
 
 std::uint16_t Read_Key() {
-  idle_polls = 0;
   while (!hw::Fill_Buffer()) {
-    if (hw::Terminal()) {
-      if (ending) return 0x011B;
-      host::Present();
-      host::Wait_Input(-1);
-      Check_Signal();
-    } else {
-      Headless_Step();
-    }
+    // An ending program, or a machine with nothing to type on, gets Esc.
+    if (ending || !hw::Has_Host()) return 0x011B;
+    hw::Present_Frame();
+    hw::Take_Input(-1);
+    Check_Signal();
   }
   const std::uint16_t word = mem::Peek_Word(0x400 + Head());
   mem::Poke_Word(hw::kBufferHead, Next_Slot(Head()));
@@ -138,31 +108,23 @@ void Set_Lock_Flags(bool caps, bool num) {
 }
 
 void Wait_For_Input(int ms) {
-  idle_polls = 0;
-  if (Input_Waiting()) return;
-  if (hw::Terminal()) {
-    if (ending) return;
-    host::Present();
-    host::Wait_Input(ms < 0 ? 0 : ms);
-    Check_Signal();
-  } else {
-    // Each wait is one step of the script: a lock change or a clock advance
-    // returns to the caller's idle hook before the next key arrives.
-    Headless_Step();
-  }
+  if (Input_Waiting() || ending) return;
+  hw::Present_Frame();
+  hw::Take_Input(ms < 1 ? 1 : ms);
+  Check_Signal();
 }
 
 }  // namespace bios
 
 namespace machine::parts {
 
-void Init_Keyboard(const host::Config& c, Presentation how) {
+void Init_Keyboard(const host::Config& c) {
   bios::hw::Reset_Keyboard();
   mem::Poke_Byte(bios::hw::kShiftFlags, 0);
   mem::Poke_Byte(bios::hw::kShiftFlags + 1, 0);
   bios::Set_Lock_Flags(c.caps.value_or(false), c.num.value_or(false));
   bios::hw::Reset_Mouse(true);
-  if (how != Presentation::Terminal) headless::Reset();
+  bios::hw::Clear_Beeps();
 }
 
 }  // namespace machine::parts

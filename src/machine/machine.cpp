@@ -1,12 +1,18 @@
 // Boots the machine part by part, in the order DOS and the BIOS come up.
-#include "machine/machine.h"
+#include "machine/boot.h"
 
+#include "host/terminal.h"
+#include "machine/bios_internal.h"
 #include "machine/boot_parts.h"
 #include "machine/dos_internal.h"
 #include "machine/ems_internal.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
 #include "machine/rt_internal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace machine {
 
@@ -20,7 +26,7 @@ bool booted = false;
 void Dos_Critical(Regs& r) { r.set_al(3); }
 }  // namespace
 
-void Boot(const host::Config& c, Presentation p) {
+void Boot(const host::Config& c, Presentation p, host::Screen_Host* screen) {
   if (booted) Shut_Down();
   config = c;
   how = p;
@@ -29,9 +35,9 @@ void Boot(const host::Config& c, Presentation p) {
   parts::Init_Dos(c);
   parts::Init_Ems(c);
   parts::Init_Video(c, p);
-  parts::Init_Keyboard(c, p);
+  parts::Init_Keyboard(c);
   parts::Init_Clock(c);
-  parts::Init_Terminal(p);
+  parts::Init_Screen(p, screen);
   booted = true;
 }
 
@@ -41,7 +47,7 @@ Presentation How() { return how; }
 void Shut_Down() {
   if (!booted) return;
   booted = false;
-  parts::Shut_Terminal();
+  parts::Shut_Screen();
   parts::Shut_Dos();
 }
 
@@ -61,6 +67,25 @@ void Init_Dos(const host::Config& c) {
 void Init_Ems(const host::Config& c) { ems::internal::Boot(c); }
 
 void Shut_Dos() { dos::internal::Shut(); }
+
+void Init_Screen(Presentation how, host::Screen_Host* screen) {
+  if (how == Presentation::Terminal) {
+    std::string error;
+    screen = host::Terminal_Open(error);
+    if (!screen) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      std::exit(1);
+    }
+  } else if (how == Presentation::Stream) {
+    screen = nullptr;
+  }
+  bios::hw::Attach_Host(screen);
+}
+
+void Shut_Screen() {
+  bios::hw::Attach_Host(nullptr);
+  host::Terminal_Close();
+}
 
 }  // namespace parts
 }  // namespace machine

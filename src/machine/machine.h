@@ -1,35 +1,19 @@
-// Boots the whole machine (memory, vectors, BIOS data area, DOS, EMS, video,
-// keyboard, mouse, clock) from a configuration, in a real terminal or
-// headless for tests.
+// The host's main of a program of the machine. A program's main.cpp calls
+// one of these and nothing else of the host.
 #pragma once
-#include "host/config.h"
-
-namespace machine {
-
-// Terminal: the screen is presented and keys are read in the real terminal.
-// Headless: for tests; keys come from a script, the screen stays in memory.
-// Stream: a program that shares the terminal as a plain stream (COMMAND):
-// console output goes to standard output as text, nothing is drawn, and it
-// reads no keys.
-enum class Presentation { Terminal, Headless, Stream };
-
-void Boot(const host::Config& config, Presentation how);
-const host::Config& Config();
-Presentation How();
-
-// Shuts the machine down: closes handles, gives the terminal back.
-void Shut_Down();
-
-}  // namespace machine
-
 #include "machine/runtime.h"
 
 namespace machine {
 
-// The host's main of a program of the machine: reads the configuration (a
-// malformed variable is one line and exit code 2), boots the machine in the
-// terminal, runs `main` on it, gives the terminal back, prints the run-time
-// error report if there is one, and gives the program's exit code.
+// Reads the configuration (a malformed variable is one line and exit code
+// 2), boots the machine in the terminal, runs `main` on it, gives the
+// terminal back, prints the run-time error report if there is one, and gives
+// the program's exit code.
 int Run_In_Terminal(const char* program_name, rt::Program_Main main, int argc, char** argv);
+
+// The same for a program that shares the terminal as a plain stream
+// (COMMAND): console output goes to standard output as text, nothing is
+// drawn. A malformed variable is one line and exit code 1.
+int Run_Streamed(rt::Program_Main main, int argc, char** argv);
 
 }  // namespace machine

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/config.h"
+#include "machine/boot.h"
 #include "machine/machine.h"
 
 namespace machine {
@@ -28,6 +29,20 @@ int Run_In_Terminal(const char* program_name, rt::Program_Main main, int argc, c
   }
   // Printed only now, on the terminal as it was found, so it stays readable.
   if (!rt::Error_Report().empty()) std::printf("%s\n", rt::Error_Report().c_str());
+  return code;
+}
+
+int Run_Streamed(rt::Program_Main main, int argc, char** argv) {
+  host::Config config;
+  std::string error;
+  if (!host::Read_Config(config, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  Boot(config, Presentation::Stream);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const int code = rt::Run_Program(main, args);
+  Shut_Down();
   return code;
 }
 

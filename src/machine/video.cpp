@@ -9,16 +9,12 @@
 #include "machine/console.h"
 #include "machine/memory.h"
 
-#include <curses.h>
-#include <term.h>
-#include <unistd.h>
 
 namespace bios {
 
 namespace {
 std::uint32_t status_reads = 0;
 machine::Presentation presentation = machine::Presentation::Headless;
-unsigned drawing_count = 0;
 
 int Columns_For(std::uint8_t mode) { return (mode == 0 || mode == 1) ? 40 : 80; }
 }  // namespace
@@ -33,12 +29,9 @@ int Columns() {
   return (n < 1 || n > 80) ? 80 : n;
 }
 
-void Note_Drawing() {
-  if (!Terminal()) return;
-  if (++drawing_count % 64 == 0) {
-    host::Present_If_Due();
-    Act_On_Signal();   // long work that never waits for a key still ends on a signal
-  }
+void Put_Cursor(std::uint8_t row, std::uint8_t column) {
+  mem::Poke_Byte(kCursorPos, column);
+  mem::Poke_Byte(kCursorPos + 1, row);
 }
 }  // namespace hw
 
@@ -59,14 +52,14 @@ void Set_Video_Mode(std::uint8_t mode) {
   mem::Poke_Byte(hw::kRowsMinusOne, hw::kRows - 1);
   std::uint8_t* v = mem::Ptr(Video_Segment(), 0);
   for (int i = 0; i < cols * hw::kRows; ++i) { v[2 * i] = ' '; v[2 * i + 1] = 0x07; }
-  Set_Cursor_Position(0, 0);
+  hw::Put_Cursor(0, 0);
   if (mode == 7) Set_Cursor_Shape(11, 12); else Set_Cursor_Shape(6, 7);
   hw::Note_Drawing();
 }
 
 void Set_Cursor_Position(std::uint8_t row, std::uint8_t column) {
-  mem::Poke_Byte(hw::kCursorPos, column);
-  mem::Poke_Byte(hw::kCursorPos + 1, row);
+  hw::Put_Cursor(row, column);
+  hw::Through_Cursor(row, column);
 }
 
 void Get_Cursor(std::uint8_t& row, std::uint8_t& column, std::uint8_t& start, std::uint8_t& end) {
@@ -122,14 +115,7 @@ void Init_Video(const host::Config& c, Presentation how) {
     case host::Video_Choice::Colour: mode = 3; break;
   }
   // A terminal that has no colours gets the monochrome adapter.
-  if (how == Presentation::Terminal && mode != 7 && isatty(STDOUT_FILENO)) {
-    int err = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &err) == OK) {
-      int colours = tigetnum(const_cast<char*>("colors"));
-      if (colours < 8) mode = 7;   // -1: no colour capability at all
-      del_curterm(cur_term);       // the terminal part reads its own entry
-    }
-  }
+  if (how == Presentation::Terminal && mode != 7 && host::Terminal_Without_Colours()) mode = 7;
   bios::Set_Video_Mode(mode);
   con::Init();
 }

@@ -17,7 +17,7 @@ std::vector<Input_Event> Decode(const std::string& bytes, bool kitty = false) {
 }
 
 Input_Event K(std::uint16_t w) { return {Input_Event::Key, w}; }
-Input_Event M(std::uint16_t c) { return {Input_Event::Mouse, c}; }
+Input_Event M(std::uint16_t what, int x, int y) { return {Input_Event::Mouse, what, x, y}; }
 
 TEST(Input, KeysFromXtermTmuxScreenAndTheLinuxConsole) {
   const struct { const char* bytes; std::vector<Input_Event> want; } cases[] = {
@@ -63,15 +63,16 @@ TEST(Input, EscAloneWaitsForTheTimeoutAndSequencesMaySplit) {
 }
 
 TEST(Input, SgrMouseReports) {
+  using host::kMouseLeft, host::kMouseRight, host::kWheelUp, host::kWheelDown, host::kMouseMoved;
   const struct { const char* bytes; std::vector<Input_Event> want; } cases[] = {
-      {"\x1b[<0;10;5M", {M(133)}},                               // left press
-      {"\x1b[<0;10;5M\x1b[<0;10;5m", {M(133)}},                  // its release is nothing
-      {"\x1b[<2;10;5M", {M(132)}},                               // right press
-      {"\x1b[<1;10;5M", {}},                                     // middle: no code
-      {"\x1b[<64;10;5M", {M(128)}},                              // wheel up
-      {"\x1b[<65;10;5M", {M(129)}},                              // wheel down
-      {"\x1b[<0;10;5M\x1b[<32;10;6M\x1b[<32;9;6M\x1b[<32;10;4M", {M(133), M(129), M(130), M(128), M(131)}},
-      {"\x1b[<32;10;6M", {}},                                    // first motion: no direction yet
+      {"\x1b[<0;10;5M", {M(kMouseLeft, 10, 5)}},                       // left press
+      {"\x1b[<0;10;5M\x1b[<0;10;5m", {M(kMouseLeft, 10, 5)}},          // its release is nothing
+      {"\x1b[<2;10;5M", {M(kMouseRight, 10, 5)}},                      // right press
+      {"\x1b[<1;10;5M", {}},                                           // middle: nothing
+      {"\x1b[<64;10;5M", {M(kWheelUp, 10, 5)}},
+      {"\x1b[<65;10;5M", {M(kWheelDown, 10, 5)}},
+      {"\x1b[<35;11;6M", {M(kMouseMoved, 11, 6)}},                     // motion, no button (any-motion)
+      {"\x1b[<32;9;6M", {M(kMouseMoved, 9, 6)}},                       // motion while the left is held
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.want) << testing::PrintToString(std::string(c.bytes));
 }

@@ -6,7 +6,7 @@
 
 #include "programs/colours/colour_setup.h"
 #include "programs/colours/colours.h"
-#include "host/terminal.h"
+#include "support/headless.h"
 #include "machine/console.h"
 #include "support/machine_fixture.h"
 #include "toolkit/screen.h"

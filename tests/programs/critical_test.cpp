@@ -5,7 +5,7 @@
 #include <string>
 
 #include "programs/critical/critical.h"
-#include "host/terminal.h"
+#include "support/headless.h"
 #include "support/machine_fixture.h"
 #include "machine/bios.h"
 #include "machine/console.h"

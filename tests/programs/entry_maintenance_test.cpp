@@ -6,7 +6,7 @@
 #include <string>
 
 #include "programs/colours/colours.h"
-#include "host/terminal.h"
+#include "support/headless.h"
 #include "programs/shell/entry_maintenance.h"
 #include "programs/shell/main_loop.h"
 #include "programs/shell/menu_file.h"

@@ -5,7 +5,7 @@
 
 #include "programs/colours/colours.h"
 #include "programs/editors/help.h"
-#include "host/terminal.h"
+#include "support/headless.h"
 #include "support/machine_fixture.h"
 
 namespace {

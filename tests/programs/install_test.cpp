@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal.h"
+#include "support/headless.h"
 #include "programs/install/install.h"
 #include "machine/dos.h"
 #include "support/machine_fixture.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/terminal.h"
+#include "support/headless.h"
 #include "support/machine_fixture.h"
 #include "programs/shell/function_keys.h"
 #include "programs/shell/main_loop.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "programs/colours/popup.h"
-#include "host/terminal.h"
+#include "support/headless.h"
 #include "machine/bios.h"
 #include "machine/console.h"
 #include "machine/memory.h"

@@ -8,7 +8,7 @@
 
 #include "programs/colours/colours.h"
 #include "programs/editors/program_info.h"
-#include "host/terminal.h"
+#include "support/headless.h"
 #include "programs/shell/main_loop.h"
 #include "programs/shell/menu_file.h"
 #include "support/machine_fixture.h"

@@ -6,7 +6,7 @@
 
 #include "programs/colours/colours.h"
 #include "programs/editors/titles.h"
-#include "host/terminal.h"
+#include "support/headless.h"
 #include "programs/shell/function_keys.h"
 #include "programs/shell/main_loop.h"
 #include "programs/shell/menu_file.h"

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "machine/machine.h"
+#include "machine/boot.h"
 
 namespace {
 std::filesystem::path Make_Temp_Dir() {
@@ -37,7 +37,7 @@ Test_Machine::~Test_Machine() {
   std::filesystem::remove_all(dir, ec);
 }
 
-void Test_Machine::Boot() { machine::Boot(config, machine::Presentation::Headless); }
+void Test_Machine::Boot() { machine::Boot(config, machine::Presentation::Headless, headless::Fresh_Host()); }
 
 int Test_Machine::Run(rt::Program_Main main, const std::vector<std::string>& args) {
   return rt::Run_Program(main, args);

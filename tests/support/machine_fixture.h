@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/config.h"
-#include "host/terminal.h"
+#include "support/headless.h"
 #include "machine/runtime.h"
 
 // Pushes toolkit key codes: below 128 a character, from 128 an extended key

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "host/config.h"
 #include "host/process.h"
 #include "host/terminal.h"
 #include "machine/bios.h"
+#include "machine/bios_internal.h"
 #include "machine/console.h"
 #include "machine/machine.h"
 #include "machine/runtime.h"
@@ -58,9 +58,9 @@ void Probe_Main(const std::vector<std::string>&) {
       const std::uint16_t key = bios::Read_Key();
       if (key == 0x1071) return;   // q
       if (key == 0x2368) {         // h
-        host::Hand_Over();
+        bios::hw::Hand_Over_Screen();
         [[maybe_unused]] int rc = std::system("echo CHILD OUTPUT");
-        host::Take_Back();
+        bios::hw::Take_Back_Screen();
         con::Write_Line("AFTER THE RUN");
         continue;
       }
@@ -68,10 +68,10 @@ void Probe_Main(const std::vector<std::string>&) {
         const char* child = std::getenv("PROBE_CHILD");
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.push_back(*e);
-        host::Hand_Over();
+        bios::hw::Hand_Over_Screen();
         const host::Spawn_Result r = host::Spawn_And_Wait(
             "/bin/sh", {"sh", "-c", child ? child : "true"}, env, "/", {}, host::Pending_Signal);
-        host::Take_Back();
+        bios::hw::Take_Back_Screen();
         if (r.signal) rt::Halt(128 + r.signal);
         con::Write_Line("AFTER THE RUN");
         continue;
@@ -86,15 +86,4 @@ void Probe_Main(const std::vector<std::string>&) {
 
 }  // namespace
 
-int main() {
-  host::Config config;
-  std::string error;
-  if (!host::Read_Config(config, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 2;
-  }
-  machine::Boot(config, machine::Presentation::Terminal);
-  const int code = rt::Run_Program(Probe_Main, {});
-  machine::Shut_Down();
-  return code;
-}
+int main(int argc, char** argv) { return machine::Run_In_Terminal("PROBE", Probe_Main, argc, argv); }

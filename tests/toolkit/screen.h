@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal.h"
+#include "support/headless.h"
 #include "support/machine_fixture.h"
 #include "toolkit/toolkit.h"
 
