@@ -18,7 +18,7 @@
 #include "machine/boot.h"
 #include "machine/runtime.h"
 #include "programs/shell/main_loop.h"
-#include "programs/shell/menu_file.h"
+#include "programs/menu/menu_file.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "machine/ems.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
-#include "programs/shell/menu_file.h"
+#include "programs/menu/menu_file.h"
 #include "support/machine_fixture.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include "support/machine_fixture.h"
 #include "machine/bios.h"
 #include "programs/shell/main_loop.h"
-#include "programs/shell/menu_file.h"
+#include "programs/menu/menu_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "support/machine_fixture.h"
 #include "programs/shell/main_loop.h"
-#include "programs/shell/menu_file.h"
+#include "programs/menu/menu_file.h"
 
 namespace {
 

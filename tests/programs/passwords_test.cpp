@@ -9,8 +9,8 @@
 #include "support/machine_fixture.h"
 #include "programs/shell/function_keys.h"
 #include "programs/shell/main_loop.h"
-#include "programs/shell/menu_file.h"
-#include "programs/shell/passwords.h"
+#include "programs/menu/menu_file.h"
+#include "programs/menu/passwords.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "programs/editors/program_info.h"
 #include "support/headless.h"
 #include "programs/shell/main_loop.h"
-#include "programs/shell/menu_file.h"
+#include "programs/menu/menu_file.h"
 #include "support/machine_fixture.h"
 #include "toolkit/toolkit.h"
 

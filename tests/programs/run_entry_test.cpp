@@ -11,7 +11,7 @@
 #include "machine/console.h"
 #include "machine/dos.h"
 #include "programs/shell/main_loop.h"
-#include "programs/shell/menu_file.h"
+#include "programs/menu/menu_file.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "support/headless.h"
 #include "programs/shell/function_keys.h"
 #include "programs/shell/main_loop.h"
-#include "programs/shell/menu_file.h"
+#include "programs/menu/menu_file.h"
 #include "support/machine_fixture.h"
 #include "toolkit/toolkit.h"
 

@@ -8,9 +8,9 @@
 #include "programs/editors/show_directory.h"
 #include "machine/console.h"
 #include "machine/runtime.h"
-#include "programs/shell/main_loop.h"
-#include "programs/shell/menu_file.h"
-#include "programs/shell/passwords.h"
+#include "programs/menu/loop_state.h"
+#include "programs/menu/menu_file.h"
+#include "programs/menu/passwords.h"
 #include "toolkit/forms.h"
 #include "toolkit/toolkit.h"
 

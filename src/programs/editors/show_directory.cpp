@@ -1,6 +1,6 @@
 #include "programs/editors/show_directory.h"
 
-#include "programs/shell/main_loop.h"
+#include "programs/menu/loop_state.h"
 #include "toolkit/toolkit.h"
 
 void Show_Directory() {

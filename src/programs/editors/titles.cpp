@@ -5,7 +5,7 @@
 #include "programs/colours/colours.h"
 #include "programs/editors/program_info.h"
 #include "machine/console.h"
-#include "programs/shell/menu_file.h"
+#include "programs/menu/menu_file.h"
 #include "toolkit/forms.h"
 #include "toolkit/toolkit.h"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "programs/launch/resident.h"
 #include "programs/launch/swap_area.h"
 #include "machine/bios.h"
 #include "machine/dos.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-// Everything the swapping run needs while the image is out of memory lives
-// here, in the resident part right after the program prefix.
 #pragma pack(push, 1)
 struct Exec_Data {                  // 238 bytes, built on the resident stack
   std::uint16_t environment;        // parameter block
@@ -25,32 +24,7 @@ struct Exec_Data {                  // 238 bytes, built on the resident stack
   std::uint8_t fcb_1[16], fcb_2[16];
 };
 static_assert(sizeof(Exec_Data) == 238);
-
-struct Resident {
-  std::int32_t bytes_to_swap;
-  std::uint16_t ems_handle, page_frame, file_handle, prefix_seg;
-  std::uint8_t area;                // 1 EMS, 2 swap file, 0 none
-  std::int32_t bytes_left;
-  std::uint16_t status;
-  std::uint8_t cursor_row, cursor_column;
-  std::uint8_t in_ems;
-  std::uint8_t quiet;               // message switch: 0 on (as at program start), 1 off
-  std::uint8_t image_out;           // from the write-out to the read-back
-  mem::Far_Ptr program_path, command_tail;
-  std::uint16_t former_size;        // paragraphs of the block before the shrink
-  mem::Far_Ptr old_1b, old_23;
-  std::uint8_t do_nothing;          // a bare IRET, where INT 1Bh and 23h point during the run
-  char path_copy[64];
-  std::uint8_t tail_copy[128];      // length byte and characters
-  char swap_name[80];               // for cleaning up if the image cannot come back
-  std::uint8_t fcb_scratch[37];
-  std::uint8_t stack[512];
-  char msg_out[15], msg_out_clear[17], msg_in[16], msg_in_clear[16];
-};
 #pragma pack(pop)
-static_assert(sizeof(Resident) <= rt::kResidentSize - 256, "the resident part is 4,736 bytes with the PSP");
-
-Resident& R() { return *reinterpret_cast<Resident*>(mem::Ptr(rt::Resident_Area())); }
 
 mem::Far_Ptr Far(std::uint32_t linear) {
   return mem::Far_Ptr{std::uint16_t(linear & 0xF), std::uint16_t(linear >> 4)};
@@ -74,7 +48,7 @@ void Put_Messages(Resident& r) {
 }
 
 void Message(const char* text, std::uint16_t n) {
-  if (R().quiet) return;
+  if (Resident_Part().quiet) return;
   std::uint16_t done = 0;
   dos::Write(2, text, n, done);
 }
@@ -192,25 +166,10 @@ std::uint32_t Free_List_Size() {
 
 }  // namespace
 
-void Set_Swap_Messages(bool on) { R().quiet = on ? 0 : 1; }
 
-void Recover_Swap_State() {
-  Resident& r = R();
-  if (!r.image_out) return;
-  Swap_State& s = Swap();
-  s.ems_allocated = r.area == 1;
-  s.file_allocated = r.area == 2;
-  s.ems_handle = r.ems_handle;
-  s.file_handle = r.file_handle;
-  std::memcpy(s.file_name, r.swap_name, sizeof s.file_name);
-  r.image_out = 0;
-}
-
-void Clear_Run_State() { R().image_out = 0; }
-bool Swap_Messages_On() { return R().quiet == 0; }
 
 int Swap_And_Run(std::string_view program_path, std::string_view command_tail) {
-  Resident& r = R();
+  Resident& r = Resident_Part();
   const Swap_State& s = Swap();
   Put_Messages(r);
 

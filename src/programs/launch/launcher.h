@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "programs/launch/resident.h"
 #include "toolkit/toolkit.h"
 
 // Called before and after a run: 0 the swap area is ready; 1 (empty command
@@ -24,14 +25,4 @@ std::int16_t Run_Swapped(std::string_view command, bool use_interpreter, Notifie
 // DOS error (0 success), also left in the run time's DOS error variable.
 int Swap_And_Run(std::string_view program_path, std::string_view command_tail);
 
-// The status messages on handle 2 ("Swapping out...", "Swapping in...").
-void Set_Swap_Messages(bool on);
-bool Swap_Messages_On();
 
-// When the program ends while its image is out of memory (a signal during a
-// run, an image that cannot come back), the swap state in the image is gone:
-// this puts it back from the resident part's copies, so that the exit chain
-// can still free the EMS pages and delete the swap file. Otherwise nothing.
-void Recover_Swap_State();
-// Start-up: no run in progress.
-void Clear_Run_State();

@@ -7,7 +7,7 @@
 #include "machine/console.h"
 #include "machine/dos.h"
 #include "machine/runtime.h"
-#include "programs/shell/main_loop.h"
+#include "programs/menu/loop_state.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "programs/launch/launcher.h"
-#include "programs/shell/menu_file.h"
+#include "programs/menu/menu_file.h"
 #include "toolkit/toolkit.h"
 
 void Run_Entry(int k, const Launch_Strings& s);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "programs/launch/launcher.h"
+#include "programs/launch/resident.h"
 #include "machine/dos.h"
 #include "machine/ems.h"
 #include "machine/memory.h"
@@ -161,4 +161,16 @@ void Release_Swap_Area() {
     Drop_Swap_File();
     S->file_allocated = false;
   }
+}
+
+void Recover_Swap_State() {
+  Resident& r = Resident_Part();
+  if (!r.image_out) return;
+  Swap_State& s = Swap();
+  s.ems_allocated = r.area == 1;
+  s.file_allocated = r.area == 2;
+  s.ems_handle = r.ems_handle;
+  s.file_handle = r.file_handle;
+  std::memcpy(s.file_name, r.swap_name, sizeof s.file_name);
+  r.image_out = 0;
 }

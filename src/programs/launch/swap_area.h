@@ -28,6 +28,11 @@ Swap_State& Swap();
 // gets EMS pages or a swap file named `name` for them.
 bool Prepare_Swap_Area(std::uint32_t last, std::string_view name);
 void Release_Swap_Area();
+// When the program ends while its image is out of memory (a signal during a
+// run, an image that cannot come back), the swap state in the image is gone:
+// this puts it back from the resident part's copies, so that the exit chain
+// can still free the EMS pages and delete the swap file. Otherwise nothing.
+void Recover_Swap_State();
 bool Expanded_Memory_Present();
 
 // Drive classes of Classify_Drive.

@@ -6,7 +6,7 @@
 #include "programs/colours/colours.h"
 #include "programs/editors/program_info.h"
 #include "programs/shell/main_loop.h"
-#include "programs/shell/menu_file.h"
+#include "programs/menu/menu_file.h"
 #include "toolkit/toolkit.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "programs/shell/entry_maintenance.h"
 #include "programs/shell/main_loop.h"
 #include "programs/shell/main_screen.h"
-#include "programs/shell/menu_file.h"
-#include "programs/shell/passwords.h"
+#include "programs/menu/menu_file.h"
+#include "programs/menu/passwords.h"
 
 namespace {
 

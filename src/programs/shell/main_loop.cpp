@@ -7,12 +7,11 @@
 #include "machine/console.h"
 #include "machine/runtime.h"
 #include "programs/shell/main_screen.h"
-#include "programs/shell/passwords.h"
+#include "programs/menu/passwords.h"
 #include "toolkit/menu.h"
 #include "toolkit/toolkit.h"
 
 namespace {
-rt::Module_State<Loop_State> S;
 
 constexpr std::string_view kTopMenu = "KERLOM.DAT";
 
@@ -33,7 +32,7 @@ void Start_Up() {
   Launcher_Init();
   const std::uint8_t mode = bios::Video_Mode();
   if (mode != 2 && mode != 3 && mode != 7) con::Text_Mode(3);
-  S->launch = Launch_Strings{};
+  Loop().launch = Launch_Strings{};
   con::Clr_Scr();
   con::Text_Color(15);
   con::Text_Background(0);
@@ -42,7 +41,7 @@ void Start_Up() {
   Ensure_Colour_File();
   Load_Colours();
   Apply_Colours();
-  S->menu_file = kTopMenu;
+  Loop().menu_file = kTopMenu;
   if (!File_Exists(kTopMenu)) {
     Start_Up_Error_Window();
     Create_Empty(kTopMenu);
@@ -51,7 +50,7 @@ void Start_Up() {
 
 // The chosen entry: its password, then its sub-menu or its run.
 void Act_On_Choice() {
-  Loop_State& l = *S;
+  Loop_State& l = Loop();
   const Menu_Table& t = Table();
   const int k = l.choice;
   // The set admits numbers up to 24 but a menu holds sixteen entries; a
@@ -75,7 +74,7 @@ void Act_On_Choice() {
 }
 
 void One_Pass() {
-  Loop_State& l = *S;
+  Loop_State& l = Loop();
   l.abandoned = false;
   l.batch = false;
   if (l.has_argument) l.menu_file = l.argument;
@@ -116,14 +115,12 @@ void Ending() {
 }
 }  // namespace
 
-Loop_State& Loop() { return *S; }
-
 void Tolvane_Main(const std::vector<std::string>& args) {
   // As DOS counts parameters, an empty argument is none.
-  S->has_argument = !args.empty() && !args[0].empty();
-  if (S->has_argument) S->argument = args[0];
+  Loop().has_argument = !args.empty() && !args[0].empty();
+  if (Loop().has_argument) Loop().argument = args[0];
   Start_Up();
   do One_Pass();
-  while (!S->leave);
+  while (!Loop().leave);
   Ending();
 }

@@ -6,7 +6,7 @@
 #include "machine/console.h"
 #include "machine/dos.h"
 #include "programs/shell/function_keys.h"
-#include "programs/shell/menu_file.h"
+#include "programs/menu/menu_file.h"
 #include "toolkit/toolkit.h"
 
 void Draw_Main_Screen() {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "machine/str.h"
+#include "programs/menu/loop_state.h"
 
 constexpr int kEntries = 16;
 constexpr int kRecordSize = 3032;
@@ -61,10 +62,6 @@ void Load_Menu(std::string_view name);   // empty name: KERLOM.DAT; the last rec
 void Save_Menu();                        // the table to the current menu file, exactly one record
 void Create_Empty(std::string_view name);      // created or truncated to zero length
 void Ensure_Menu_File(std::string_view name);  // Create_Empty unless File_Exists
-
-struct Launch_Strings {
-  Str<255> program_path, command2, command3, parameters;
-};
 
 // Program path (drive:\path\command 1, or drive:\command 1 for the root),
 // commands 2 and 3 and the parameters of entry k (1 to 16).

@@ -1,10 +1,10 @@
-#include "programs/shell/menu_file.h"
+#include "programs/menu/menu_file.h"
 
 #include <cstring>
 
 #include "machine/dos.h"
 #include "machine/runtime.h"
-#include "programs/shell/main_loop.h"
+#include "programs/menu/loop_state.h"
 #include "toolkit/toolkit.h"
 
 namespace {

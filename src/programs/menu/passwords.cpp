@@ -1,9 +1,9 @@
-#include "programs/shell/passwords.h"
+#include "programs/menu/passwords.h"
 
 #include <algorithm>
 #include <string>
 
-#include "programs/shell/main_loop.h"
+#include "programs/menu/loop_state.h"
 #include "toolkit/line_input.h"
 
 namespace {
