@@ -1,6 +1,10 @@
 // Terminal input to BIOS key words and mouse codes. The decoder is fed the
 // bytes as they arrive; an Esc that may start a sequence waits a short while
-// for the rest before it counts as the Esc key.
+// for the rest before it counts as the Esc key. Every key the terminal
+// reports becomes the word an enhanced keyboard gives for it, modifiers
+// included (F11, Ctrl-Up, Alt-Enter ...); which of them a program sees is
+// the keyboard service's business. A sequence it does not know is dropped
+// whole.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,7 +26,8 @@ constexpr std::uint16_t kMouseLeft = 1, kMouseRight = 2, kWheelUp = 4, kWheelDow
 // The key word a PC keyboard gives for a character (US layout): scan code
 // << 8 | character; 0 scan for characters beyond ASCII.
 std::uint16_t Key_Word_For_Char(unsigned char ch);
-// Alt with a letter or digit: its scan code << 8; 0 for other characters.
+// Alt with a printable ASCII character: the enhanced keyboard's word for it
+// (scan code << 8; the digit row gives 78h-83h); 0 for other characters.
 std::uint16_t Alt_Key_Word(unsigned char ch);
 
 constexpr int kEscTimeoutMs = 50;
@@ -46,7 +51,12 @@ class Key_Decoder {
  private:
   // Decodes from the front of pending_; returns bytes used, 0 when more are needed.
   std::size_t Decode_One(bool final, std::vector<Input_Event>& out);
-  std::size_t Decode_Csi(bool final, std::vector<Input_Event>& out);
+  // Escape sequences from the front of `s`; `alt` when an Esc came before
+  // (the terminal's form of Alt with the key).
+  std::size_t Decode_Escape(std::string_view s, bool alt, bool final, std::vector<Input_Event>& out);
+  std::size_t Decode_Csi(std::string_view s, bool alt, bool final, std::vector<Input_Event>& out);
+  std::size_t Decode_Ss3(std::string_view s, bool alt, bool final, std::vector<Input_Event>& out);
+  static void Put_Key(std::uint16_t word, std::vector<Input_Event>& out);
   void Mouse_Report(int b, int x, int y, bool press, std::vector<Input_Event>& out);
   void Modifier_Locks(int mods, std::vector<Input_Event>& out);
 

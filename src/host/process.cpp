@@ -2,13 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +32,66 @@ std::vector<char*> C_Strings(const std::vector<std::string>& v) {
 void Sleep_Ms(int ms) {
   timespec ts{0, long(ms) * 1000000L};
   nanosleep(&ts, nullptr);
+}
+
+std::int64_t Now_Ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The wait for a child sleeps until something happens: SIGCHLD (the child
+// ended or stopped) writes a byte into this pipe, a signal that ends the
+// program writes one into the signals' own, and poll wakes on either. No
+// byte is lost between a look at the child and the sleep, so nothing is
+// missed and nothing polls.
+int child_pipe[2] = {-1, -1};
+
+void On_Child(int) {
+  const int saved = errno;
+  const char b = 1;
+  [[maybe_unused]] ssize_t n = write(child_pipe[1], &b, 1);
+  errno = saved;
+}
+
+void Drain(int fd) {
+  char buf[64];
+  while (read(fd, buf, sizeof buf) > 0) {}
+}
+
+struct Child_Watch {
+  struct sigaction old{};
+  bool on = false;
+  Child_Watch() {
+    if (pipe2(child_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    struct sigaction sa{};
+    sa.sa_handler = On_Child;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;   // stops too: a stopped run is sent on at once
+    on = sigaction(SIGCHLD, &sa, &old) == 0;
+  }
+  ~Child_Watch() {
+    if (on) sigaction(SIGCHLD, &old, nullptr);
+    for (int& fd : child_pipe) { if (fd >= 0) close(fd); fd = -1; }
+  }
+  // Sleeps until the child may have changed or a signal came; `ms` < 0: no limit.
+  void Sleep(int ms) const {
+    if (!on) { Sleep_Ms(10); return; }   // no SIGCHLD to wake on: look again soon
+    pollfd fds[2] = {{child_pipe[0], POLLIN, 0}, {signals::Wake_Fd(), POLLIN, 0}};
+    if (poll(fds, fds[1].fd >= 0 ? 2 : 1, ms) > 0) {
+      if (fds[0].revents & POLLIN) Drain(child_pipe[0]);
+      if (fds[1].revents & POLLIN) signals::Drain_Wake();
+    }
+  }
+};
+
+// A program that dies of a signal leaves the terminal as it had it (raw,
+// mouse reports on, the cursor hidden, another screen): put it back in the
+// mode the child was given and switch those off, as its own exit would have.
+void Reset_After_Killed_Child(const termios& mode) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+  static const char kOff[] = "\x1b[0m\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?1047l\x1b[?25h";
+  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, kOff, sizeof kOff - 1);
 }
 // The processes below `root`: an interactive shell the child started puts
 // itself and each of its jobs in a group of their own, out of reach of the
@@ -91,9 +154,15 @@ Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::stri
   struct sigaction ignore{}, old_int{}, old_quit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  // With its handler in place, the program tells a typed Ctrl-C from a sent SIGINT.
-  if (!own_group) sigaction(SIGINT, &ignore, &old_int);
-  sigaction(SIGQUIT, &ignore, &old_quit);
+  // With its handlers in place, the program tells a typed Ctrl-C (or the
+  // quit key) from a signal sent to it.
+  if (!own_group) {
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+  }
+  termios child_mode{};
+  const bool have_mode = foreground && tcgetattr(STDIN_FILENO, &child_mode) == 0;
+  const Child_Watch watch;
   sigset_t ttou, before;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
@@ -146,7 +215,9 @@ Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::stri
     if (n == sizeof e) res.error = e;
     int status = 0;
     std::vector<pid_t> tree;   // what the child had started when the run was ended
-    int waited = 0;
+    constexpr int kGraceMs = 2000;   // for the run to go quietly once it is ended
+    std::int64_t ended_at = 0;
+    bool killed = false;
     for (;;) {
       pid_t r = waitpid(pid, &status, WNOHANG | WUNTRACED);
       if (r == pid && WIFSTOPPED(status)) {
@@ -159,38 +230,50 @@ Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::stri
       int sig = pending_signal ? pending_signal() : 0;
       if (sig && !res.signal) {
         res.signal = sig;
+        ended_at = Now_Ms();
         if (own_group) Add_Descendants(pid, tree);
         // A hang-up goes on as a hang-up (a shell passes it to its own jobs).
         const int pass = sig == SIGHUP ? SIGHUP : SIGTERM;
         kill(target, pass);
         Signal_All(tree, pass);
       }
-      if (res.signal && ++waited > 200) {   // two seconds to go quietly
-        kill(target, SIGKILL);
-        Signal_All(tree, SIGKILL);
+      int sleep_ms = -1;
+      if (res.signal && !killed) {
+        const std::int64_t left = ended_at + kGraceMs - Now_Ms();
+        if (left <= 0) {
+          kill(target, SIGKILL);
+          Signal_All(tree, SIGKILL);
+          killed = true;
+        } else {
+          sleep_ms = int(left);
+        }
       }
-      Sleep_Ms(10);
+      watch.Sleep(sleep_ms);
     }
     if (WIFEXITED(status)) res.exit_code = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) res.exit_code = 128 + WTERMSIG(status);
+    if (WIFSIGNALED(status) && have_mode && !res.signal) Reset_After_Killed_Child(child_mode);
     if (res.signal && own_group) {
       // What the child started gets the rest of the two seconds to put the
-      // terminal back, as the child had; then whatever is left goes.
+      // terminal back, as the child had; then whatever is left goes. These
+      // are not this program's children, so nothing wakes the wait: it looks.
       auto alive = [&] {
         if (kill(-pid, 0) == 0) return true;
         for (pid_t p : tree)
           if (kill(p, 0) == 0) return true;
         return false;
       };
-      while (alive() && ++waited <= 200) Sleep_Ms(10);
+      while (alive() && Now_Ms() - ended_at < kGraceMs) Sleep_Ms(10);
       kill(-pid, SIGKILL);
       Signal_All(tree, SIGKILL);
     }
     if (foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (!own_group) sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
+  if (!own_group) {
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+  }
   return res;
 }
 

@@ -21,28 +21,32 @@ std::size_t restore_length = 0;
 termios restore_mode{};
 volatile sig_atomic_t restore_armed = 0;
 
-struct sigaction old_actions[32];
-constexpr int kEnding[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction old_actions[NSIG];
+// Every signal whose default ends the process, except those of a fault in
+// the program itself: they end it through its exit chain.
+constexpr int kEnding[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGPIPE,
+                           SIGALRM, SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
+#ifdef SIGSTKFLT
+                           SIGSTKFLT,
+#endif
+};
+// A fault: nothing of the program can be trusted to run any more, so the
+// terminal is put back from what was kept ready and the process dies of it.
+constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS};
+
+// The real-time signals end a process by default too.
+template <typename F>
+void For_Each_Ending(F f) {
+  for (int s : kEnding) f(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) f(s);
+  f(SIGABRT);
+}
 
 void Wake() {
   if (pipe_fds[1] >= 0) {
     const char b = 1;
     [[maybe_unused]] ssize_t n = write(pipe_fds[1], &b, 1);
   }
-}
-
-void On_Ending(int sig, siginfo_t* info, void*) {
-  // While a child has the terminal, a Ctrl-C typed there is the child's;
-  // a SIGINT sent to this process on purpose still ends it.
-  if (sig == SIGINT && handed_over && info && info->si_code == SI_KERNEL) return;
-  if (!pending) pending = sig;
-  Wake();
-}
-
-void On_Resize(int) {
-  resized = 1;
-  Wake();
 }
 
 void On_Fatal(int sig) {
@@ -53,6 +57,25 @@ void On_Fatal(int sig) {
   }
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+void On_Ending(int sig, siginfo_t* info, void*) {
+  // abort() from inside the program is a fault; a SIGABRT sent from outside
+  // ends it like any other.
+  if (sig == SIGABRT && info && info->si_pid == getpid() && (info->si_code == SI_TKILL || info->si_code == SI_USER)) {
+    On_Fatal(sig);
+    return;
+  }
+  // While a child has the terminal, a Ctrl-C or Ctrl-\ typed there is the
+  // child's; the same signal sent to this process on purpose still ends it.
+  if ((sig == SIGINT || sig == SIGQUIT) && handed_over && info && info->si_code == SI_KERNEL) return;
+  if (!pending) pending = sig;
+  Wake();
+}
+
+void On_Resize(int) {
+  resized = 1;
+  Wake();
 }
 
 void Set(int sig, void (*handler)(int)) {
@@ -74,13 +97,14 @@ void Set_Info(int sig, void (*handler)(int, siginfo_t*, void*)) {
 
 void Install() {
   if (installed) return;
+  pending = 0;
   if (pipe(pipe_fds) == 0) {
     for (int fd : pipe_fds) {
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
-  for (int s : kEnding) Set_Info(s, On_Ending);
+  For_Each_Ending([](int s) { Set_Info(s, On_Ending); });
   for (int s : kFatal) Set(s, On_Fatal);
   Set(SIGWINCH, On_Resize);
   installed = true;
@@ -88,12 +112,13 @@ void Install() {
 
 void Uninstall() {
   if (!installed) return;
-  for (int s : kEnding) sigaction(s, &old_actions[s], nullptr);
+  For_Each_Ending([](int s) { sigaction(s, &old_actions[s], nullptr); });
   for (int s : kFatal) sigaction(s, &old_actions[s], nullptr);
   sigaction(SIGWINCH, &old_actions[SIGWINCH], nullptr);
   restore_armed = 0;
   for (int& fd : pipe_fds) { if (fd >= 0) close(fd); fd = -1; }
   installed = false;
+  pending = 0;   // acted on by now; without the handlers it is no longer this program's
 }
 
 bool Installed() { return installed; }

@@ -1,7 +1,10 @@
-// Signals of the real terminal: the ones that end the program (SIGTERM,
-// SIGHUP, SIGINT) only set a flag that the next key wait acts on; a resize
-// is noted for the presenter; a crash puts the terminal back before the
-// process dies. Each of them wakes the key wait through a pipe.
+// Signals of the real terminal: every one that ends a process by default
+// (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGPIPE, SIGALRM, a SIGABRT
+// sent from outside, the real-time ones ...) only sets a flag that the next
+// key wait or drawing acts on, so the program ends through its exit chain; a
+// resize is noted for the presenter; a fault (and abort() inside the
+// program) puts the terminal back before the process dies of it. Each of
+// them wakes the key wait through a pipe.
 #pragma once
 #include <termios.h>
 

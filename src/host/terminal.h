@@ -22,7 +22,7 @@ void Terminal_Close();   // back as it was found: modes, cursor, colours
 // CR, LF, BS, BEL and TAB as they are, every other byte as its CP437 glyph.
 void Stream_Write(std::string_view text);
 
-// A signal that ends the program (SIGTERM, SIGHUP, SIGINT) has arrived.
+// A signal that ends the program (any whose default ends a process) has arrived.
 int Pending_Signal();
 
 }  // namespace host

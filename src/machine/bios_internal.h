@@ -82,7 +82,7 @@ void Reset_Mouse(bool present);
 void Set_Locks(bool caps, bool num);
 // Moves a key from behind the buffer into it; true when the buffer is not empty.
 bool Fill_Buffer();
-// A signal that ends the program (SIGTERM, SIGHUP, SIGINT) ends it here, once:
+// A signal that ends the program (SIGTERM, SIGQUIT, SIGUSR1 ...) ends it here, once:
 // through rt::Halt(128 + signal), so the exit chain runs. Waits for keys after
 // that (an exit procedure's) get Esc at once instead of blocking.
 void Act_On_Signal();

@@ -36,7 +36,44 @@ bool ending = false;
 
 void Check_Signal() { hw::Act_On_Signal(); }
 
-bool Input_Waiting() { return hw::Fill_Buffer() || Mouse_Event_Available(); }
+// The standard keyboard service (functions 0 and 1) hands a program the
+// characters and the extended keys of the original keyboard, every one with a
+// scan code below 128, so that 128 + scan fits a byte. The words only an
+// enhanced keyboard makes (F11, F12, Ctrl-Up, Alt-Enter, Alt-Esc, Alt with
+// punctuation ...) never reach the program: the service takes them out of
+// the buffer and goes on to the next. Returns the word as delivered (a grey
+// key's E0h character becomes 0), or -1.
+int Standard_Word(std::uint16_t word) {
+  const std::uint8_t ch = word & 0xFF, scan = word >> 8;
+  if (scan != 0 && ch == 0xF0) return -1;
+  if (ch != 0 && !(ch == 0xE0 && scan != 0)) return word;
+  const bool delivered =
+      scan == 0x00 ||                     // Ctrl-Break
+      scan == 0x03 ||                     // Ctrl-@
+      scan == 0x0F ||                     // Shift-Tab
+      (scan >= 0x10 && scan <= 0x19) ||   // Alt-Q to Alt-P
+      (scan >= 0x1E && scan <= 0x26) ||   // Alt-A to Alt-L
+      (scan >= 0x2C && scan <= 0x32) ||   // Alt-Z to Alt-M
+      (scan >= 0x3B && scan <= 0x44) ||   // F1 to F10
+      scan == 0x47 || scan == 0x48 || scan == 0x49 || scan == 0x4B || scan == 0x4D ||
+      (scan >= 0x4F && scan <= 0x53) ||   // Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del
+      (scan >= 0x54 && scan <= 0x71) ||   // Shift-, Ctrl- and Alt-F1 to F10
+      (scan >= 0x72 && scan <= 0x77) ||   // Ctrl-PrtSc, Ctrl-Left, -Right, -End, -PgDn, -Home
+      (scan >= 0x78 && scan <= 0x7F);     // Alt-1 to Alt-8
+  return delivered ? scan << 8 : -1;
+}
+
+// Whether a word the standard service delivers waits at the head of the
+// buffer; the words it does not deliver are taken out on the way.
+bool Key_Waiting() {
+  while (hw::Fill_Buffer()) {
+    if (Standard_Word(mem::Peek_Word(0x400 + Head())) >= 0) return true;
+    mem::Poke_Word(hw::kBufferHead, Next_Slot(Head()));
+  }
+  return false;
+}
+
+bool Input_Waiting() { return Key_Waiting() || Mouse_Event_Available(); }
 }  // namespace
 
 namespace hw {
@@ -76,23 +113,23 @@ void Set_Locks(bool caps, bool num) { Set_Lock_Flags(caps, num); }
 }  // namespace hw
 
 bool Key_Available() {
-  if (hw::Fill_Buffer()) return true;
+  if (Key_Waiting()) return true;
   // Looks at the input without waiting, so a polling loop sees keys.
   hw::Present_If_Stale();
   hw::Take_Input(0);
   Check_Signal();
-  return hw::Fill_Buffer();
+  return Key_Waiting();
 }
 
 std::uint16_t Read_Key() {
-  while (!hw::Fill_Buffer()) {
+  while (!Key_Waiting()) {
     // An ending program, or a machine with nothing to type on, gets Esc.
     if (ending || !hw::Has_Host()) return 0x011B;
     hw::Present_Frame();
     hw::Take_Input(-1);
     Check_Signal();
   }
-  const std::uint16_t word = mem::Peek_Word(0x400 + Head());
+  const auto word = std::uint16_t(Standard_Word(mem::Peek_Word(0x400 + Head())));
   mem::Poke_Word(hw::kBufferHead, Next_Slot(Head()));
   hw::Fill_Buffer();
   return word;

@@ -1,7 +1,11 @@
-// Terminal bytes to BIOS key words and mouse codes.
+// Terminal bytes to BIOS key words and mouse codes, and the key model of the
+// keyboard service: which of those words a program is given, as which code.
 #include <gtest/gtest.h>
 
 #include "host/input.h"
+#include "machine/bios.h"
+#include "machine/bios_internal.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -35,13 +39,70 @@ TEST(Input, KeysFromXtermTmuxScreenAndTheLinuxConsole) {
       {"\r", {K(0x1C0D)}},            {"\x7f", {K(0x0E08)}},         {"\b", {K(0x0E08)}},
       {"\t", {K(0x0F09)}},            {"\x03", {K(0x2E03)}},         {" ", {K(0x3920)}},
       {"A", {K(0x1E41)}},             {"é", {K(0x0082)}},            {"€", {}},
-      {"\x1b", {K(0x011B)}},          {"\x1b\x1b", {K(0x011B), K(0x011B)}},
-      {"\x1b\x1b[A", {K(0x011B), K(0x4800)}},
+      {"\x1b", {K(0x011B)}},          {"\x1b\x1b", {K(0x0100)}},     // Esc before a key is Alt with it
+      {"\x1b\x1b[A", {K(0x9800)}},    {"\x1b\x1bx", {K(0x0100), K(0x2D78)}},
       {"a\x1b[Bb", {K(0x1E61), K(0x5000), K(0x3062)}},
       {"\x1b[99~x", {K(0x2D78)}},                       // an unknown sequence is dropped whole
       {"\x1b[?62;4c", {}},                              // a terminal's report is no key
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.want) << testing::PrintToString(std::string(c.bytes));
+}
+
+// Each key as the terminal sends it, the word the decoder makes of it (as an
+// enhanced keyboard gives it; 0: no key at all), and the toolkit's code of
+// what the standard keyboard service delivers (ordinary keys their
+// character, extended keys 128 + scan code; kNone: not delivered).
+TEST(KeyModel, TerminalBytesToWordsAndCodes) {
+  constexpr int kNone = -1;
+  const struct { const char* bytes; std::uint16_t word; int code; } cases[] = {
+      // delivered
+      {"a", 0x1E61, 'a'},             {"\r", 0x1C0D, 13},            {"\x1b", 0x011B, 27},
+      {"\x03", 0x2E03, 3},            {"\x1b[Z", 0x0F00, 143},       {"\x1bOP", 0x3B00, 187},
+      {"\x1b[21~", 0x4400, 196},      {"\x1b[A", 0x4800, 200},       {"\x1b[1;2A", 0x4800, 200},
+      {"\x1b[1;2P", 0x5400, 212},     {"\x1bO2P", 0x5400, 212},      {"\x1b[1;2Q", 0x5500, 213},
+      {"\x1b[21;2~", 0x5D00, 221},    {"\x1b[1;5P", 0x5E00, 222},    {"\x1b[21;5~", 0x6700, 231},
+      {"\x1b[1;3P", 0x6800, 232},     {"\x1b[11;3~", 0x6800, 232},   {"\x1b[21;3~", 0x7100, 241},
+      {"\x1b\x1bOP", 0x6800, 232},    {"\x1b[1;5D", 0x7300, 243},    {"\x1bOd", 0x7300, 243},
+      {"\x1b[1;5C", 0x7400, 244},     {"\x1b[1;5F", 0x7500, 245},    {"\x1b[4;5~", 0x7500, 245},
+      {"\x1b[6;5~", 0x7600, 246},     {"\x1b[1;5H", 0x7700, 247},    {"\x1b" "1", 0x7800, 248},
+      {"\x1b!", 0x7800, 248},         {"\x1b" "8", 0x7F00, 255},     {"\x1b" "e", 0x1200, 146},
+      {"\x1b" "D", 0x2000, 160},      {"\x1b[112;3u", 0x1900, 153},  {"\x1b\x05", 0x1200, 146},
+      {"\x1b[13;5u", 0x1C0A, 10},     {"\x1b[2;2~", 0x5200, 210},    {"\x1b[3~", 0x5300, 211},
+      {"\x1b ", 0x3920, ' '},
+      // made, but not delivered
+      {"\x1b[23~", 0x8500, kNone},    {"\x1b[24~", 0x8600, kNone},   {"\x1b[23;2~", 0x8700, kNone},
+      {"\x1b[24;5~", 0x8A00, kNone},  {"\x1b[23;3~", 0x8B00, kNone}, {"\x1b" "9", 0x8000, kNone},
+      {"\x1b" "0", 0x8100, kNone},    {"\x1b-", 0x8200, kNone},      {"\x1b=", 0x8300, kNone},
+      {"\x1b[5;5~", 0x8400, kNone},   {"\x1b[1;5A", 0x8D00, kNone},  {"\x1b[1;5B", 0x9100, kNone},
+      {"\x1bOa", 0x8D00, kNone},      {"\x1b[1;3A", 0x9800, kNone},  {"\x1b[1;3D", 0x9B00, kNone},
+      {"\x1b[1;3H", 0x9700, kNone},   {"\x1b[5;3~", 0x9900, kNone},  {"\x1b[2;5~", 0x9200, kNone},
+      {"\x1b\r", 0x1C00, kNone},      {"\x1b[13;3u", 0x1C00, kNone}, {"\x1b\x1b", 0x0100, kNone},
+      {"\x1b[27;3u", 0x0100, kNone},  {"\x1b\x7f", 0x0E00, kNone},   {"\x1b\t", 0xA500, kNone},
+      {"\x1b[9;5u", 0x9400, kNone},   {"\x1b;", 0x2700, kNone},      {"\x1b[E", 0x4C00, kNone},
+      {"\x1bOM", 0x1C0D, 13},         {"\x1b\x1bOM", 0xA600, kNone},
+      // no key at all: unknown sequences go whole, never as Esc and letters
+      {"\x1b[99~", 0, kNone},         {"\x1b[1;5X", 0, kNone},       {"\x1b[", 0, kNone},
+      {"\x1bé", 0, kNone},            {"\x1b[200~", 0, kNone},
+  };
+  Test_Machine m;
+  constexpr std::uint16_t kAfter = 0x2C7A;   // 'z', typed after each key to see what came through
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    const std::vector<Input_Event> events = Decode(c.bytes);
+    std::vector<Input_Event> want;
+    if (c.word) want.push_back(K(c.word));
+    EXPECT_EQ(events, want);
+    for (const Input_Event& e : events) bios::hw::Put_Key(e.value);
+    bios::hw::Put_Key(kAfter);
+    const std::uint16_t got = bios::Read_Key();
+    if (c.code == kNone) {
+      EXPECT_EQ(got, kAfter) << "delivered as " << std::hex << got;
+    } else {
+      const int code = (got & 0xFF) ? (got & 0xFF) : 128 + (got >> 8);
+      EXPECT_EQ(code, c.code);
+      EXPECT_EQ(bios::Read_Key(), kAfter);
+    }
+  }
 }
 
 TEST(Input, EscAloneWaitsForTheTimeoutAndSequencesMaySplit) {

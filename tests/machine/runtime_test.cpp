@@ -1,10 +1,13 @@
 // The run time: exit chain, run-time errors, I/O checking, record files, heap.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 #include "host/process.h"
+#include "host/signals.h"
 #include "support/machine_fixture.h"
 #include "machine/dos.h"
 #include "machine/interrupts.h"
@@ -41,15 +44,35 @@ TEST(Runtime, ExitChainRunsLastAddedFirstOnEveryEnd) {
   EXPECT_EQ(order, "CA");
 }
 
+// A signal that ends the program, sent while it waits for a child, wakes the
+// wait at once and ends the child.
 TEST(Runtime, SignalDuringAWaitEndsTheChild) {
   auto start = std::chrono::steady_clock::now();
-  static int polls;
-  polls = 0;
-  host::Spawn_Result r = host::Spawn_And_Wait("/bin/sleep", {"sleep", "20"}, {}, "/", {},
-                                              [] { return ++polls > 5 ? SIGTERM : 0; });
-  EXPECT_EQ(r.signal, SIGTERM);
+  host::signals::Install();
+  std::thread sender([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(getpid(), SIGUSR1);
+  });
+  host::Spawn_Result r = host::Spawn_And_Wait("/bin/sleep", {"sleep", "20"}, {}, "/", {}, host::signals::Pending);
+  sender.join();
+  host::signals::Uninstall();
+  EXPECT_EQ(r.signal, SIGUSR1);
   EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(r.exit_code, 128 + SIGTERM);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// The wait sleeps while the child runs: it looks at the signals when woken,
+// not over and over.
+TEST(Runtime, WaitingForAChildDoesNotPoll) {
+  static int looks;
+  looks = 0;
+  host::Spawn_Result r = host::Spawn_And_Wait("/bin/sleep", {"sleep", "0.5"}, {}, "/", {}, [] {
+    ++looks;
+    return 0;
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_LE(looks, 3);
 }
 
 TEST(Runtime, ErrorReportTextPlaceAndCode) {

@@ -76,6 +76,7 @@ host::Screen_Host* Fresh_Host() {
 void Set_Script(std::vector<Event> events) { script.assign(events.begin(), events.end()); }
 
 void Push_Key(std::uint16_t key_word) { script.push_back({Event::Key, key_word}); }
+void Push_Mouse(std::uint8_t code) { script.push_back({Event::Mouse, code}); }
 
 void Push_Text(const std::string& text) {
   for (unsigned char ch : text) Push_Key(host::Key_Word_For_Char(ch));

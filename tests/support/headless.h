@@ -23,6 +23,7 @@ host::Screen_Host* Fresh_Host();
 
 void Set_Script(std::vector<Event> events);
 void Push_Key(std::uint16_t key_word);
+void Push_Mouse(std::uint8_t code);   // 128-131 movement, 132 right and 133 left button
 // Keys of a text (ordinary characters, Enter as "\r", Esc as "\x1b").
 void Push_Text(const std::string& text);
 std::size_t Keys_Left();

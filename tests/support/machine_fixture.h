@@ -15,11 +15,14 @@
 #include "support/headless.h"
 #include "machine/runtime.h"
 
-// Pushes toolkit key codes: below 128 a character, from 128 an extended key
-// (scan code = code - 128).
+// Pushes toolkit key codes: below 128 a character, 128 to 133 the mouse,
+// above an extended key (scan code = code - 128).
 inline void Push_Codes(std::initializer_list<int> codes) {
-  for (int c : codes)
-    headless::Push_Key(c < 128 ? static_cast<std::uint16_t>(c) : static_cast<std::uint16_t>((c - 128) << 8));
+  for (int c : codes) {
+    if (c < 128) headless::Push_Key(static_cast<std::uint16_t>(c));
+    else if (c <= 133) headless::Push_Mouse(static_cast<std::uint8_t>(c));
+    else headless::Push_Key(static_cast<std::uint16_t>((c - 128) << 8));
+  }
 }
 
 struct Test_Machine {
