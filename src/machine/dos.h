@@ -1,8 +1,6 @@
 // DOS (INT 21h) over host folders, as typed calls named by their function.
-// Every call returns 0 or a DOS error number (2 file not found, 3 path not
-// found, 4 too many open files, 5 access denied, 6 invalid handle, 8 not
-// enough memory, 11 bad format, 15 invalid drive, 18 no more files, 83 fail
-// on INT 24h ...). Names are DOS paths: with or without a drive, "\" or "/",
+// Every call returns 0 or a DOS error number (dos_errors.h: kFileNotFound,
+// kPathNotFound, kAccessDenied, kSharingViolation, kFailOnInt24 ...). Names are DOS paths: with or without a drive, "\" or "/",
 // "." and "..", case-insensitive; drive numbers are 0 = A unless noted.
 #pragma once
 #include <cstdint>
@@ -10,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/dos_errors.h"
 #include "machine/memory.h"
 
 namespace dos {
@@ -23,11 +22,12 @@ std::uint8_t Select_Drive(std::uint8_t drive);            // 0Eh: returns the nu
 int Get_Current_Directory(std::uint8_t drive1, std::string& dir);  // 47h: drive 0 = default, 1 = A; no leading "\"
 int Change_Directory(std::string_view path);              // 3Bh
 int Make_Directory(std::string_view path);                // 39h
-int Remove_Directory(std::string_view path);              // 3Ah
 
 // ---- Handles --------------------------------------------------------------------
 // Access byte of Open: bits 0-2 access (0 read, 1 write, 2 read/write),
-// bits 4-6 sharing, bit 7 not inherited by child processes.
+// bits 4-6 sharing (0 compatibility, 1 deny all, 2 deny write, 3 deny read,
+// 4 deny none; held between the machine's processes, a conflict is error
+// 32), bit 7 not inherited by child processes.
 int Create(std::string_view name, std::uint16_t attributes, std::uint16_t& handle);   // 3Ch
 int Open(std::string_view name, std::uint8_t access, std::uint16_t& handle);          // 3Dh
 int Close(std::uint16_t handle);                                                      // 3Eh
@@ -118,6 +118,8 @@ Time Get_Time();  // 2Ch
 // machine itself change while a program runs -----------------------------------------------
 // Drive faults (drive 0 = A): a write-protected drive raises critical error 0
 // on writes, a drive that is not ready critical error 2 on every access.
+// Besides these, a floppy drive whose folder is missing is not ready and a
+// drive whose folder its owner cannot write is write-protected.
 void Set_Write_Protect(std::uint8_t drive, bool on);
 void Set_Not_Ready(std::uint8_t drive, bool on);
 // The printer (PRN, LPT1): 0 ready, else the critical error code a write
@@ -125,7 +127,5 @@ void Set_Not_Ready(std::uint8_t drive, bool on);
 void Set_Printer_Fault(std::uint8_t code);
 // 4Dh: the exit code of the last program that EXEC ran.
 std::uint8_t Child_Return_Code();
-// The host folder a DOS path resolves to ("" when it does not resolve).
-std::string Host_Path(std::string_view name);
 
 }  // namespace dos

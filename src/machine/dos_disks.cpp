@@ -2,8 +2,6 @@
 // information and drive parameter blocks.
 #include "machine/dos.h"
 
-#include <sys/statvfs.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -32,43 +30,66 @@ int Critical(bool write, int drive, std::uint8_t code, Dev dev) {
   r.bp = kDosSeg;
   r.si = Device_Header_Ofs(dev);
   ivt::Interrupt(0x24, r);
-  return r.al() == 1 ? 0 : 83;
+  return r.al() == 1 ? kOk : kFailOnInt24;
+}
+
+bool Not_Ready(int drive) {
+  const host::Drive_Config& c = St().drives[drive].cfg;
+  return c.not_ready || (c.kind != host::Drive_Kind::Fixed && !host::files::Folder_Present(c.root));
+}
+
+bool Write_Protected(int drive) {
+  const host::Drive_Config& c = St().drives[drive].cfg;
+  return c.read_only || !host::files::Folder_Writable(c.root);
 }
 
 // Waits out a drive's faults with the critical error handler: 0 when the
-// operation may go on, 83 when the handler failed it.
+// operation may go on, 83 when the handler failed it. The faults are looked
+// at afresh before every retry, so a disk put in or a write protection
+// lifted meanwhile lets the operation go on.
 int Check_Drive(int drive, bool write) {
   for (int tries = 0; tries < 10000; ++tries) {
-    const Drive& d = St().drives[drive];
     std::uint8_t code;
-    if (d.cfg.not_ready) code = 2;
-    else if (write && d.cfg.read_only) code = 0;
-    else return 0;
-    if (Critical(write, drive, code, Dev::Block)) return 83;
+    if (Not_Ready(drive)) code = kNotReady;
+    else if (write && Write_Protected(drive)) code = kWriteProtected;
+    else return kOk;
+    if (Critical(write, drive, code, Dev::Block)) return kFailOnInt24;
   }
-  return 83;
+  return kFailOnInt24;
 }
 
 // After a host call failed with `err`: 0 to retry (the handler asked for it),
 // 83 when it failed a fault, -1 when the error is no fault of the disk.
 int Host_Fault(int err, int drive, bool write) {
   std::uint8_t code;
-  if (err == EROFS) code = 0;
-  else if (err == EIO) code = write ? 10 : 11;
+  if (err == EROFS) code = kWriteProtected;
+  else if (err == EIO) code = write ? kWriteFault : kReadFault;
   else return -1;
   return Critical(write, drive, code, Dev::Block);
 }
 
+// The one mapping of host errors to DOS errors (EXEC's start has its own).
 int Map_Errno(int e, int not_found) {
   switch (e) {
     case ENOENT: return not_found;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
-    case EACCES: case EPERM: case EEXIST: case EISDIR: case ENOTEMPTY: case EROFS: case EBUSY: return 5;
-    case EMFILE: case ENFILE: return 4;
-    case EXDEV: return 17;
-    case ENOSPC: case EDQUOT: return 39;
-    case ENOMEM: return 8;
-    default: return 31;  // general failure
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return kPathNotFound;
+    case EACCES: case EPERM: case EEXIST: case EISDIR: case ENOTEMPTY: case EROFS: case EBUSY: case ETXTBSY:
+    case EXDEV: return kAccessDenied;
+    case EAGAIN: return kSharingViolation;
+    case EMFILE: case ENFILE: return kTooManyOpenFiles;
+    case ENOSPC: case EDQUOT: return kDiskFull;
+    case ENOMEM: return kNotEnoughMemory;
+    default: return kGeneralFailure;
+  }
+}
+
+int Map_Spawn_Errno(int e) {
+  switch (e) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: case ELOOP: case ENAMETOOLONG: return kPathNotFound;
+    case EACCES: case EPERM: case ETXTBSY: case EISDIR: return kAccessDenied;
+    case ENOMEM: case E2BIG: case EAGAIN: return kNotEnoughMemory;
+    default: return kBadFormat;  // ENOEXEC, ELIBBAD and the rest: no program the host can run
   }
 }
 
@@ -133,14 +154,12 @@ void Space(int drive, Free_Space_Info& info) {
   const host::Drive_Config& c = St().drives[drive].cfg;
   std::uint64_t free_bytes = 0, total_bytes = 0;
   if (c.free_bytes) {
-    free_bytes = *c.free_bytes;
-    total_bytes = free_bytes * 2 + 1024 * 1024;
+    // free=BYTES is what the drive had free at start; what this run wrote
+    // since counts against it.
+    free_bytes = std::uint64_t(std::max<std::int64_t>(0, std::int64_t(*c.free_bytes) - St().drives[drive].grown));
+    total_bytes = *c.free_bytes * 2 + 1024 * 1024;
   } else {
-    struct statvfs v;
-    if (statvfs(Root(drive).c_str(), &v) == 0) {
-      free_bytes = std::uint64_t(v.f_bavail) * v.f_frsize;
-      total_bytes = std::uint64_t(v.f_blocks) * v.f_frsize;
-    }
+    host::files::Space(c.root, free_bytes, total_bytes);
   }
   constexpr std::uint64_t kMax = 65535ull * 64 * 512;  // what 16-bit DOS counts can say
   free_bytes = std::min(free_bytes, kMax);

@@ -1,7 +1,6 @@
 // Processes: EXEC and Exec_Host, terminate, the environment, vectors and FCB parsing.
 #include "machine/dos.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,17 +136,13 @@ static host::Spawn_Result Run_Child(const std::string& path, const std::vector<s
 int Exec(std::uint32_t path, std::uint32_t block) {
   State& s = St();
   std::string dos_path = Read_Asciiz(path, 128);
-  Path p;
-  if (int e = Parse_Path(dos_path, p)) return e == 15 ? 3 : e;
-  if (p.comps.empty()) return 2;
-  if (int e = Check_Drive(p.drive, false)) return e;
-  std::string host;
-  bool exists;
-  if (int e = Resolve(p, host, exists)) return e;
-  if (!exists) return 2;
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0) return 2;
-  if (S_ISDIR(st.st_mode)) return 5;
+  Named n;
+  if (int e = Find_Named(dos_path, n, kForRead)) return e;
+  if (n.path.comps.empty() || n.dev != Dev::None || !n.place.exists) return kFileNotFound;
+  host::files::Info info;
+  if (host::files::Stat(n.place, info)) return kFileNotFound;
+  if (info.kind != host::files::Kind::File) return kAccessDenied;
+  const std::string& host = n.place.path;
 
   std::uint16_t env_seg = mem::Peek_Word(block);
   if (env_seg == 0) env_seg = mem::Peek_Word(mem::Linear(s.psp, 0x2C));
@@ -172,24 +167,15 @@ int Exec(std::uint32_t path, std::uint32_t block) {
     }
   }
   host::Spawn_Result r = Run_Child(host, argv, env);
-  if (r.error) {
-    switch (r.error) {
-      case ENOENT: return 2;
-      case ENOTDIR: case ELOOP: case ENAMETOOLONG: return 3;
-      case EACCES: case EPERM: case ETXTBSY: case EISDIR: return 5;
-      case ENOMEM: case E2BIG: case EAGAIN: return 8;
-      case ENOEXEC: case ELIBBAD: return 11;
-      default: return 11;
-    }
-  }
+  if (r.error) return Map_Spawn_Errno(r.error);
   s.child_code = std::uint8_t(r.exit_code);
-  return 0;
+  return kOk;
 }
 
 int Exec_Host(const std::vector<std::string>& argv, int& exit_code) {
   State& s = St();
   exit_code = 0;
-  if (argv.empty() || argv[0].empty()) return 2;
+  if (argv.empty() || argv[0].empty()) return kFileNotFound;
   std::uint16_t env_seg = s.psp ? mem::Peek_Word(mem::Linear(s.psp, 0x2C)) : 0;
   std::vector<std::string> env = env_seg ? Read_Env_Block(env_seg) : Program_Environment();
   std::string path = argv[0];
@@ -209,12 +195,12 @@ int Exec_Host(const std::vector<std::string>& argv, int& exit_code) {
       }
       at = end + 1;
     }
-    if (path.empty()) return 2;
+    if (path.empty()) return kFileNotFound;
   }
   host::Spawn_Result r = Run_Child(path, argv, env);
-  if (r.error) return 2;
+  if (r.error) return kFileNotFound;
   exit_code = r.exit_code;
-  return 0;
+  return kOk;
 }
 
 void Terminate(std::uint8_t code) { rt::Halt(code); }

@@ -1,8 +1,7 @@
 // Find first and find next, and the match of names against masks.
 #include "machine/dos.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -108,32 +107,33 @@ void Fill_Search(Search& s, std::uint32_t id, const Search_State& st) {
 int Find_First(std::string_view mask, std::uint16_t attributes, Search& s) {
   std::memset(&s, 0, sizeof s);
   Path p;
-  if (int e = Parse_Path(mask, p, true)) return e == 15 ? 3 : e;
+  if (int e = Parse_Path(mask, p, true)) return e == kInvalidDrive ? kPathNotFound : e;
   if (int e = Check_Drive(p.drive, false)) return e;
   // A mask with no name in it ("C:\\", "C:\\ED\\", "C:", "") matches nothing,
   // as in DOS: searching for a directory needs its name.
   const bool ends_in_sep = !mask.empty() && (mask.back() == '\\' || mask.back() == '/');
-  if (p.comps.empty() || ends_in_sep) return 18;
+  if (p.comps.empty() || ends_in_sep) return kNoMoreFiles;
   std::string pattern = p.comps.back();
   std::size_t dir_count = p.comps.size() - 1;
-  if (Device_Name(p) != Dev::None && pattern.find_first_of("*?") == std::string::npos) return 2;
-  std::string dir;
-  if (Host_Dir(p, dir_count, dir)) return 3;
+  if (Device_Name(p) != Dev::None && pattern.find_first_of("*?") == std::string::npos) return kFileNotFound;
+  host::files::Place folder;
+  if (Find_Folder(p, dir_count, folder)) return kPathNotFound;
+  std::vector<host::files::Entry> entries;
+  if (host::files::List(St().drives[p.drive].cfg.root, folder, entries)) return kPathNotFound;
   Search_State st;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return 3;
-  std::vector<std::string> names;
-  while (dirent* e = readdir(d)) names.emplace_back(e->d_name);
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  bool root = dir_count == 0;
-  for (const std::string& n : names) {
+  const bool root = dir_count == 0;
+  for (const host::files::Entry& entry : entries) {
+    const std::string& n = entry.name;
     if (root && (n == "." || n == "..")) continue;
-    std::string host = n == "." ? dir : n == ".." ? dir.substr(0, std::max<std::size_t>(1, dir.rfind('/'))) : Join(dir, n);
-    struct stat sb;
-    if (stat(host.c_str(), &sb) != 0) continue;
-    std::uint8_t a = std::uint8_t(Attributes_Of(host, sb));
-    if (n == "." || n == "..") a = kDirectory;
+    std::uint8_t a = kDirectory;
+    if (n != "." && n != "..") {
+      host::files::Place place;
+      place.dir = dup(folder.dir);
+      place.name = n;
+      place.path = folder.path + (folder.path == "/" ? "" : "/") + n;
+      place.exists = true;
+      a = std::uint8_t(Attributes_Of(place, entry.info));
+    }
     // Normal files always match; hidden, system and directory entries only when asked for.
     if ((a & (kHidden | kSystem | kDirectory)) & ~attributes) continue;
     if (!Matches(pattern, n)) continue;
@@ -141,37 +141,37 @@ int Find_First(std::string_view mask, std::uint16_t attributes, Search& s) {
     en.host_name = n;
     en.shown = Is_8_3(n) ? Upper(n) : n;
     en.attr = a;
-    Dos_Time(sb.st_mtime, en.time, en.date);
-    en.size = S_ISDIR(sb.st_mode) ? 0 : std::uint32_t(std::min<std::uint64_t>(sb.st_size, 0xFFFFFFFFu));
+    Dos_Time(entry.info.mtime, en.time, en.date);
+    en.size = entry.info.kind == host::files::Kind::Folder ? 0 : std::uint32_t(std::min<std::uint64_t>(entry.info.size, 0xFFFFFFFFu));
     st.entries.push_back(en);
   }
-  if (st.entries.empty()) return 18;
+  if (st.entries.empty()) return kNoMoreFiles;
   State& S = St();
   if (S.searches.size() > 64) S.searches.erase(S.searches.begin());
   std::uint32_t id = S.next_search++;
   st.next = 1;
   Fill_Search(s, id, st);
   S.searches[id] = std::move(st);
-  return 0;
+  return kOk;
 }
 
 int Find_Next(Search& s) {
-  if (s.reserved[0] != 0xD5) return 18;
+  if (s.reserved[0] != 0xD5) return kNoMoreFiles;
   std::uint32_t id;
   std::memcpy(&id, s.reserved + 1, 4);
   auto it = St().searches.find(id);
-  if (it == St().searches.end()) return 18;
+  if (it == St().searches.end()) return kNoMoreFiles;
   Search_State& st = it->second;
   std::uint32_t idx;
   std::memcpy(&idx, s.reserved + 5, 4);
   st.next = idx;
   if (st.next >= st.entries.size()) {
     St().searches.erase(it);
-    return 18;
+    return kNoMoreFiles;
   }
   ++st.next;
   Fill_Search(s, id, st);
-  return 0;
+  return kOk;
 }
 
 std::string Found_Long_Name(const Search& s) {

@@ -4,12 +4,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "machine/console.h"
@@ -18,55 +15,14 @@
 namespace dos {
 
 // ---- Attributes ---------------------------------------------------------------------------------
-namespace {
-
-constexpr const char* kXattr = "user.DOSATTRIB";
-
-// Hidden, system and archive bits of a host file; a file that carries none counts as archive.
-std::uint8_t Stored_Bits(const std::string& host) {
-  unsigned char buf[256];
-  ssize_t n = getxattr(host.c_str(), kXattr, buf, sizeof buf - 1);
-  if (n > 0) {
-    if (n >= 2 && buf[0] == '0' && (buf[1] == 'x' || buf[1] == 'X')) {
-      buf[n] = 0;
-      return std::uint8_t(std::strtoul(reinterpret_cast<char*>(buf) + 2, nullptr, 16) & 0x26);
-    }
-    // Samba's binary form: a version word, the version again, then the info
-    // record; version 1 keeps the attribute first, later ones after a flags word.
-    if (n >= 8) {
-      unsigned version = buf[0] | (buf[1] << 8);
-      std::size_t at = version == 1 ? 4 : 8;
-      if (version >= 1 && version <= 5 && std::size_t(n) >= at + 4) return std::uint8_t(buf[at] & 0x26);
-    }
-  }
-  auto it = St().attr_table.find(host);
-  if (it != St().attr_table.end()) return it->second;
-  return kArchive;
-}
-
-void Store_Bits(const std::string& host, std::uint8_t bits) {
-  bits &= 0x26;
-  char text[16];
-  int len = std::snprintf(text, sizeof text, "0x%x", unsigned(bits));
-  if (setxattr(host.c_str(), kXattr, text, std::size_t(len) + 1, 0) == 0) {
-    St().attr_table.erase(host);
-    return;
-  }
-  St().attr_table[host] = bits;
-}
-
-}  // namespace
-
-std::uint16_t Attributes_Of(const std::string& host, const struct stat& st) {
+std::uint16_t Attributes_Of(const host::files::Place& place, const host::files::Info& info) {
   std::uint16_t a = 0;
-  if (S_ISDIR(st.st_mode)) {
-    a = kDirectory;
-    std::uint8_t b = Stored_Bits(host);
-    a |= b & (kHidden | kSystem);
+  if (info.kind == host::files::Kind::Folder) {
+    a = kDirectory | (host::files::Stored_Bits(place) & (kHidden | kSystem));
   } else {
-    a = Stored_Bits(host);
+    a = host::files::Stored_Bits(place);
   }
-  if (!(st.st_mode & S_IWUSR)) a |= kReadOnly;
+  if (!info.owner_write) a |= kReadOnly;
   return a;
 }
 
@@ -75,8 +31,8 @@ namespace {
 
 int New_Handle(std::uint16_t& h) {
   for (int i = 5; i < kHandles; ++i)
-    if (St().handles[i].kind == Kind::Free) { h = std::uint16_t(i); return 0; }
-  return 4;
+    if (St().handles[i].kind == Kind::Free) { h = std::uint16_t(i); return kOk; }
+  return kTooManyOpenFiles;
 }
 
 }  // namespace
@@ -96,7 +52,7 @@ int Open_Device(Dev d, std::uint8_t access, std::uint16_t& handle) {
   hd.dev = d;
   hd.access = access & 7;
   hd.no_inherit = access & 0x80;
-  return 0;
+  return kOk;
 }
 
 }  // namespace
@@ -115,8 +71,8 @@ std::string Write_Device(Dev d, const void* buf, std::uint16_t count, std::uint1
     con::Write(std::string_view(static_cast<const char*>(buf), count));
   } else if (d == Dev::Prn) {
     for (int tries = 0; St().printer_fault && tries < 10000; ++tries)
-      if (Critical(true, 0, St().printer_fault, Dev::Prn)) { err = 83; return {}; }
-    if (St().printer_fault) { err = 83; return {}; }
+      if (Critical(true, 0, St().printer_fault, Dev::Prn)) { err = kFailOnInt24; return {}; }
+    if (St().printer_fault) { err = kFailOnInt24; return {}; }
   }
   done = count;
   return {};
@@ -127,105 +83,161 @@ std::string Write_Device(Dev d, const void* buf, std::uint16_t count, std::uint1
 // =====================================================================================================
 // Handles
 
-int Create(std::string_view name, std::uint16_t attributes, std::uint16_t& handle) {
-  Path p;
-  if (int e = Parse_Path(name, p)) return e == 15 ? 3 : e;
-  if (Dev d = Device_Name(p); d != Dev::None) return Open_Device(d, 2, handle);
-  if (p.comps.empty() || (attributes & (kDirectory | kVolume))) return 5;
-  if (int e = Check_Drive(p.drive, true)) return e;
-  std::string host;
-  bool exists;
-  if (int e = Resolve(p, host, exists)) return e;
-  struct stat st;
-  if (exists && stat(host.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return 5;
+namespace {
+
+namespace files = host::files;
+
+// DOS sharing modes (bits 4-6 of the access byte). Compatibility mode
+// shares like "deny none" here: it takes part only through what it uses.
+bool Sharing_Of(std::uint8_t access, files::Deny& deny) {
+  switch ((access >> 4) & 7) {
+    case 0: case 4: deny = files::Deny::None; return true;
+    case 1: deny = files::Deny::All; return true;
+    case 2: deny = files::Deny::Write; return true;
+    case 3: deny = files::Deny::Read; return true;
+    default: return false;
   }
+}
+
+// Takes the handle's sharing locks; a conflict closes the file again.
+int Share_Or_Close(int fd, bool read, bool write, files::Deny deny) {
+  if (files::Share(fd, read, write, deny) == 0) return kOk;
+  close(fd);
+  return kSharingViolation;
+}
+
+std::int64_t Size_Of(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 ? std::int64_t(st.st_size) : 0;
+}
+
+void Fill_Handle(std::uint16_t h, int fd, int drive, std::uint8_t mode, std::uint8_t access, Write_Block block,
+                 const std::string& host) {
+  Handle& hd = St().handles[h];
+  hd = Handle{};
+  hd.kind = Kind::File;
+  hd.fd = fd;
+  hd.drive = drive;
+  hd.access = mode;
+  hd.no_inherit = access & 0x80;
+  hd.write_block = block;
+  hd.host = host;
+}
+
+// How many of `count` bytes written at the handle's position fit in what a
+// free=BYTES limit leaves on its drive.
+std::uint16_t Room_For(const Handle& h, std::uint16_t count) {
+  Drive& d = St().drives[h.drive];
+  if (!d.cfg.free_bytes) return count;
+  const off_t pos = lseek(h.fd, 0, SEEK_CUR);
+  struct stat st;
+  if (pos < 0 || fstat(h.fd, &st) != 0) return count;
+  const std::int64_t growth = std::max<std::int64_t>(0, std::int64_t(pos) + count - st.st_size);
+  const std::int64_t left = std::max<std::int64_t>(0, std::int64_t(*d.cfg.free_bytes) - d.grown);
+  if (growth <= left) return count;
+  return std::uint16_t(std::max<std::int64_t>(0, count - (growth - left)));
+}
+
+}  // namespace
+
+int Create(std::string_view name, std::uint16_t attributes, std::uint16_t& handle) {
+  Named n;
+  if (int e = Find_Named(name, n, kForWrite | kCheckWrite)) return e;
+  if (n.dev != Dev::None) return Open_Device(n.dev, 2, handle);
+  if (n.path.comps.empty() || (attributes & (kDirectory | kVolume))) return kAccessDenied;
+  files::Info info;
+  if (n.place.exists && (files::Stat(n.place, info) || info.kind != files::Kind::File || !info.owner_write))
+    return kAccessDenied;
   std::uint16_t h;
   if (int e = New_Handle(h)) return e;
   // A hidden or system file (the swap file is one) is for its owner's eyes only.
   mode_t mode = (attributes & (kHidden | kSystem)) ? 0600 : 0666;
   // DOS runs a .COM or .EXE by its name alone; the host needs the execute
   // bit for that, so a program copied through DOS (INSTALL) can be run.
-  const std::string ext = Upper(p.comps.back().substr(std::min(p.comps.back().size(), p.comps.back().rfind('.'))));
+  const std::string& last = n.path.comps.back();
+  const std::string ext = Upper(last.substr(std::min(last.size(), last.rfind('.'))));
   if (ext == ".EXE" || ext == ".COM") mode |= (mode & 0444) >> 2;
   if (attributes & kReadOnly) mode &= ~mode_t(0222);
   int fd;
   for (;;) {
-    fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd >= 0) break;
-    int f = Host_Fault(errno, p.drive, true);
-    if (f < 0) return Map_Errno(errno, 3);
+    int e = files::Open(n.place, O_RDWR | O_CREAT, mode, fd);
+    if (e == 0) break;
+    int f = Host_Fault(e, n.path.drive, true);
+    if (f < 0) return Map_Errno(e, kPathNotFound);
     if (f) return f;
   }
-  if (exists && (attributes & (kHidden | kSystem))) fchmod(fd, 0600);
-  Store_Bits(host, std::uint8_t(attributes | kArchive));
-  Handle& hd = St().handles[h];
-  hd = Handle{};
-  hd.kind = Kind::File;
-  hd.fd = fd;
-  hd.drive = p.drive;
-  hd.access = 2;
-  hd.host = host;
+  // The file is cut only once no other process's sharing mode forbids it.
+  if (int e = Share_Or_Close(fd, true, true, files::Deny::None)) return e;
+  St().drives[n.path.drive].grown -= Size_Of(fd);
+  if (int e = files::Truncate(fd, 0)) {
+    close(fd);
+    return Map_Errno(e);
+  }
+  if (n.place.exists && (attributes & (kHidden | kSystem))) files::Set_Owner_Only(fd);
+  if (!n.place.exists) n.place.exists = true;
+  files::Store_Bits(n.place, std::uint8_t(attributes | kArchive));
+  Fill_Handle(h, fd, n.path.drive, 2, 0, Write_Block::None, n.place.path);
   handle = h;
-  return 0;
+  return kOk;
 }
 
 int Open(std::string_view name, std::uint8_t access, std::uint16_t& handle) {
-  std::uint8_t mode = access & 7;
-  if (mode > 2) return 12;  // invalid access code
-  Path p;
-  if (int e = Parse_Path(name, p)) return e == 15 ? 3 : e;
-  if (Dev d = Device_Name(p); d != Dev::None) return Open_Device(d, access, handle);
-  if (p.comps.empty()) return 5;
-  if (int e = Check_Drive(p.drive, false)) return e;
-  std::string host;
-  bool exists;
-  if (int e = Resolve(p, host, exists)) return e;
-  if (!exists) return 2;
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0) return Map_Errno(errno);
-  if (S_ISDIR(st.st_mode)) return 5;
-  if (mode != 0 && !(st.st_mode & S_IWUSR)) return 5;  // read-only file
+  const std::uint8_t mode = access & 7;
+  files::Deny deny;
+  if (mode > 2 || !Sharing_Of(access, deny)) return kInvalidAccess;
+  Named n;
+  if (int e = Find_Named(name, n, mode ? kForWrite : kForRead)) return e;
+  if (n.dev != Dev::None) return Open_Device(n.dev, access, handle);
+  if (n.path.comps.empty()) return kAccessDenied;
+  if (!n.place.exists) return kFileNotFound;
+  files::Info info;
+  if (int e = files::Stat(n.place, info)) return Map_Errno(e);
+  if (info.kind != files::Kind::File) return kAccessDenied;
+  if (mode != 0 && !info.owner_write) return kAccessDenied;  // read-only file
   std::uint16_t h;
   if (int e = New_Handle(h)) return e;
-  int flags = (mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC;
+  // A handle that only writes still reads on the host, so that it can hold
+  // its sharing locks.
   int fd;
+  Write_Block block = Write_Block::None;
   for (;;) {
-    fd = open(host.c_str(), flags);
-    if (fd >= 0) break;
-    int f = Host_Fault(errno, p.drive, mode != 0);
-    if (f < 0) return Map_Errno(errno);
+    int e = files::Open(n.place, mode == 0 ? O_RDONLY : O_RDWR, 0, fd);
+    if (e == EACCES && mode == 1) e = files::Open(n.place, O_WRONLY, 0, fd);
+    // A running program's file, or a file on a read-only file system, opens
+    // for reading; a write through the handle then fails (access denied) or
+    // meets a write-protected disk, as on a write-protected DOS disk.
+    if ((e == ETXTBSY || e == EROFS) && mode != 0 && files::Open(n.place, O_RDONLY, 0, fd) == 0) {
+      block = e == ETXTBSY ? Write_Block::Running : Write_Block::Media;
+      e = 0;
+    }
+    if (e == 0) break;
+    int f = Host_Fault(e, n.path.drive, mode != 0);
+    if (f < 0) return Map_Errno(e);
     if (f) return f;
   }
-  Handle& hd = St().handles[h];
-  hd = Handle{};
-  hd.kind = Kind::File;
-  hd.fd = fd;
-  hd.drive = p.drive;
-  hd.access = mode;
-  hd.no_inherit = access & 0x80;
-  hd.host = host;
+  if (int e = Share_Or_Close(fd, mode != 1, mode != 0, deny)) return e;
+  Fill_Handle(h, fd, n.path.drive, mode, access, block, n.place.path);
   handle = h;
-  return 0;
+  return kOk;
 }
 
 int Close(std::uint16_t handle) {
   Handle* h = Get(handle);
-  if (!h) return 6;
+  if (!h) return kInvalidHandle;
   Close_Handle(*h);
-  return 0;
+  return kOk;
 }
 
 int Read(std::uint16_t handle, void* buf, std::uint16_t count, std::uint16_t& done) {
   done = 0;
   Handle* h = Get(handle);
-  if (!h) return 6;
-  if (h->kind == Kind::Device) return 0;  // devices here give no input
-  if (h->access == 1) return 5;
+  if (!h) return kInvalidHandle;
+  if (h->kind == Kind::Device) return kOk;  // devices here give no input
+  if (h->access == 1) return kAccessDenied;
   if (int e = Check_Drive(h->drive, false)) return e;
   for (;;) {
     ssize_t n = read(h->fd, buf, count);
-    if (n >= 0) { done = std::uint16_t(n); return 0; }
+    if (n >= 0) { done = std::uint16_t(n); return kOk; }
     if (errno == EINTR) continue;
     int f = Host_Fault(errno, h->drive, false);
     if (f < 0) return Map_Errno(errno);
@@ -236,25 +248,40 @@ int Read(std::uint16_t handle, void* buf, std::uint16_t count, std::uint16_t& do
 int Write(std::uint16_t handle, const void* buf, std::uint16_t count, std::uint16_t& done) {
   done = 0;
   Handle* h = Get(handle);
-  if (!h) return 6;
+  if (!h) return kInvalidHandle;
   if (h->kind == Kind::Device) {
     int err;
     Write_Device(h->dev, buf, count, done, err);
     return err;
   }
-  if (h->access == 0) return 5;
+  if (h->access == 0) return kAccessDenied;
+  if (h->write_block == Write_Block::Running) return kAccessDenied;
+  if (h->write_block == Write_Block::Media) {
+    // The handle cannot write until the program ends: every retry meets the
+    // same write-protected disk until the handler fails the call.
+    for (int tries = 0; tries < 10000; ++tries)
+      if (Critical(true, h->drive, kWriteProtected, Dev::Block)) break;
+    return kFailOnInt24;
+  }
   if (int e = Check_Drive(h->drive, true)) return e;
+  Drive& d = St().drives[h->drive];
+  const std::uint16_t room = Room_For(*h, count);
   for (;;) {
+    const std::int64_t before = Size_Of(h->fd);
     ssize_t n;
     if (count == 0) {
       off_t pos = lseek(h->fd, 0, SEEK_CUR);
       n = (pos >= 0 && ftruncate(h->fd, pos) == 0) ? 0 : -1;
     } else {
-      n = write(h->fd, buf, count);
+      n = room ? write(h->fd, buf, room) : 0;
     }
-    if (n >= 0) { done = std::uint16_t(n); return 0; }
+    if (n >= 0) {
+      d.grown += Size_Of(h->fd) - before;
+      done = std::uint16_t(n);
+      return kOk;
+    }
     if (errno == EINTR) continue;
-    if (errno == ENOSPC || errno == EDQUOT) return 0;  // a full disk: DOS writes short
+    if (errno == ENOSPC || errno == EDQUOT) return kOk;  // a full disk: DOS writes short
     int f = Host_Fault(errno, h->drive, true);
     if (f < 0) return Map_Errno(errno);
     if (f) return f;
@@ -264,69 +291,60 @@ int Write(std::uint16_t handle, const void* buf, std::uint16_t count, std::uint1
 int Seek(std::uint16_t handle, std::uint8_t whence, std::int32_t offset, std::uint32_t& position) {
   position = 0;
   Handle* h = Get(handle);
-  if (!h) return 6;
-  if (whence > 2) return 1;
-  if (h->kind == Kind::Device) return 0;
+  if (!h) return kInvalidHandle;
+  if (whence > 2) return kInvalidFunction;
+  if (h->kind == Kind::Device) return kOk;
   off_t r = lseek(h->fd, offset, whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END);
-  if (r < 0) return errno == EINVAL ? 25 : Map_Errno(errno);
+  if (r < 0) return errno == EINVAL ? kSeekError : Map_Errno(errno);
   position = std::uint32_t(r);
-  return 0;
+  return kOk;
 }
 
 int Delete(std::string_view name) {
-  Path p;
-  if (int e = Parse_Path(name, p)) return e == 15 ? 3 : e;
-  if (p.comps.empty() || Device_Name(p) != Dev::None) return 5;
-  if (int e = Check_Drive(p.drive, true)) return e;
-  std::string host;
-  bool exists;
-  if (int e = Resolve(p, host, exists)) return e;
-  if (!exists) return 2;
-  struct stat st;
-  if (lstat(host.c_str(), &st) != 0) return 2;
-  if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return 5;
+  Named n;
+  if (int e = Find_Named(name, n, kForWrite | kNoFollow | kCheckWrite)) return e;
+  if (n.path.comps.empty() || n.dev != Dev::None) return kAccessDenied;
+  if (!n.place.exists) return kFileNotFound;
+  files::Info info;
+  if (files::Stat(n.place, info)) return kFileNotFound;
+  if (info.kind == files::Kind::Folder || !info.owner_write) return kAccessDenied;
+  // A file that a process of the machine holds open stays, as under SHARE.
+  if (files::Held_Elsewhere(n.place)) return kSharingViolation;
   for (;;) {
-    if (unlink(host.c_str()) == 0) {
-      St().attr_table.erase(host);
-      return 0;
+    int e = files::Remove_File(n.place);
+    if (e == 0) {
+      St().drives[n.path.drive].grown -= std::int64_t(info.size);
+      return kOk;
     }
-    int f = Host_Fault(errno, p.drive, true);
-    if (f < 0) return Map_Errno(errno);
+    int f = Host_Fault(e, n.path.drive, true);
+    if (f < 0) return Map_Errno(e);
     if (f) return f;
   }
 }
 
 namespace {
 int Move(std::string_view from, std::string_view to, bool replace) {
-  Path a, b;
-  if (int e = Parse_Path(from, a)) return e == 15 ? 3 : e;
-  if (int e = Parse_Path(to, b)) return e == 15 ? 3 : e;
-  if (a.comps.empty() || b.comps.empty() || Device_Name(a) != Dev::None || Device_Name(b) != Dev::None) return 5;
-  if (a.drive != b.drive && Root(a.drive) != Root(b.drive)) return 17;
-  if (int e = Check_Drive(a.drive, true)) return e;
-  std::string ha, hb;
-  bool ea, eb;
-  if (int e = Resolve(a, ha, ea)) return e;
-  if (!ea) return 2;
-  if (int e = Resolve(b, hb, eb)) return e;
-  if (eb && hb != ha && !replace) return 5;
-  if (eb && replace) {
-    struct stat st;
-    if (stat(hb.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))) return 5;
-  }
-  if (!eb) hb = hb.substr(0, hb.rfind('/') + 1) + Upper(b.comps.back());
+  Named a, b;
+  if (int e = Find_Named(from, a, kForWrite | kNoFollow | kCheckWrite)) return e;
+  if (int e = Find_Named(to, b, kForWrite | kNoFollow)) return e;
+  if (a.path.comps.empty() || b.path.comps.empty() || a.dev != Dev::None || b.dev != Dev::None)
+    return kAccessDenied;
+  if (a.path.drive != b.path.drive && Root(a.path.drive) != Root(b.path.drive)) return kNotSameDevice;
+  if (!a.place.exists) return kFileNotFound;
+  if (b.place.exists && b.place.path != a.place.path && !replace) return kAccessDenied;
+  files::Info target;
+  if (b.place.exists && replace &&
+      (files::Stat(b.place, target) || target.kind == files::Kind::Folder || !target.owner_write))
+    return kAccessDenied;
   for (;;) {
-    if (rename(ha.c_str(), hb.c_str()) == 0) {
-      auto it = St().attr_table.find(ha);
-      St().attr_table.erase(hb);
-      if (it != St().attr_table.end()) {
-        St().attr_table[hb] = it->second;
-        St().attr_table.erase(ha);
-      }
-      return 0;
+    int e = files::Rename(a.place, b.place);
+    if (e == 0) {
+      if (b.place.exists && replace && b.place.path != a.place.path)
+        St().drives[b.path.drive].grown -= std::int64_t(target.size);
+      return kOk;
     }
-    int f = Host_Fault(errno, a.drive, true);
-    if (f < 0) return Map_Errno(errno);
+    int f = Host_Fault(e, a.path.drive, true);
+    if (f < 0) return Map_Errno(e);
     if (f) return f;
   }
 }
@@ -337,42 +355,35 @@ int Replace(std::string_view from, std::string_view to) { return Move(from, to, 
 
 int Get_Attributes(std::string_view name, std::uint16_t& attributes) {
   attributes = 0;
-  Path p;
-  if (int e = Parse_Path(name, p)) return e == 15 ? 3 : e;
-  if (p.comps.empty()) return 2;
-  if (Device_Name(p) != Dev::None) return 0;
-  if (int e = Check_Drive(p.drive, false)) return e;
-  std::string host;
-  bool exists;
-  if (int e = Resolve(p, host, exists)) return e;
-  struct stat st;
-  if (!exists || stat(host.c_str(), &st) != 0) return 2;
-  attributes = Attributes_Of(host, st);
-  return 0;
+  Named n;
+  if (int e = Find_Named(name, n, kForRead)) return e;
+  if (n.dev != Dev::None) return kOk;
+  if (n.path.comps.empty()) return kFileNotFound;
+  files::Info info;
+  if (!n.place.exists || files::Stat(n.place, info)) return kFileNotFound;
+  attributes = Attributes_Of(n.place, info);
+  return kOk;
 }
 
 int Set_Attributes(std::string_view name, std::uint16_t attributes) {
-  Path p;
-  if (int e = Parse_Path(name, p)) return e == 15 ? 3 : e;
-  if (p.comps.empty()) return 2;
-  if (Device_Name(p) != Dev::None) return 5;
-  if (attributes & (kVolume | kDirectory | 0xFFC0)) return 5;
-  if (int e = Check_Drive(p.drive, true)) return e;
-  std::string host;
-  bool exists;
-  if (int e = Resolve(p, host, exists)) return e;
-  struct stat st;
-  if (!exists || stat(host.c_str(), &st) != 0) return 2;
-  mode_t mode = st.st_mode & 07777;
-  mode = (attributes & kReadOnly) ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
+  Named n;
+  if (int e = Find_Named(name, n, kForWrite)) return e;
+  if (n.dev != Dev::None) return kAccessDenied;
+  if (n.path.comps.empty()) return kFileNotFound;
+  if (attributes & (kVolume | kDirectory | 0xFFC0)) return kAccessDenied;
+  // A missing file is "not found" before the disk is asked to take a write.
+  files::Info info;
+  if (!n.place.exists || files::Stat(n.place, info)) return kFileNotFound;
+  if (int e = Check_Drive(n.path.drive, true)) return e;
   for (;;) {
-    if (chmod(host.c_str(), mode) == 0) break;
-    int f = Host_Fault(errno, p.drive, true);
-    if (f < 0) return Map_Errno(errno);
+    int e = files::Set_Owner_Write(n.place, !(attributes & kReadOnly));
+    if (e == 0) break;
+    int f = Host_Fault(e, n.path.drive, true);
+    if (f < 0) return Map_Errno(e);
     if (f) return f;
   }
-  Store_Bits(host, std::uint8_t(attributes));
-  return 0;
+  files::Store_Bits(n.place, std::uint8_t(attributes));
+  return kOk;
 }
 
 // =====================================================================================================
@@ -381,31 +392,31 @@ int Set_Attributes(std::string_view name, std::uint16_t attributes) {
 int Ioctl_Device_Info(std::uint16_t handle, std::uint16_t& dx) {
   dx = 0;
   Handle* h = Get(handle);
-  if (!h) return 6;
-  if (h->kind == Kind::File) { dx = std::uint16_t(h->drive & 0x3F); return 0; }
+  if (!h) return kInvalidHandle;
+  if (h->kind == Kind::File) { dx = std::uint16_t(h->drive & 0x3F); return kOk; }
   switch (h->dev) {
     case Dev::Con: dx = 0x80D3; break;  // console input and output, binary
     case Dev::Nul: dx = 0x8084; break;
     case Dev::Prn: dx = 0x80A0; break;
     default: dx = 0xC0C0; break;        // EMMXXXX0: a character device that takes IOCTL
   }
-  return 0;
+  return kOk;
 }
 
 int Ioctl_Output_Status(std::uint16_t handle, std::uint8_t& al) {
   al = 0;
   Handle* h = Get(handle);
-  if (!h) return 6;
+  if (!h) return kInvalidHandle;
   al = (h->kind == Kind::Device && h->dev == Dev::Prn && St().printer_fault) ? 0x00 : 0xFF;
-  return 0;
+  return kOk;
 }
 
 int Ioctl_Handle_Remote(std::uint16_t handle, std::uint16_t& dx) {
   dx = 0;
   Handle* h = Get(handle);
-  if (!h) return 6;
+  if (!h) return kInvalidHandle;
   if (h->kind == Kind::Device && h->dev == Dev::Emm && St().cfg.ems_remote) dx = 0x8000;
-  return 0;
+  return kOk;
 }
 
 }  // namespace dos

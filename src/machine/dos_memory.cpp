@@ -59,34 +59,34 @@ int Allocate(std::uint16_t paragraphs, std::uint16_t& segment, std::uint16_t& la
   largest = 0;
   Mcb m{kFirstMcb};
   for (int guard = 0; guard < 0x10000; ++guard) {
-    if (m.Type() != 'M' && m.Type() != 'Z') return 7;  // memory control blocks destroyed
+    if (m.Type() != 'M' && m.Type() != 'Z') return kMcbDestroyed;
     if (m.Owner() == 0) {
       if (m.Size() >= paragraphs) {
         Split(m, paragraphs);
         m.Set(m.Type(), St().psp ? St().psp : 8, m.Size());
         segment = std::uint16_t(m.seg + 1);
-        return 0;
+        return kOk;
       }
       largest = std::max(largest, m.Size());
     }
     if (m.Last()) break;
     m = m.Next();
   }
-  return 8;
+  return kNotEnoughMemory;
 }
 
 int Free(std::uint16_t segment) {
   Mcb m;
-  if (!Find_Block(segment, m)) return 9;
+  if (!Find_Block(segment, m)) return kInvalidBlock;
   m.Set(m.Type(), 0, m.Size());
   Coalesce();
-  return 0;
+  return kOk;
 }
 
 int Resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t& largest) {
   largest = 0;
   Mcb m;
-  if (!Find_Block(segment, m)) return 9;
+  if (!Find_Block(segment, m)) return kInvalidBlock;
   Coalesce();
   std::uint16_t size = m.Size();
   if (paragraphs <= size) {
@@ -98,7 +98,7 @@ int Resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t& large
       Split(m, paragraphs);
       Coalesce();
     }
-    return 0;
+    return kOk;
   }
   std::uint32_t room = size;
   if (!m.Last()) {
@@ -107,7 +107,7 @@ int Resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t& large
   }
   if (room < paragraphs) {
     largest = std::uint16_t(room);
-    return 8;
+    return kNotEnoughMemory;
   }
   if (room > size) {
     Mcb n = m.Next();
@@ -116,7 +116,7 @@ int Resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t& large
     m.Set(type, m.Owner(), std::uint16_t(room));
     Split(m, paragraphs);
   }
-  return 0;
+  return kOk;
 }
 
 }  // namespace dos

@@ -1,10 +1,6 @@
 // Drives and paths: resolving DOS paths to host folders, the current drive and
-// directories, and making and removing directories.
+// directories, and making directories.
 #include "machine/dos.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -28,17 +24,17 @@ bool Bad_Char(unsigned char c, bool wild_ok) {
 // wildcards when `wild_ok`.
 int Parse_Path(std::string_view p, Path& out, bool wild_ok) {
   State& s = St();
-  if (p.size() > 255) return 3;
+  if (p.size() > 255) return kPathNotFound;
   out = Path{};
   out.drive = s.current;
   if (p.size() >= 2 && p[1] == ':') {
     char l = p[0];
     if (l >= 'a' && l <= 'z') l = char(l - 32);
-    if (l < 'A' || l > 'Z') return 15;
+    if (l < 'A' || l > 'Z') return kInvalidDrive;
     out.drive = l - 'A';
     p.remove_prefix(2);
   }
-  if (!s.drives[out.drive].cfg.mapped) return 15;
+  if (!s.drives[out.drive].cfg.mapped) return kInvalidDrive;
   bool absolute = !p.empty() && (p[0] == '\\' || p[0] == '/');
   if (!absolute) out.comps = s.drives[out.drive].cwd;
   std::vector<std::string> parts;
@@ -56,12 +52,12 @@ int Parse_Path(std::string_view p, Path& out, bool wild_ok) {
       continue;
     }
     for (unsigned char ch : c)
-      if (Bad_Char(ch, wild_ok && last)) return last ? 2 : 3;
+      if (Bad_Char(ch, wild_ok && last)) return last ? kFileNotFound : kPathNotFound;
     while (!c.empty() && (c.back() == '.' || c.back() == ' ')) c.pop_back();  // "NAME." is NAME
-    if (c.empty()) return 3;
+    if (c.empty()) return kPathNotFound;
     out.comps.push_back(c);
   }
-  return 0;
+  return kOk;
 }
 
 std::string Root(int drive) {
@@ -69,60 +65,50 @@ std::string Root(int drive) {
   return r.empty() ? std::string("/") : r;
 }
 
-std::string Join(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
 namespace {
 
-// Looks `name` up in host folder `dir`: the exact name wins, else the first
-// (in byte order) that matches without regard to case.
-bool Lookup(const std::string& dir, const std::string& name, std::string& found) {
-  struct stat st;
-  if (lstat(Join(dir, name).c_str(), &st) == 0) { found = name; return true; }
-  DIR* d = opendir(dir.c_str());
-  if (!d) return false;
-  bool any = false;
-  std::string up = Upper(name);
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (Upper(n) == up && (!any || n < found)) { found = n; any = true; }
+// The DOS error of a failed look-up: a folder missing on the way is "path
+// not found"; a symlink out of the drive is "file not found", or "access
+// denied" when the call would write.
+int Locate_Error(int e, unsigned use) {
+  switch (e) {
+    case EXDEV: return (use & kFolderCall) ? kPathNotFound : (use & kForWrite) ? kAccessDenied : kFileNotFound;
+    case ENOENT: case ENOTDIR: case ELOOP: case ENAMETOOLONG: return kPathNotFound;
+    default: return Map_Errno(e, kPathNotFound);
   }
-  closedir(d);
-  return any;
 }
 
 }  // namespace
 
-bool Is_Dir(const std::string& host) {
-  struct stat st;
-  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Resolves the folders of `p` (all but the last component) to a host folder.
-int Host_Dir(const Path& p, std::size_t count, std::string& dir, std::vector<std::string>* names) {
-  dir = Root(p.drive);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string found;
-    if (!Lookup(dir, p.comps[i], found)) return 3;
-    dir = Join(dir, found);
-    if (!Is_Dir(dir)) return 3;
-    if (names) names->push_back(found);
+int Find_Named(std::string_view name, Named& out, unsigned use) {
+  out = Named{};
+  if (int e = Parse_Path(name, out.path, use & kWildcards)) {
+    if (use & kFolderCall) return e == kInvalidDrive ? kInvalidDrive : kPathNotFound;
+    return e == kInvalidDrive ? kPathNotFound : e;
   }
-  return 0;
+  out.dev = Device_Name(out.path);
+  if (out.dev != Dev::None) return kOk;
+  if (int e = Check_Drive(out.path.drive, use & kCheckWrite)) return e;
+  host::files::Locate_Options options;
+  options.follow_last = !(use & kNoFollow);
+  if (int e = host::files::Locate(St().drives[out.path.drive].cfg.root, out.path.comps, out.place, options))
+    return Locate_Error(e, use);
+  return kOk;
 }
 
-// The host path of a whole DOS path; `exists` tells whether its last part is
-// there. A missing last part gets its name upper case, as DOS creates it.
-int Resolve(const Path& p, std::string& host, bool& exists) {
-  if (p.comps.empty()) { host = Root(p.drive); exists = true; return 0; }
-  std::string dir;
-  if (int e = Host_Dir(p, p.comps.size() - 1, dir)) return e;
-  std::string found;
-  exists = Lookup(dir, p.comps.back(), found);
-  host = Join(dir, exists ? found : Upper(p.comps.back()));
-  return 0;
+int Find_Folder(const Path& p, std::size_t count, host::files::Place& out) {
+  std::vector<std::string> comps(p.comps.begin(), p.comps.begin() + std::ptrdiff_t(count));
+  if (int e = host::files::Locate(St().drives[p.drive].cfg.root, comps, out)) return Locate_Error(e, kFolderCall);
+  host::files::Info info;
+  if (host::files::Stat(out, info) || info.kind != host::files::Kind::Folder) return kPathNotFound;
+  return kOk;
+}
+
+int Host_Dir(const Path& p, std::size_t count, std::string& dir) {
+  host::files::Place place;
+  if (int e = Find_Folder(p, count, place)) return e;
+  dir = place.path;
+  return kOk;
 }
 
 Dev Device_Name(const Path& p) {
@@ -144,68 +130,41 @@ Version_Info Version() { return {St().cfg.dos_major, St().cfg.dos_minor}; }
 std::uint8_t Current_Drive() { return std::uint8_t(St().current); }
 
 std::uint8_t Select_Drive(std::uint8_t drive) {
-  if (drive < 26 && St().drives[drive].cfg.mapped) St().current = drive;
-  return 26;
+  constexpr std::uint8_t kDrives = 26;
+  if (drive < kDrives && St().drives[drive].cfg.mapped) St().current = drive;
+  return kDrives;
 }
 
 int Get_Current_Directory(std::uint8_t drive1, std::string& dir) {
   dir.clear();
   int d;
-  if (!Valid_Drive(drive1, d)) return 15;
+  if (!Valid_Drive(drive1, d)) return kInvalidDrive;
   for (const auto& c : St().drives[d].cwd) {
     if (!dir.empty()) dir += '\\';
     dir += Is_8_3(c) ? Upper(c) : c;
   }
-  return 0;
+  return kOk;
 }
 
 int Change_Directory(std::string_view path) {
-  Path p;
-  if (int e = Parse_Path(path, p)) return e == 15 ? 15 : 3;
-  if (int e = Check_Drive(p.drive, false)) return e;
-  std::string dir;
-  std::vector<std::string> names;
-  if (Host_Dir(p, p.comps.size(), dir, &names)) return 3;
-  St().drives[p.drive].cwd = names;
-  return 0;
+  Named n;
+  if (int e = Find_Named(path, n, kFolderCall)) return e;
+  host::files::Info info;
+  if (n.dev != Dev::None || !n.place.exists || host::files::Stat(n.place, info) || info.kind != host::files::Kind::Folder)
+    return kPathNotFound;
+  St().drives[n.path.drive].cwd = n.place.names;
+  return kOk;
 }
 
 int Make_Directory(std::string_view path) {
-  Path p;
-  if (int e = Parse_Path(path, p)) return e == 15 ? 15 : 3;
-  if (p.comps.empty() || Device_Name(p) != Dev::None) return 5;
-  if (int e = Check_Drive(p.drive, true)) return e;
-  std::string host;
-  bool exists;
-  if (int e = Resolve(p, host, exists)) return e;
-  if (exists) return 5;
+  Named n;
+  if (int e = Find_Named(path, n, kFolderCall | kForWrite | kCheckWrite)) return e;
+  if (n.path.comps.empty() || n.dev != Dev::None || n.place.exists) return kAccessDenied;
   for (;;) {
-    if (mkdir(host.c_str(), 0777) == 0) return 0;
-    int f = Host_Fault(errno, p.drive, true);
-    if (f < 0) return Map_Errno(errno, 3);
-    if (f) return f;
-  }
-}
-
-int Remove_Directory(std::string_view path) {
-  Path p;
-  if (int e = Parse_Path(path, p)) return e == 15 ? 15 : 3;
-  if (p.comps.empty()) return 16;
-  if (int e = Check_Drive(p.drive, true)) return e;
-  std::string host;
-  bool exists;
-  if (int e = Resolve(p, host, exists)) return e;
-  if (!exists || !Is_Dir(host)) return 3;
-  std::string cwd;
-  Host_Dir(Path{p.drive, St().drives[p.drive].cwd}, St().drives[p.drive].cwd.size(), cwd);
-  if (cwd == host) return 16;  // the current directory
-  for (;;) {
-    if (rmdir(host.c_str()) == 0) {
-      St().attr_table.erase(host);
-      return 0;
-    }
-    int f = Host_Fault(errno, p.drive, true);
-    if (f < 0) return Map_Errno(errno, 3);
+    int e = host::files::Make_Folder(n.place);
+    if (e == 0) return kOk;
+    int f = Host_Fault(e, n.path.drive, true);
+    if (f < 0) return Map_Errno(e, kPathNotFound);
     if (f) return f;
   }
 }

@@ -1,10 +1,8 @@
 // DOS's module state, its boot and shut-down, and the load and end of a program.
 #include "machine/dos.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "machine/bios_internal.h"
@@ -64,15 +62,6 @@ void Set_Not_Ready(std::uint8_t drive, bool on) {
 void Set_Printer_Fault(std::uint8_t code) { St().printer_fault = code; }
 std::uint8_t Child_Return_Code() { return St().child_code; }
 
-std::string Host_Path(std::string_view name) {
-  Path p;
-  if (Parse_Path(name, p)) return {};
-  std::string host;
-  bool exists;
-  if (Resolve(p, host, exists)) return {};
-  return host;
-}
-
 // =====================================================================================================
 // Boot and program load
 
@@ -83,11 +72,12 @@ void Boot(const host::Config& c) {
   for (auto& h : s.handles)
     if (h.kind == Kind::File) close(h.fd);
   s = State{};
+  host::files::Clear_Bit_Table();
   s.cfg = c;
   for (int i = 0; i < 26; ++i) s.drives[i].cfg = c.drives[i];
 #ifdef TOLVANE_ZDRIVE
   // Z: is the machine's own drive with COMMAND.COM, unless the map gives it.
-  if (!s.drives[25].cfg.mapped && Is_Dir(TOLVANE_ZDRIVE)) {
+  if (!s.drives[25].cfg.mapped && host::files::Folder_Present(TOLVANE_ZDRIVE)) {
     s.drives[25].cfg.mapped = true;
     s.drives[25].cfg.root = TOLVANE_ZDRIVE;
     s.drives[25].cfg.read_only = true;
@@ -204,8 +194,9 @@ std::uint16_t Program_Psp() { return St().psp; }
 
 int Set_Owner_Only(std::uint16_t handle) {
   Handle* h = Get(handle);
-  if (!h || h->kind != Kind::File) return 6;
-  return fchmod(h->fd, 0600) == 0 ? 0 : Map_Errno(errno);
+  if (!h || h->kind != Kind::File) return kInvalidHandle;
+  if (int e = host::files::Set_Owner_Only(h->fd)) return Map_Errno(e);
+  return kOk;
 }
 
 }  // namespace internal

@@ -1,14 +1,13 @@
 // DOS over host folders. Each drive letter is a host folder; paths are
-// resolved below it and never above it. Names are looked up without regard to
-// case, new names are created upper case, attributes live in the host's
-// permission bits and in the extended attribute user.DOSATTRIB. Disk and
-// device faults go through the critical error handler in vector 24h.
+// resolved below it and never above it (the host file layer walks them).
+// Names are looked up without regard to case, new names are created upper
+// case, attributes live in the host's permission bits and in the host's
+// attribute store. Disk and device faults go through the critical error
+// handler in vector 24h.
 //
 // What the files of DOS share among themselves: the module state, the layout
 // of DOS's own memory, and the helpers more than one of them calls.
 #pragma once
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -18,7 +17,9 @@
 #include <vector>
 
 #include "host/config.h"
+#include "host/files.h"
 #include "machine/dos.h"
+#include "machine/dos_errors.h"
 #include "machine/memory.h"
 
 namespace dos {
@@ -37,6 +38,13 @@ constexpr std::uint16_t Device_Header_Ofs(Dev d) { return std::uint16_t(kDeviceO
 
 enum class Kind : std::uint8_t { Free, File, Device };
 
+// Why a handle opened for writing holds a host file open for reading only.
+enum class Write_Block : std::uint8_t {
+  None,
+  Media,    // a read-only file system: a write meets a write-protected disk
+  Running,  // a running program's file: a write is access denied
+};
+
 struct Handle {
   Kind kind = Kind::Free;
   Dev dev = Dev::None;
@@ -44,12 +52,16 @@ struct Handle {
   int drive = 0;
   std::uint8_t access = 0;  // 0 read, 1 write, 2 both
   bool no_inherit = false;
+  Write_Block write_block = Write_Block::None;
   std::string host;
 };
 
 struct Drive {
   host::Drive_Config cfg;
   std::vector<std::string> cwd;  // host names of the current directory, from the root
+  // Bytes this run has added to the drive (less what it gave back), which
+  // a free=BYTES limit counts against.
+  std::int64_t grown = 0;
 };
 
 struct Search_State {
@@ -70,7 +82,6 @@ struct State {
   Drive drives[26];
   int current = 2;
   Handle handles[kHandles];
-  std::map<std::string, std::uint8_t> attr_table;  // where the host keeps no extended attributes
   std::map<std::uint32_t, Search_State> searches;
   std::uint32_t next_search = 1;
   std::uint8_t printer_fault = 0;
@@ -101,11 +112,17 @@ struct Mcb {
   bool Last() const { return Type() == 'Z'; }
 };
 
-// ---- Critical errors (dos_disks.cpp) ---------------------------------------------------------
+// ---- Critical errors and host errors (dos_disks.cpp) ------------------------------------------
 int Critical(bool write, int drive, std::uint8_t code, Dev dev);
+// The drive's faults as they stand now: a floppy drive whose folder is
+// missing has no disk in it; a folder its owner cannot write holds a
+// write-protected disk.
+bool Not_Ready(int drive);
+bool Write_Protected(int drive);
 int Check_Drive(int drive, bool write);
 int Host_Fault(int err, int drive, bool write);
-int Map_Errno(int e, int not_found = 2);
+int Map_Errno(int e, int not_found = kFileNotFound);
+int Map_Spawn_Errno(int e);  // a start of a host program that the host refused
 
 // ---- Paths (dos_paths.cpp) ----------------------------------------------------------------------
 struct Path {
@@ -115,14 +132,31 @@ struct Path {
 
 int Parse_Path(std::string_view p, Path& out, bool wild_ok = false);
 std::string Root(int drive);
-std::string Join(const std::string& dir, const std::string& name);
-bool Is_Dir(const std::string& host);
-int Host_Dir(const Path& p, std::size_t count, std::string& dir, std::vector<std::string>* names = nullptr);
-int Resolve(const Path& p, std::string& host, bool& exists);
 Dev Device_Name(const Path& p);
 
+// What every call on a named file or folder starts with: the name parsed,
+// the drive there and ready, and the name found below the drive's folder.
+// A device name is found as the device (`dev`), with no place.
+enum Name_Use : unsigned {
+  kForRead = 0,
+  kForWrite = 1,     // a symlink out of the drive is access denied, not "not found"
+  kWildcards = 2,    // the last part may hold * and ?
+  kFolderCall = 4,   // an invalid drive is 15 and any other bad name 3, as CD and MD answer
+  kNoFollow = 8,     // a symlink as the last part is the link itself (delete, rename)
+  kCheckWrite = 16,  // the drive must take writes before the name is looked at (create, delete)
+};
+struct Named {
+  Path path;
+  Dev dev = Dev::None;
+  host::files::Place place;
+};
+int Find_Named(std::string_view name, Named& out, unsigned use);
+// The place of the first `count` parts of `p`, which must all be folders.
+int Find_Folder(const Path& p, std::size_t count, host::files::Place& out);
+int Host_Dir(const Path& p, std::size_t count, std::string& dir);
+
 // ---- Attributes and handles (dos_handles.cpp) ------------------------------------------------
-std::uint16_t Attributes_Of(const std::string& host, const struct stat& st);
+std::uint16_t Attributes_Of(const host::files::Place& place, const host::files::Info& info);
 Handle* Get(std::uint16_t h);
 void Close_Handle(Handle& h);
 

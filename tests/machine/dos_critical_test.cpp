@@ -1,8 +1,13 @@
 // Critical errors through vector 24h, disks and drive kinds, EXEC.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "support/machine_fixture.h"
 #include "machine/dos.h"
@@ -204,6 +209,77 @@ TEST(DosExec, RunsHostProgramsAndMapsRefusals) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(m.Read_File("OUT.TXT"), "one|two|Z:\\COMMAND.COM") << "tail as arguments, cwd, environment";
   EXPECT_EQ(m.Read_File("TAIL.TXT"), " ARGS.SH  one two") << "the exact tail, for a program of the machine";
+}
+
+// Setting the attributes of a file that is not there touches no disk: the
+// answer is "file not found", with no write-protect error first.
+TEST(DosCritical, SetAttributesOfAMissingFileIsNotFoundOnAProtectedDrive) {
+  Test_Machine m({}, false);
+  m.config.drives[2].read_only = true;
+  m.Boot();
+  m.Write_File("THERE.DAT", "x");
+  m.Run_Body([] {
+    Install_Test_Handler(false, false);
+    EXPECT_EQ(dos::Set_Attributes("KWZ.$$$", 0), dos::kFileNotFound);
+    EXPECT_EQ(seen.calls, 0);
+    EXPECT_EQ(dos::Set_Attributes("THERE.DAT", 0), dos::kFailOnInt24) << "a file that is there is a write";
+    EXPECT_EQ(seen.calls, 1);
+  });
+}
+
+// A running program's file opens for reading and writing as DOS opens it;
+// the host lets it be read, and a write through it is access denied.
+TEST(DosFiles, ARunningProgramOpensAndRefusesOnlyTheWrite) {
+  Test_Machine m;
+  fs::copy_file("/bin/sleep", m.Path("RUNNING.EXE"));
+  fs::permissions(m.Path("RUNNING.EXE"), fs::perms::owner_all);
+  const std::string program = m.Path("RUNNING.EXE").string();
+  char arg0[] = "RUNNING.EXE", arg1[] = "30";
+  char* argv[] = {arg0, arg1, nullptr};
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, nullptr), 0);
+  m.Run_Body([] {
+    std::uint16_t h, done;
+    ASSERT_EQ(dos::Open("RUNNING.EXE", 2, h), dos::kOk);
+    char buf[4];
+    EXPECT_EQ(dos::Read(h, buf, 4, done), dos::kOk);
+    EXPECT_EQ(done, 4);
+    EXPECT_EQ(std::string(buf + 1, 3), "ELF");
+    EXPECT_EQ(dos::Write(h, "x", 1, done), dos::kAccessDenied);
+    EXPECT_EQ(dos::Close(h), dos::kOk);
+  });
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// A read-only host file system behaves as a write-protected disk: the open
+// for reading and writing succeeds, the write asks the critical error handler.
+TEST(DosCritical, AReadOnlyFileSystemIsAWriteProtectedDisk) {
+  Test_Machine m;
+  fs::create_directory(m.Path("ro"));
+  std::ofstream(m.Path("ro") / "DATA.DAT") << "data";
+  const std::string ro = m.Path("ro").string();
+  if (mount(ro.c_str(), ro.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+      mount(nullptr, ro.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+    umount(ro.c_str());
+    GTEST_SKIP() << "no read-only bind mount here";
+  }
+  m.config.drives[3].mapped = true;
+  m.config.drives[3].root = ro;
+  m.Boot();
+  m.Run_Body([] {
+    Install_Test_Handler(false, false);
+    std::uint16_t h, done;
+    ASSERT_EQ(dos::Open("D:\\DATA.DAT", 2, h), dos::kOk);
+    char buf[4];
+    EXPECT_EQ(dos::Read(h, buf, 4, done), dos::kOk);
+    EXPECT_EQ(dos::Write(h, "x", 1, done), dos::kFailOnInt24);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.regs.di & 0xFF, dos::kWriteProtected);
+    EXPECT_EQ(seen.regs.al(), 3) << "drive D";
+    dos::Close(h);
+  });
+  umount(ro.c_str());
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+// Host files for the machine's drives. A drive is a host folder; every name
+// is found below it, component by component, without regard to case (an
+// exact match wins), and no symlink carries a name above the folder. Opens
+// never block and take only regular files. Calls return 0 or an errno value;
+// besides the usual ones:
+//   EXDEV   a symlink on the way leads out of the drive's folder
+//   EAGAIN  the sharing mode of an open elsewhere forbids the open
+//   EACCES  also: the name is no regular file or folder (a FIFO, a device)
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host::files {
+
+// Where a name lives: the folder that holds it, held open, and its host name
+// there. A place of a folder itself has the name ".".
+struct Place {
+  int dir = -1;
+  std::string name;
+  std::string path;                 // host path (for EXEC, messages and the attribute table)
+  std::vector<std::string> names;   // host names from the drive's folder down, the last one included
+  bool exists = false;
+
+  Place() = default;
+  Place(Place&& o) noexcept;
+  Place& operator=(Place&& o) noexcept;
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+  ~Place();
+};
+
+enum class Kind : std::uint8_t { Missing, File, Folder, Other };
+
+struct Info {
+  Kind kind = Kind::Missing;
+  bool owner_write = false;  // the owner's write permission (DOS read-only is its absence)
+  std::uint64_t size = 0;
+  std::int64_t mtime = 0;
+  mode_t mode = 0;
+};
+
+// How Locate treats the last name.
+struct Locate_Options {
+  bool follow_last = true;   // a symlink as the last name is followed (false: the link itself)
+  bool upper_new = true;     // a missing last name is given upper case, as DOS creates names
+};
+
+// Finds `comps` (as typed, "." and ".." already taken out) below `root`.
+// Every name but the last must be a folder. A missing last name is no error
+// (`exists` false); a missing folder on the way is ENOENT or ENOTDIR.
+int Locate(const std::string& root, const std::vector<std::string>& comps, Place& out,
+           Locate_Options options = {});
+
+int Stat(const Place& p, Info& info);
+
+// Opens the file at `p`; `flags` as for open(2) (O_ACCMODE, O_CREAT, O_TRUNC,
+// O_EXCL). A FIFO, socket or device is refused with EACCES before it is
+// opened. The descriptor is close-on-exec; O_TRUNC is left to the caller
+// (Truncate) so that sharing can be checked before a file is cut.
+int Open(const Place& p, int flags, mode_t mode, int& fd);
+int Truncate(int fd, std::uint64_t size);
+
+// The entries of the folder at `p` ("." and ".." included), sorted by name;
+// each with what it is, a symlink as what it leads to when that stays below
+// `root` (else it is left out).
+struct Entry {
+  std::string name;
+  Info info;
+};
+int List(const std::string& root, const Place& p, std::vector<Entry>& out);
+
+int Make_Folder(const Place& p);
+int Remove_File(const Place& p);
+int Rename(const Place& from, const Place& to);
+int Set_Owner_Write(const Place& p, bool on);   // DOS read-only off/on for every class of user
+int Set_Owner_Only(int fd);                     // readable and writable by the owner alone
+
+// The folder of a drive: is it there, and may its owner write in it (a
+// folder without the owner's write permission, or on a read-only file
+// system, holds a write-protected disk).
+bool Folder_Present(const std::string& root);
+bool Folder_Writable(const std::string& root);
+
+// Free and total bytes of the file system that holds `root`.
+bool Space(const std::string& root, std::uint64_t& free_bytes, std::uint64_t& total_bytes);
+
+// ---- The DOS attribute store: hidden, system and archive bits, kept in the
+// extended attribute user.DOSATTRIB, or for this run in a table where the
+// file system takes no extended attributes.
+std::uint8_t Stored_Bits(const Place& p);        // 0x20 (archive) for a file that carries none
+void Store_Bits(const Place& p, std::uint8_t bits);
+void Forget_Bits(const std::string& path);
+void Move_Bits(const std::string& from, const std::string& to);
+void Clear_Bit_Table();
+
+// ---- Sharing between processes: each open handle holds locks (on the open
+// file description, so a child that inherits the handle holds them too)
+// that say how it uses the file and what it denies others.
+enum class Deny : std::uint8_t { None, Read, Write, All };
+// Takes the locks for an open with read and/or write access that denies
+// `deny`; EAGAIN when an open elsewhere forbids it (it denies what this one
+// wants, or uses what this one would deny).
+int Share(int fd, bool read, bool write, Deny deny);
+// True when any process other than this descriptor's holds the file at `p` open.
+bool Held_Elsewhere(const Place& p);
+
+}  // namespace host::files

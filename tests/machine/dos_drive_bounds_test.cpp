@@ -1,0 +1,102 @@
+// No way out of a drive's folder: symlinks planted in the folder, for every
+// call that reads or writes by name.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "machine/dos.h"
+#include "support/machine_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Drive C: is `drive` below the test folder; `outside` sits beside it.
+struct Bounded {
+  Test_Machine m{{}, false};
+  fs::path drive = m.dir / "drive", outside = m.dir / "outside";
+  Bounded() {
+    fs::create_directories(drive / "SUB");
+    fs::create_directories(outside);
+    std::ofstream(outside / "SECRET") << "outside";
+    std::ofstream(drive / "SUB" / "REAL.DAT") << "inside";
+    fs::create_symlink("../outside/SECRET", drive / "REL.DAT");           // relative, out
+    fs::create_symlink(outside / "SECRET", drive / "ABS.DAT");            // absolute, out
+    fs::create_symlink(outside / "NEW", drive / "DANGLE.DAT");            // dangling, out
+    fs::create_symlink("SUB/../../outside/SECRET", drive / "DOTS.DAT");   // out through ..
+    fs::create_symlink("../outside", drive / "OUTDIR");                   // a folder out
+    fs::create_symlink("SUB/REAL.DAT", drive / "IN.DAT");                 // stays inside
+    fs::create_symlink(drive / "SUB", drive / "INDIR");                   // absolute, inside
+    fs::create_symlink("SUB/NEW.DAT", drive / "INNEW.DAT");               // dangling, inside
+    m.config.drives[2].root = drive.string();
+    m.Boot();
+  }
+};
+
+TEST(DosBounds, NoSymlinkCarriesAReadOrAWriteOutOfTheDrive) {
+  Bounded b;
+  b.m.Run_Body([] {
+    for (const char* name : {"REL.DAT", "ABS.DAT", "DANGLE.DAT", "DOTS.DAT", "OUTDIR\\SECRET"}) {
+      SCOPED_TRACE(name);
+      std::uint16_t h, attributes;
+      EXPECT_EQ(dos::Open(name, 0, h), dos::kFileNotFound) << "a read";
+      EXPECT_EQ(dos::Get_Attributes(name, attributes), dos::kFileNotFound);
+      EXPECT_EQ(dos::Open(name, 2, h), dos::kAccessDenied) << "a write";
+      EXPECT_EQ(dos::Create(name, 0, h), dos::kAccessDenied);
+      EXPECT_EQ(dos::Set_Attributes(name, dos::kReadOnly), dos::kAccessDenied);
+    }
+    // A rename whose target is a link out renames over the link, in the folder.
+    std::uint16_t h, done;
+    ASSERT_EQ(dos::Create("MOVED.TXT", 0, h), dos::kOk);
+    dos::Write(h, "moved", 5, done);
+    dos::Close(h);
+    EXPECT_EQ(dos::Replace("MOVED.TXT", "ABS.DAT"), dos::kOk);
+    EXPECT_EQ(dos::Make_Directory("OUTDIR\\MADE"), dos::kPathNotFound);
+    EXPECT_EQ(dos::Change_Directory("OUTDIR"), dos::kPathNotFound);
+    dos::Search s;
+    EXPECT_EQ(dos::Find_First("OUTDIR\\*.*", 0x3F, s), dos::kPathNotFound);
+    ASSERT_EQ(dos::Find_First("*.DAT", 0x3F, s), dos::kOk);
+    std::string found = s.name;
+    while (dos::Find_Next(s) == dos::kOk) found += std::string(" ") + s.name;
+    EXPECT_EQ(found, "ABS.DAT IN.DAT") << "links out are not listed; ABS.DAT is now a file";
+  });
+  EXPECT_EQ(Slurp(b.outside / "SECRET"), "outside");
+  EXPECT_FALSE(fs::exists(b.outside / "NEW"));
+  EXPECT_FALSE(fs::exists(b.outside / "MADE"));
+  EXPECT_EQ(fs::status(b.outside / "SECRET").permissions() & fs::perms::owner_write, fs::perms::owner_write);
+  EXPECT_EQ(Slurp(b.drive / "ABS.DAT"), "moved");
+}
+
+TEST(DosBounds, SymlinksThatStayInsideStillWork) {
+  Bounded b;
+  b.m.Run_Body([] {
+    std::uint16_t h, done;
+    char buf[16];
+    ASSERT_EQ(dos::Open("IN.DAT", 2, h), dos::kOk);
+    ASSERT_EQ(dos::Read(h, buf, sizeof buf, done), dos::kOk);
+    EXPECT_EQ(std::string(buf, done), "inside");
+    dos::Close(h);
+    ASSERT_EQ(dos::Open("INDIR\\REAL.DAT", 0, h), dos::kOk) << "an absolute link into the drive";
+    dos::Close(h);
+    ASSERT_EQ(dos::Create("INNEW.DAT", 0, h), dos::kOk) << "a dangling link inside creates its target";
+    dos::Write(h, "new", 3, done);
+    dos::Close(h);
+    EXPECT_EQ(dos::Change_Directory("INDIR"), dos::kOk);
+    std::string cwd;
+    dos::Get_Current_Directory(0, cwd);
+    EXPECT_EQ(cwd, "SUB") << "the current directory is where the link leads";
+  });
+  EXPECT_EQ(Slurp(b.drive / "SUB" / "NEW.DAT"), "new");
+}
+
+}  // namespace
