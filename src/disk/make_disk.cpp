@@ -7,6 +7,9 @@
 //
 // The demo's entries run programs of a stock Debian host: the demo maps
 // drive D: to /usr/bin (tools/run-demo.sh), so D:\BASH is /usr/bin/bash.
+// One entry runs a real DOS program in the DOS emulator: DOSDEMO.BAT, which
+// make_disk writes too, starts DOSINFO.COM (assembled from dosinfo.asm) and
+// acts on its exit code; the demo puts both in C:\DOS.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -32,6 +35,7 @@ constexpr Demo_Entry kDemo[] = {
     {"Read os-release (less)", "D", "\\", "LESS", "/etc/os-release", "", "R"},
     {"Shell, menu unloaded", "D", "\\", "BASH", "", "GO", "B"},
     {"More tools (sub-menu)", "C", "\\", "TOLVANE.EXE", "TOOLS", "", "R"},
+    {"DOS program (DOSBox)", "C", "DOS", "DOSDEMO.BAT", "", "", "R"},
 };
 
 void Write_Menu() {
@@ -75,6 +79,14 @@ void Write_Colours() {
   Save_Colours();
 }
 
+void Write_Text(const char* name, std::string_view text) {
+  rt::File f;
+  rt::Assign(f, name);
+  rt::Rewrite(f, 1);
+  rt::Block_Write(f, text.data(), std::uint16_t(text.size()));
+  rt::Close(f);
+}
+
 void Write_Go() {
   static constexpr std::string_view kGo =
       "@ECHO OFF\r\n"
@@ -85,17 +97,35 @@ void Write_Go() {
       "IF ERRORLEVEL 1 GOTO END\r\n"
       "CHOICES\r\n"
       ":END\r\n";
-  rt::File f;
-  rt::Assign(f, "GO.BAT");
-  rt::Rewrite(f, 1);
-  rt::Block_Write(f, kGo.data(), std::uint16_t(kGo.size()));
-  rt::Close(f);
+  Write_Text("GO.BAT", kGo);
+}
+
+// The demo's DOS program run from a batch file, whose IF ERRORLEVEL lines
+// see the exit code that DOSINFO's tail asks for. Lines that are no DOS
+// command (echo, read) go to the host shell; the last one waits for Enter
+// so that the output stays on the screen.
+void Write_Dos_Demo() {
+  static constexpr std::string_view kDemo =
+      "@ECHO OFF\r\n"
+      "DOSINFO.COM 7 Hello from the menu\r\n"
+      "IF ERRORLEVEL 8 GOTO OTHER\r\n"
+      "IF ERRORLEVEL 7 GOTO SEVEN\r\n"
+      ":OTHER\r\n"
+      "echo DOSINFO did not end with exit code 7.\r\n"
+      "GOTO WAIT\r\n"
+      ":SEVEN\r\n"
+      "echo DOSINFO ended with exit code 7, as its tail asked.\r\n"
+      ":WAIT\r\n"
+      "echo Press Enter to go back to the menu.\r\n"
+      "read REPLY\r\n";
+  Write_Text("DOSDEMO.BAT", kDemo);
 }
 
 void Make_Disk(const std::vector<std::string>&) {
   Write_Menu();
   Write_Colours();
   Write_Go();
+  Write_Dos_Demo();
 }
 
 }  // namespace

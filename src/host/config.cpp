@@ -236,6 +236,14 @@ bool Parse_Config(const std::vector<std::string>& environment, const std::string
     error = "DOSLOCKS: expected lock keys as caps,num (or empty for none), got '" + v + "'";
     return false;
   }
+  if (get("DOSRUNNER", v)) {
+    // A relative path would name a different program in every directory.
+    if (v.find('/') != std::string::npos && v[0] != '/') {
+      error = "DOSRUNNER: expected a program name or an absolute path, got '" + v + "'";
+      return false;
+    }
+    c.dos_runner = v;
+  }
   return true;
 }
 

@@ -1,5 +1,5 @@
 // The machine's configuration, read once from the environment at start-up
-// (DOSDRIVES, DOSVER, DOSEMS, DOSVIDEO, DOSCLOCK, DOSLOCKS, NO_COLOR).
+// (DOSDRIVES, DOSVER, DOSEMS, DOSVIDEO, DOSCLOCK, DOSLOCKS, DOSRUNNER, NO_COLOR).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -35,6 +35,9 @@ struct Config {
   std::uint8_t video_mode = 3;               // with Video_Choice::Mode
   std::optional<std::int64_t> clock_start;   // seconds since the epoch, local time as given
   std::optional<bool> caps, num;             // DOSLOCKS; unset: from the terminal
+  // DOSRUNNER: the DOS emulator that runs DOS executables, a program name
+  // looked up on PATH or an absolute path; empty when DOS programs are off.
+  std::string dos_runner = "dosbox";
   std::string host_cwd;                      // the host working directory at start
   // The command tail exactly as the parent's EXEC gave it (DOSTAIL, set by
   // the machine for the programs it starts), when this program was started

@@ -10,6 +10,7 @@
 #include "host/process.h"
 #include "host/terminal.h"
 #include "machine/bios_internal.h"
+#include "machine/dos_runner.h"
 #include "machine/dos_state.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
@@ -148,6 +149,16 @@ int Exec(std::uint32_t path, std::uint32_t block) {
   if (env_seg == 0) env_seg = mem::Peek_Word(mem::Linear(s.psp, 0x2C));
   std::vector<std::string> env = env_seg ? Read_Env_Block(env_seg) : Program_Environment();
   mem::Far_Ptr tail{mem::Peek_Word(block + 2), mem::Peek_Word(block + 4)};
+  if (Is_Dos_Executable(host)) {
+    // A DOS program runs in the DOS emulator, with the tail exactly as given.
+    std::string_view dos_tail(reinterpret_cast<const char*>(mem::Ptr(tail.Linear() + 1)),
+                              std::min<std::uint8_t>(mem::Peek_Byte(tail.Linear()), 127));
+    dos_tail = dos_tail.substr(0, dos_tail.find('\r'));
+    std::uint8_t code = 0;
+    if (int e = Run_Dos_Program(p.drive, host, dos_tail, env, Run_Child, code)) return e;
+    s.child_code = code;
+    return 0;
+  }
   std::vector<std::string> argv{host};
   std::uint8_t len = std::min<std::uint8_t>(mem::Peek_Byte(tail.Linear()), 127);
   // A host program gets the tail split at blanks as its arguments; a program
