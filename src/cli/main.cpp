@@ -30,7 +30,7 @@ constexpr const char* kHelp =
     "\n"
     "  export          print the menu FILE.DAT (default KERLOM.DAT) as text\n"
     "  import          replace FILE.DAT with the menu that the file TEXT describes;\n"
-    "                    passwords the text leaves out are kept from FILE.DAT\n"
+    "                    a text without passwords keeps those of FILE.DAT\n"
     "  export-colours  print the colour scheme FILE.DAT (default MENUCOLS.DAT) as text\n"
     "  import-colours  replace FILE.DAT with the colour scheme in the file TEXT\n"
     "      --with-passwords  include the passwords in the exported text\n"

@@ -66,7 +66,8 @@ bool Empty_Slot(Menu_Table& t, int i) {
 }
 
 void Put_Pair(std::string& out, const char* key, Field_Ref f, bool password, bool with_passwords) {
-  if (f.View().empty() || (password && !with_passwords)) return;
+  if (password && !with_passwords) return;
+  if (f.View().empty() && !password) return;
   out.append(key).append(" = ").append(Quoted(f.View())).append("\n");
 }
 
@@ -84,7 +85,7 @@ struct Parse_State {
   int section = -1;
   std::set<int> sections;
   std::set<std::string> keys;        // of the current section
-  bool password_given[kEntries + 2] = {};  // entries 1-16, then exit and DOS
+  bool passwords_given = false;
 };
 
 bool Section_Number(const std::string& name, int& section) {
@@ -153,10 +154,7 @@ bool Take_Line(const std::string& raw, Parse_State& p, Menu_Table& t, std::strin
   }
   *field.len = std::uint8_t(bytes.size());
   std::memcpy(field.ch, bytes.data(), bytes.size());
-  if (password) {
-    const int slot = p.section == 0 ? (line.name == "exit_password" ? kEntries : kEntries + 1) : p.section - 1;
-    p.password_given[slot] = true;
-  }
+  if (password) p.passwords_given = true;
   return true;
 }
 
@@ -170,11 +168,14 @@ int Export_Menu(std::string_view name, std::string_view shown, bool with_passwor
   if (!with_passwords)
     out += "# Passwords are left out; importing this text keeps those of the menu file.\n";
   out += "\n[menu]\n";
+  // With the passwords, the menu's two are written even when empty: a text
+  // that holds any password gives all of them.
   for (const Menu_Field& f : kMenuFields) Put_Pair(out, f.key, f.get(t), f.password, with_passwords);
   for (int i = 0; i < kEntries; ++i) {
     if (Empty_Slot(t, i)) continue;
     out += "\n[entry " + std::to_string(i + 1) + "]\n";
-    for (const Entry_Field& f : kEntryFields) Put_Pair(out, f.key, f.get(t, i), f.password, with_passwords);
+    for (const Entry_Field& f : kEntryFields)
+      if (!f.get(t, i).View().empty()) Put_Pair(out, f.key, f.get(t, i), f.password, with_passwords);
   }
   Say(out);
   return 0;
@@ -198,7 +199,8 @@ int Import_Menu(std::string_view text_name, std::string_view text_shown, std::st
       return 1;
     }
   }
-  // Passwords the text leaves out stay as the menu file has them.
+  // A text without any password keeps every password of the menu file; one
+  // with passwords gives them all (those it leaves out are empty).
   Menu_Table old;
   bool found = false;
   std::uint16_t attributes = 0;
@@ -208,11 +210,12 @@ int Import_Menu(std::string_view text_name, std::string_view text_shown, std::st
     return 1;
   }
   if (exists && !Read_Menu(name, shown, old, found)) return 1;
-  if (found) {
+  if (found && !p.passwords_given) {
+    // An entry's only for an entry the text still has.
     for (int i = 0; i < kEntries; ++i)
-      if (!p.password_given[i]) std::memcpy(&t.entry_password[i], &old.entry_password[i], sizeof t.entry_password[i]);
-    if (!p.password_given[kEntries]) std::memcpy(&t.exit_password, &old.exit_password, sizeof t.exit_password);
-    if (!p.password_given[kEntries + 1]) std::memcpy(&t.dos_password, &old.dos_password, sizeof t.dos_password);
+      if (p.sections.count(i + 1)) std::memcpy(&t.entry_password[i], &old.entry_password[i], sizeof t.entry_password[i]);
+    std::memcpy(&t.exit_password, &old.exit_password, sizeof t.exit_password);
+    std::memcpy(&t.dos_password, &old.dos_password, sizeof t.dos_password);
   }
   rt::Set_IO_Checking(false);
   rt::Replace_File(name, &t, kRecordSize, true);

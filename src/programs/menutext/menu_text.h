@@ -1,8 +1,9 @@
 // A menu file as readable text and back: a [menu] section with the titles,
 // the passwords and their flags, then one [entry N] section for each entry
 // that is not an empty slot, each field a "key = value" line with its value
-// quoted. A field that is left out is empty, except the passwords: those the
-// text leaves out are kept from the menu file that the text replaces.
+// quoted. A field that is left out is empty. A text without any password
+// (exported without them) keeps the passwords of the menu file that it
+// replaces; a text with passwords gives them all.
 #pragma once
 #include <string_view>
 
