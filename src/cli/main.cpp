@@ -42,8 +42,8 @@ constexpr const char* kHelp =
     "(default ~/.config/tolvane/tolvane.conf), lines NAME=value for DOSDRIVES, DOSVER,\n"
     "DOSEMS, DOSVIDEO, DOSCLOCK, DOSLOCKS and DOSRUNNER; the environment wins.\n"
     "\n"
-    "Exit status: 0 if OK, 1 on a failure, 2 for a wrong command line; the menu's\n"
-    "own exit status otherwise.\n"
+    "Exit status: 0 if OK, 1 on a failure, 2 for a wrong command line or settings\n"
+    "file; the menu's own exit status otherwise.\n"
     "\n"
     "Full documentation: man tolvane\n";
 
@@ -144,7 +144,10 @@ int main(int argc, char** argv) {
     return Usage_Error("MENU.DAT names a menu file of the TOLVANE folder, without '/'");
 
   std::string error;
-  if (!cli::Apply_Settings(cli::Settings_File(), error)) return Failure(error);
+  if (!cli::Apply_Settings(cli::Settings_File(), error)) {
+    std::fprintf(stderr, "tolvane: %s\n", error.c_str());
+    return 2;
+  }
   const std::string tree = cli::Installed_Tree(error);
   if (tree.empty()) return Failure(error);
   const std::string folder = cli::Data_Folder();

@@ -35,6 +35,26 @@ err=$("$tolvane" --frobnicate 2>&1 >/dev/null); code=$?
 [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] || fail "unknown option: not one line: $err"
 [[ "$err" == *"--frobnicate"* ]] || fail "unknown option not named: $err"
 
+# The settings file: each malformed line is one message naming the file, the
+# line and the variable, exit code 2, and nothing is laid out.
+conf="$dest/config/tolvane/tolvane.conf"
+mkdir -p "$dest/config/tolvane" "$dest/home"
+while IFS='|' read -r text line variable; do
+  printf '# settings\nDOSVER=5.0\n%s\n' "$text" > "$conf"
+  err=$(env -u DOSDRIVES HOME="$dest/home" XDG_CONFIG_HOME="$dest/config" XDG_DATA_HOME="$dest/data" \
+        "$tolvane" 2>&1 >/dev/null </dev/null); code=$?
+  [ "$code" = 2 ] || fail "settings '$text': exit code $code"
+  [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] || fail "settings '$text': not one line: $err"
+  [[ "$err" == "tolvane: $conf:$line: $variable"* ]] || fail "settings '$text': $err"
+  [ ! -e "$dest/data" ] || fail "settings '$text': the folder was laid out"
+done <<'CASES'
+DOSEMS=lots|3|DOSEMS
+DOSVIDEO=purple|3|DOSVIDEO
+DOSCOLOUR=mono|3|DOSCOLOUR
+just words|3|just words
+CASES
+rm -rf "$dest/config" "$dest/home"
+
 page="$dest/usr/share/man/man1/tolvane.1"
 if command -v man >/dev/null; then
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
