@@ -2,8 +2,12 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
+# Where `make install` puts the tolvane command and its files; DESTDIR is
+# put before every path, for staging.
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all build run test bench clean
+.PHONY: all build run test bench clean install uninstall
 
 all: build
 
@@ -21,6 +25,14 @@ test: build
 
 bench: build
 	@bash tools/run-bench.sh $(BUILD)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# What src/cli/CMakeLists.txt installs.
+uninstall:
+	rm -f "$(DESTDIR)$(PREFIX)/bin/tolvane" "$(DESTDIR)$(PREFIX)/share/man/man1/tolvane.1"
+	rm -rf "$(DESTDIR)$(PREFIX)/lib/tolvane"
 
 clean:
 	rm -rf $(BUILD) build-sanitize

@@ -1,0 +1,178 @@
+#include "programs/menutext/colour_text.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "machine/dos.h"
+#include "machine/runtime.h"
+#include "programs/colours/colours.h"
+#include "programs/menutext/text_format.h"
+
+namespace {
+
+// Key of each colour byte of the scheme, in the order of the file.
+constexpr const char* kColourKeys[] = {
+    "main_screen_background",       "main_screen_foreground",
+    "highlighted_topic_foreground", "highlighted_topic_background",
+    "other_topics_foreground",      "other_topics_background",
+    "menu_box_foreground",
+    "main_screen_text_foreground",  "main_screen_text_background",
+    "info_text_foreground",         "info_text_background",
+    "info_window_background",       "info_window_foreground",
+    "info_help_message_foreground", "info_help_message_background",
+    "info_highlighted_field_foreground", "info_highlighted_field_background",
+    "info_other_fields_foreground", "info_other_fields_background",
+    "help_window_foreground",       "help_window_background",
+    "help_window_text_foreground",  "help_window_text_background",
+};
+constexpr int kColourBytes = 23;
+static_assert(sizeof kColourKeys / sizeof kColourKeys[0] == kColourBytes);
+
+constexpr const char* kColourNames[] = {
+    "black", "blue", "green", "cyan", "red", "magenta", "brown", "light grey",
+    "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white",
+};
+
+// The names under which the colour set-up lists the box styles 0 to 9.
+constexpr const char* kBoxNames[] = {
+    "No Box", "Single Box", "Double Box", "Box Style 1", "Box Style 2",
+    "No Box with Drop Shadow", "Single Box with Drop Shadow", "Double Box with Drop Shadow",
+    "Style 1 with Drop Shadow", "Style 2 Drop Shadow",
+};
+constexpr int kBoxStyles = 10;
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+bool Number(const std::string& s, unsigned limit, unsigned& value) {
+  if (s.empty() || s.size() > 5) return false;
+  value = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + unsigned(c - '0');
+  }
+  return value <= limit;
+}
+
+// A colour by name (any case, "gray" for "grey") or as a number 0 to 255:
+// the file holds a byte, and one that is no colour is shown as its number.
+bool Colour_Value(const std::string& text, Byte& value) {
+  std::string name = Lower(text);
+  if (const std::size_t g = name.find("gray"); g != std::string::npos) name.replace(g, 4, "grey");
+  for (int i = 0; i < 16; ++i)
+    if (name == kColourNames[i]) { value = Byte(i); return true; }
+  unsigned n = 0;
+  if (!Number(text, 255, n)) return false;
+  value = Byte(n);
+  return true;
+}
+
+bool Box_Value(const std::string& text, std::uint16_t& value) {
+  for (int i = 0; i < kBoxStyles; ++i)
+    if (Lower(text) == Lower(kBoxNames[i])) { value = std::uint16_t(i); return true; }
+  unsigned n = 0;
+  if (!Number(text, 65535, n)) return false;
+  value = std::uint16_t(n);
+  return true;
+}
+
+bool Read_Scheme(std::string_view name, std::string_view shown, Colour_Scheme& c) {
+  Reset_Colours();
+  c = Scheme();
+  bool found = false;
+  std::string why;
+  if (Read_Last_Record(name, &c, kSchemeSize, found, why)) return true;
+  Say(std::string(shown) + ": " + why + "\n");
+  return false;
+}
+
+bool Take_Line(const std::string& raw, std::set<std::string>& given, Colour_Scheme& c, std::string& why) {
+  const Text_Line line = Parse_Line(raw);
+  if (line.kind == Text_Line::Blank) return true;
+  if (line.kind != Text_Line::Pair) {
+    why = "expected a key = colour line";
+    return false;
+  }
+  if (!given.insert(line.name).second) {
+    why = "key " + line.name + " appears twice";
+    return false;
+  }
+  if (line.name == "box_style") {
+    std::uint16_t style = 0;
+    if (!Box_Value(line.value, style)) {
+      why = "unknown box style '" + line.value + "' (known: No Box, Single Box ... Style 2 Drop Shadow, or 0 to 65535)";
+      return false;
+    }
+    c.box_style_low = Byte(style & 0xFF);
+    c.box_style_high = Byte(style >> 8);
+    return true;
+  }
+  for (int i = 0; i < kColourBytes; ++i) {
+    if (line.name != kColourKeys[i]) continue;
+    if (!Colour_Value(line.value, reinterpret_cast<Byte*>(&c)[i])) {
+      why = "unknown colour '" + line.value + "' (known: black, blue ... white, or 0 to 255)";
+      return false;
+    }
+    return true;
+  }
+  why = "unknown key " + line.name;
+  return false;
+}
+
+}  // namespace
+
+int Export_Colours(std::string_view name, std::string_view shown) {
+  Colour_Scheme c;
+  if (!Read_Scheme(name, shown, c)) return 1;
+  std::string out = "# TOLVANE colour scheme " + std::string(shown) + "\n";
+  out += "# Colours: black, blue, green, cyan, red, magenta, brown, light grey, dark grey,\n";
+  out += "# light blue, light green, light cyan, light red, light magenta, yellow, white.\n\n";
+  const Byte* bytes = reinterpret_cast<const Byte*>(&c);
+  for (int i = 0; i < kColourBytes; ++i) {
+    out.append(kColourKeys[i]).append(" = ");
+    out.append(bytes[i] < 16 ? kColourNames[bytes[i]] : std::to_string(bytes[i])).append("\n");
+  }
+  const unsigned style = c.box_style_low | (c.box_style_high << 8);
+  out.append("box_style = ").append(style < kBoxStyles ? kBoxNames[style] : std::to_string(style)).append("\n");
+  Say(out);
+  return 0;
+}
+
+int Import_Colours(std::string_view text_name, std::string_view text_shown, std::string_view name,
+                   std::string_view shown) {
+  std::vector<std::string> lines;
+  int error = 0;
+  if (!Read_Text_File(text_name, lines, error)) {
+    Say(std::string(text_shown) + ": cannot be read (DOS error " + std::to_string(error) + ")\n");
+    return 1;
+  }
+  Reset_Colours();
+  Colour_Scheme c = Scheme();
+  std::set<std::string> given;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    std::string why;
+    if (!Take_Line(lines[n], given, c, why)) {
+      Say(std::string(text_shown) + ":" + std::to_string(n + 1) + ": " + why + "\n");
+      return 1;
+    }
+  }
+  std::uint16_t attributes = 0;
+  if (dos::Get_Attributes(name, attributes) == 0 && (attributes & (dos::kReadOnly | dos::kDirectory))) {
+    Say(std::string(shown) + ": is read-only or a directory; nothing written\n");
+    return 1;
+  }
+  rt::Set_IO_Checking(false);
+  rt::Replace_File(name, &c, kSchemeSize, false);
+  const int result = rt::IO_Result();
+  rt::Set_IO_Checking(true);
+  if (result != 0) {
+    Say(std::string(shown) + ": cannot be written (DOS error " + std::to_string(result) + "); left as it was\n");
+    return 1;
+  }
+  return 0;
+}

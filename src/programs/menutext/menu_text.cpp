@@ -1,0 +1,229 @@
+#include "programs/menutext/menu_text.h"
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "machine/dos.h"
+#include "machine/runtime.h"
+#include "programs/menutext/text_format.h"
+#include "programs/shell/menu_file.h"
+
+namespace {
+
+// A string field of the record seen as its length byte and its characters.
+struct Field_Ref {
+  std::uint8_t* len;
+  char* ch;
+  std::size_t max;
+  std::string_view View() const { return std::string_view(ch, *len > max ? max : *len); }
+};
+
+template <std::size_t N>
+Field_Ref Ref(Str<N>& s) { return {&s.len, s.ch, N}; }
+
+struct Entry_Field {
+  const char* key;
+  Field_Ref (*get)(Menu_Table&, int);
+  bool password;
+};
+
+// In the order of the record.
+const Entry_Field kEntryFields[] = {
+    {"name", [](Menu_Table& t, int i) { return Ref(t.menu_name[i]); }, false},
+    {"path", [](Menu_Table& t, int i) { return Ref(t.path[i]); }, false},
+    {"drive", [](Menu_Table& t, int i) { return Ref(t.drive[i]); }, false},
+    {"command1", [](Menu_Table& t, int i) { return Ref(t.command1[i]); }, false},
+    {"command2", [](Menu_Table& t, int i) { return Ref(t.command2[i]); }, false},
+    {"command3", [](Menu_Table& t, int i) { return Ref(t.command3[i]); }, false},
+    {"parameters", [](Menu_Table& t, int i) { return Ref(t.parameters[i]); }, false},
+    {"reserved", [](Menu_Table& t, int i) { return Ref(t.reserved[i]); }, false},
+    {"mode", [](Menu_Table& t, int i) { return Ref(t.mode[i]); }, false},
+    {"password_flag", [](Menu_Table& t, int i) { return Ref(t.password_flag[i]); }, false},
+    {"password", [](Menu_Table& t, int i) { return Ref(t.entry_password[i]); }, true},
+};
+
+struct Menu_Field {
+  const char* key;
+  Field_Ref (*get)(Menu_Table&);
+  bool password;
+};
+
+const Menu_Field kMenuFields[] = {
+    {"title1", [](Menu_Table& t) { return Ref(t.title1); }, false},
+    {"title2", [](Menu_Table& t) { return Ref(t.title2); }, false},
+    {"exit_password_flag", [](Menu_Table& t) { return Ref(t.exit_password_flag); }, false},
+    {"exit_password", [](Menu_Table& t) { return Ref(t.exit_password); }, true},
+    {"dos_password_flag", [](Menu_Table& t) { return Ref(t.dos_password_flag); }, false},
+    {"dos_password", [](Menu_Table& t) { return Ref(t.dos_password); }, true},
+};
+
+bool Empty_Slot(Menu_Table& t, int i) {
+  for (const Entry_Field& f : kEntryFields)
+    if (!f.get(t, i).View().empty()) return false;
+  return true;
+}
+
+void Put_Pair(std::string& out, const char* key, Field_Ref f, bool password, bool with_passwords) {
+  if (password && !with_passwords) return;
+  if (f.View().empty() && !password) return;
+  out.append(key).append(" = ").append(Quoted(f.View())).append("\n");
+}
+
+bool Read_Menu(std::string_view name, std::string_view shown, Menu_Table& t, bool& found) {
+  std::memset(static_cast<void*>(&t), 0, sizeof t);
+  std::string why;
+  if (Read_Last_Record(name, &t, kRecordSize, found, why)) return true;
+  Say(std::string(shown) + ": " + why + "\n");
+  return false;
+}
+
+// Where the parse of the text stands: the section that the next pairs go to
+// (-1 none yet, 0 the menu, 1 to 16 an entry) and what has been given.
+struct Parse_State {
+  int section = -1;
+  std::set<int> sections;
+  std::set<std::string> keys;        // of the current section
+  bool passwords_given = false;
+};
+
+bool Section_Number(const std::string& name, int& section) {
+  if (name == "menu") { section = 0; return true; }
+  if (name.rfind("entry ", 0) != 0) return false;
+  const std::string n = name.substr(6);
+  if (n.empty() || n.size() > 2 || n[0] == '0') return false;
+  for (char c : n)
+    if (c < '0' || c > '9') return false;
+  section = std::stoi(n);
+  return section >= 1 && section <= kEntries;
+}
+
+// One line of the text into the table; false with the reason.
+bool Take_Line(const std::string& raw, Parse_State& p, Menu_Table& t, std::string& why) {
+  const Text_Line line = Parse_Line(raw);
+  switch (line.kind) {
+    case Text_Line::Blank: return true;
+    case Text_Line::Bad:
+      why = "expected a [section] or a key = \"value\" line";
+      return false;
+    case Text_Line::Section: {
+      int s = 0;
+      if (!Section_Number(line.name, s)) {
+        why = "unknown section [" + line.name + "] (known: [menu], [entry 1] to [entry 16])";
+        return false;
+      }
+      if (!p.sections.insert(s).second) {
+        why = "section [" + line.name + "] appears twice";
+        return false;
+      }
+      p.section = s;
+      p.keys.clear();
+      return true;
+    }
+    case Text_Line::Pair: break;
+  }
+  if (p.section < 0) {
+    why = "key " + line.name + " before the first section";
+    return false;
+  }
+  Field_Ref field{};
+  bool password = false;
+  bool known = false;
+  if (p.section == 0) {
+    for (const Menu_Field& f : kMenuFields)
+      if (line.name == f.key) { field = f.get(t); password = f.password; known = true; }
+  } else {
+    for (const Entry_Field& f : kEntryFields)
+      if (line.name == f.key) { field = f.get(t, p.section - 1); password = f.password; known = true; }
+  }
+  if (!known) {
+    why = "unknown key " + line.name + (p.section == 0 ? " in [menu]" : " in an entry");
+    return false;
+  }
+  if (!p.keys.insert(line.name).second) {
+    why = "key " + line.name + " appears twice in this section";
+    return false;
+  }
+  std::string bytes;
+  if (!Unquote(line.value, bytes, why)) return false;
+  if (bytes.size() > field.max) {
+    why = line.name + " is " + std::to_string(bytes.size()) + " characters long, at most " +
+          std::to_string(field.max) + " fit";
+    return false;
+  }
+  *field.len = std::uint8_t(bytes.size());
+  std::memcpy(field.ch, bytes.data(), bytes.size());
+  if (password) p.passwords_given = true;
+  return true;
+}
+
+}  // namespace
+
+int Export_Menu(std::string_view name, std::string_view shown, bool with_passwords) {
+  Menu_Table t;
+  bool found = false;
+  if (!Read_Menu(name, shown, t, found)) return 1;
+  std::string out = "# TOLVANE menu " + std::string(shown) + "\n";
+  if (!with_passwords)
+    out += "# Passwords are left out; importing this text keeps those of the menu file.\n";
+  out += "\n[menu]\n";
+  // With the passwords, the menu's two are written even when empty: a text
+  // that holds any password gives all of them.
+  for (const Menu_Field& f : kMenuFields) Put_Pair(out, f.key, f.get(t), f.password, with_passwords);
+  for (int i = 0; i < kEntries; ++i) {
+    if (Empty_Slot(t, i)) continue;
+    out += "\n[entry " + std::to_string(i + 1) + "]\n";
+    for (const Entry_Field& f : kEntryFields)
+      if (!f.get(t, i).View().empty()) Put_Pair(out, f.key, f.get(t, i), f.password, with_passwords);
+  }
+  Say(out);
+  return 0;
+}
+
+int Import_Menu(std::string_view text_name, std::string_view text_shown, std::string_view name,
+                std::string_view shown) {
+  std::vector<std::string> lines;
+  int error = 0;
+  if (!Read_Text_File(text_name, lines, error)) {
+    Say(std::string(text_shown) + ": cannot be read (DOS error " + std::to_string(error) + ")\n");
+    return 1;
+  }
+  Menu_Table t;
+  std::memset(static_cast<void*>(&t), 0, sizeof t);
+  Parse_State p;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    std::string why;
+    if (!Take_Line(lines[n], p, t, why)) {
+      Say(std::string(text_shown) + ":" + std::to_string(n + 1) + ": " + why + "\n");
+      return 1;
+    }
+  }
+  // A text without any password keeps every password of the menu file; one
+  // with passwords gives them all (those it leaves out are empty).
+  Menu_Table old;
+  bool found = false;
+  std::uint16_t attributes = 0;
+  const bool exists = dos::Get_Attributes(name, attributes) == 0;
+  if (exists && (attributes & (dos::kReadOnly | dos::kDirectory))) {
+    Say(std::string(shown) + ": is read-only or a directory; nothing written\n");
+    return 1;
+  }
+  if (exists && !Read_Menu(name, shown, old, found)) return 1;
+  if (found && !p.passwords_given) {
+    // An entry's only for an entry the text still has.
+    for (int i = 0; i < kEntries; ++i)
+      if (p.sections.count(i + 1)) std::memcpy(&t.entry_password[i], &old.entry_password[i], sizeof t.entry_password[i]);
+    std::memcpy(&t.exit_password, &old.exit_password, sizeof t.exit_password);
+    std::memcpy(&t.dos_password, &old.dos_password, sizeof t.dos_password);
+  }
+  rt::Set_IO_Checking(false);
+  rt::Replace_File(name, &t, kRecordSize, true);
+  const int result = rt::IO_Result();
+  rt::Set_IO_Checking(true);
+  if (result != 0) {
+    Say(std::string(shown) + ": cannot be written (DOS error " + std::to_string(result) + "); left as it was\n");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# make install into a temporary DESTDIR: the installed tolvane answers
+# --version and --help in the GNU form and refuses an unknown option with one
+# line and exit code 2; the manual page formats without a warning; make
+# uninstall leaves no file behind.
+#   destdir_install.sh SOURCE BUILD
+set -u
+src=$(cd "$1" && pwd)
+build=$(cd "$2" && pwd)
+dest=$(mktemp -d)
+trap 'rm -rf "$dest"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+make -s -C "$src" install BUILD="$build" DESTDIR="$dest" PREFIX=/usr >"$dest.log" 2>&1 ||
+  { cat "$dest.log"; rm -f "$dest.log"; fail "make install"; }
+rm -f "$dest.log"
+for f in bin/tolvane lib/tolvane/disk/TOLVANE.EXE lib/tolvane/disk/INSTALL.EXE lib/tolvane/disk/GO.BAT \
+         lib/tolvane/disk/MENUCOLS.DAT lib/tolvane/disk/DEFAULT.DAT lib/tolvane/z/COMMAND.COM \
+         lib/tolvane/MENUTEXT.EXE share/man/man1/tolvane.1; do
+  [ -f "$dest/usr/$f" ] || fail "not installed: /usr/$f"
+done
+tolvane="$dest/usr/bin/tolvane"
+
+out=$("$tolvane" --version) || fail "--version exit code $?"
+[[ "$(printf '%s\n' "$out" | head -1)" =~ ^tolvane\ \(TOLVANE\)\ [0-9]+(\.[0-9]+)+$ ]] ||
+  fail "--version is not 'tolvane (TOLVANE) VERSION': $out"
+out=$("$tolvane" --help) || fail "--help exit code $?"
+[[ "$out" == "Usage: tolvane "* ]] || fail "--help does not start with a usage line"
+for word in --help --version --with-passwords export import export-colours import-colours; do
+  printf '%s\n' "$out" | grep -q -- "$word" || fail "--help does not mention $word"
+done
+
+err=$("$tolvane" --frobnicate 2>&1 >/dev/null); code=$?
+[ "$code" = 2 ] || fail "unknown option: exit code $code"
+[ "$(printf '%s\n' "$err" | wc -l)" = 1 ] || fail "unknown option: not one line: $err"
+[[ "$err" == *"--frobnicate"* ]] || fail "unknown option not named: $err"
+
+# The settings file: each malformed line is one message naming the file, the
+# line and the variable, exit code 2, and nothing is laid out.
+conf="$dest/config/tolvane/tolvane.conf"
+mkdir -p "$dest/config/tolvane" "$dest/home"
+while IFS='|' read -r text line variable; do
+  printf '# settings\nDOSVER=5.0\n%s\n' "$text" > "$conf"
+  err=$(env -u DOSDRIVES HOME="$dest/home" XDG_CONFIG_HOME="$dest/config" XDG_DATA_HOME="$dest/data" \
+        "$tolvane" 2>&1 >/dev/null </dev/null); code=$?
+  [ "$code" = 2 ] || fail "settings '$text': exit code $code"
+  [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] || fail "settings '$text': not one line: $err"
+  [[ "$err" == "tolvane: $conf:$line: $variable"* ]] || fail "settings '$text': $err"
+  [ ! -e "$dest/data" ] || fail "settings '$text': the folder was laid out"
+done <<'CASES'
+DOSEMS=lots|3|DOSEMS
+DOSVIDEO=purple|3|DOSVIDEO
+DOSCOLOUR=mono|3|DOSCOLOUR
+just words|3|just words
+CASES
+rm -rf "$dest/config" "$dest/home"
+
+page="$dest/usr/share/man/man1/tolvane.1"
+if command -v man >/dev/null; then
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  rendered=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
+elif command -v groff >/dev/null; then
+  warnings=$(groff -man -ww -z "$page" 2>&1)
+  rendered=$(groff -man -Tutf8 "$page" 2>/dev/null)
+else
+  fail "neither man nor groff is installed"
+fi
+[ -z "$warnings" ] || fail "the manual page gives warnings: $warnings"
+printf '%s\n' "$rendered" | grep -q "SYNOPSIS" || fail "the manual page did not format"
+
+make -s -C "$src" uninstall BUILD="$build" DESTDIR="$dest" PREFIX=/usr || fail "make uninstall"
+left=$(find "$dest" -type f -o -type l)
+[ -z "$left" ] || fail "left after uninstall: $left"
+echo "ok"

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The installed tolvane command in tmux at 80 x 25, with HOME and the XDG
+# folders in a temporary place: the first start lays out the TOLVANE folder
+# from the installed disk and shows the menu through GO.BAT, with the start
+# time from the settings file; Esc ends it with code 0. A second start keeps
+# the menu that is there (changed in between with tolvane import), and the
+# environment wins over the settings file. tolvane MENU.DAT shows that menu
+# of the folder, which Esc does not leave, as with TOLVANE.EXE's argument.
+set -u
+. "$(dirname "$0")/lib/tmux.sh"
+build=$(cd "${1:-build}" && pwd)
+
+tmp=$(mktemp -d)
+session="tolvane-installed-$$"
+trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$tmp"' EXIT
+DESTDIR="$tmp/root" cmake --install "$build" --prefix /usr >/dev/null || { echo "FAIL: install"; exit 1; }
+tolvane="$tmp/root/usr/bin/tolvane"
+home="$tmp/home"
+data="$tmp/data"
+mkdir -p "$home" "$tmp/config/tolvane"
+printf '# test settings\nDOSCLOCK=1993-03-09T10:00:00\n' > "$tmp/config/tolvane/tolvane.conf"
+printf 'leak:libtinfo\nleak:libncurses\n' > "$tmp/lsan.supp"
+export LSAN_OPTIONS="suppressions=$tmp/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+user_env="HOME='$home' XDG_DATA_HOME='$data' XDG_CONFIG_HOME='$tmp/config' LSAN_OPTIONS='$LSAN_OPTIONS'"
+
+# start [ENV...] [-- ARGS...]: tolvane in a fresh tmux session, its exit
+# code into $tmp/code.
+start() {
+  local env=() args=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do env+=("$1"); shift; done
+  [ $# -gt 0 ] && shift && args=("$@")
+  tmux kill-session -t "$session" 2>/dev/null
+  rm -f "$tmp/code"
+  tmux new-session -d -s "$session" -x 80 -y 25 \
+    "cd '$tmp' && env -u DOSDRIVES -u DOSCLOCK $user_env ${env[*]} '$tolvane' ${args[*]}; echo \$? > '$tmp/code'; sleep 30"
+}
+exit_code() {
+  for _ in $(seq 200); do [ -e "$tmp/code" ] && break; sleep 0.1; done
+  [ -e "$tmp/code" ] || fail "tolvane did not end"
+  cat "$tmp/code"
+}
+
+# ---- First start: the folder is laid out, the menu shows.
+start
+wait_for "TOLVANE demonstration menu" || fail "no menu on the first start"
+wait_for "A Command shell (bash)" || fail "entry A missing"
+screen | sed -n 2p | grep -q "^Tuesday March 9, 1993" || fail "the settings file's DOSCLOCK was not used"
+disk="$tmp/root/usr/lib/tolvane/disk"
+for f in TOLVANE.EXE GO.BAT MENUCOLS.DAT; do
+  cmp -s "$disk/$f" "$data/tolvane/$f" || fail "$f not laid out from the disk"
+done
+cmp -s "$disk/DEFAULT.DAT" "$data/tolvane/KERLOM.DAT" || fail "DEFAULT.DAT not laid out as KERLOM.DAT"
+tmux send-keys -t "$session" Escape
+[ "$(exit_code)" = 0 ] || fail "exit code $(cat "$tmp/code") after Esc"
+
+# ---- The menu changed in between is kept; the environment wins.
+env HOME="$home" XDG_DATA_HOME="$data" "$tolvane" export > "$tmp/menu.txt" || fail "export"
+sed -i 's/TOLVANE demonstration menu/Kept between starts/' "$tmp/menu.txt"
+env HOME="$home" XDG_DATA_HOME="$data" "$tolvane" import "$tmp/menu.txt" || fail "import"
+start DOSCLOCK=1992-03-02T13:05:09
+wait_for "Kept between starts" || fail "the second start did not keep the menu"
+screen | grep -q "TOLVANE demonstration menu" && fail "the shipped menu came back"
+screen | sed -n 2p | grep -q "^Monday March 2, 1992" || fail "the environment did not win over the settings file"
+tmux send-keys -t "$session" Escape
+[ "$(exit_code)" = 0 ] || fail "exit code $(cat "$tmp/code") after Esc on the second start"
+
+# ---- A menu file of the folder named on the command line.
+printf '[menu]\ntitle1 = "The named menu"\n[entry 1]\nname = "Only entry"\n' > "$tmp/named.txt"
+env HOME="$home" XDG_DATA_HOME="$data" "$tolvane" import "$tmp/named.txt" NAMED.DAT || fail "import NAMED.DAT"
+start -- NAMED.DAT
+wait_for "The named menu" || fail "tolvane NAMED.DAT did not show that menu"
+wait_for "A Only entry" || fail "the named menu's entry is missing"
+# Esc only redraws that menu; F1 after it shows that the program went on.
+tmux send-keys -t "$session" Escape F1
+wait_for "F2 add, delete or edit menu entries" || fail "the named menu ended on Esc"
+[ ! -e "$tmp/code" ] || fail "tolvane NAMED.DAT ended on Esc"
+
+echo "ok"
