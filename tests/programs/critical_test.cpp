@@ -245,13 +245,12 @@ TEST(Critical, WriteProtectedDriveRetriedThenAborted) {
   m.config.drives[0].read_only = true;
   m.Boot();
   m.Keys(" A");
-  const int code = m.Run_Body([&] {
+  m.Run_Body_Ending(150, [&] {
     Install_Critical_Handler();
     rt::File f;
     rt::Assign(f, "A:NEW.DAT");
     rt::Rewrite(f, 1);
   });
-  EXPECT_EQ(code, 150);
   EXPECT_EQ(headless::Keys_Left(), 0u);
   EXPECT_FALSE(std::filesystem::exists(m.dir / "floppy" / "NEW.DAT"));
 }
