@@ -3,7 +3,6 @@
 // right edge and scroll inside it, the Ctrl-Break switch and the snow check.
 #include "machine/console.h"
 
-#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -26,8 +25,6 @@ struct State {
   bool check_snow = false;
   std::uint8_t pending_scan = 0;
   bool has_pending = false;
-  std::uint16_t sound_hz = 0;
-  std::int64_t sound_started_ms = 0;
 };
 State S;
 
@@ -117,11 +114,6 @@ void Validate() {
   if (S.right >= cols || S.left > S.right || S.bottom >= Rows() || S.top > S.bottom) {
     S.left = 0; S.top = 0; S.right = cols - 1; S.bottom = Rows() - 1;
   }
-}
-
-std::int64_t Now_Ms() {
-  const auto n = bios::hw::Clock_Now();
-  return n.seconds * 1000 + n.milliseconds;
 }
 }  // namespace
 
@@ -241,20 +233,6 @@ char Read_Key() {
     return char(0);
   }
   return char(ch);
-}
-
-void Sound(std::uint16_t hz) {
-  if (S.sound_hz) No_Sound();
-  S.sound_hz = hz;
-  S.sound_started_ms = Now_Ms();
-  if (bios::hw::Terminal()) host::Ring_Bell();
-}
-
-void No_Sound() {
-  if (!S.sound_hz) return;
-  const std::int64_t len = Now_Ms() - S.sound_started_ms;
-  bios::hw::Record_Beep(S.sound_hz, std::uint16_t(len < 0 ? 0 : len > 65535 ? 65535 : len));
-  S.sound_hz = 0;
 }
 
 void Delay(std::uint16_t ms) { bios::Delay(ms); }
