@@ -14,7 +14,7 @@ exe="$work/TOLVANE.EXE"
 
 start_session "$work" "C=$work,Z=$build/z:ro" DOSCLOCK=1992-03-02T09:00:00 TERM=xterm-256color "$exe"
 wait_for "Quenbys' TOLVANE  Version 2.4"
-sleep 0.5
+steady_screen || fail "the main screen did not settle"
 # Rows 1 to 24 with their colours: the clock on row 25 ticks on.
 before=$(screen -e | head -24)
 
@@ -32,13 +32,7 @@ row7=$(sed -n 7p <<<"$shown")
 
 tmux send-keys -t "$session" F10
 wait_gone "H E L P"
-sleep 0.3
-after=$(screen -e | head -24)
-if [ "$before" != "$after" ]; then
-  echo "the screen did not come back as it was" >&2
-  diff <(echo "$before") <(echo "$after") >&2 || true
-  exit 1
-fi
+wait_screen "$before" 5 || fail "the screen did not come back as it was"
 
 tmux send-keys -t "$session" Escape
 expect_exit 0 "after Esc"

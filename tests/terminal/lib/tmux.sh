@@ -8,6 +8,9 @@
 #   fail MESSAGE                    fails with the message and the screen
 #   wait_for TEXT [SECONDS]         waits until TEXT is on the screen
 #   wait_gone TEXT [SECONDS]        waits until TEXT has left the screen
+#   wait_screen TEXT [SECONDS]      waits until rows 1 to 24 (colours included)
+#                                   are TEXT; prints the difference if not
+#   steady_screen [SECONDS]         waits until rows 1 to 24 stop changing
 #   use_build DIR                   sets $build and $disk (the distribution disk)
 #   need FILE...                    fails unless each file exists
 #   temp_dir                        a new empty folder, removed at the end
@@ -77,6 +80,31 @@ wait_gone() {
   done
   echo "timed out waiting for this to go: $1" >&2
   screen >&2
+  return 1
+}
+
+# Rows 1 to 24 with their colours: row 25 holds a ticking clock on the
+# menu screens.
+_rows() { screen -e | head -24; }
+
+wait_screen() {
+  for _ in $(seq 1 $((${2:-20} * 10))); do
+    [ "$(_rows)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  diff <(printf '%s\n' "$1") <(_rows) >&2
+  return 1
+}
+
+steady_screen() {
+  local last now
+  last=$(_rows)
+  for _ in $(seq 1 $((${1:-20} * 5))); do
+    sleep 0.2
+    now=$(_rows)
+    [ "$now" = "$last" ] && return 0
+    last=$now
+  done
   return 1
 }
 
