@@ -23,6 +23,8 @@
 #   expect_exit CODE WHEN           fails unless the program ends with CODE
 #   still_running                   true while the program has not ended
 #   at_exit SHELL-COMMAND           runs the command when the script ends
+# A script that sets its own EXIT trap keeps it: the library runs its own
+# clean-up after that trap (see _keep_exit_trap).
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
 
 test_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-term.XXXXXX") || { echo "no temporary folder"; exit 1; }
@@ -34,17 +36,32 @@ at_exit_commands=()
 # of the environment is fixed when the server starts, so what would change
 # the programs' colours or the tmux client is left out.
 unset TMUX COLORTERM
-tmux() { command tmux -f /dev/null -S "$tmux_socket" "$@"; }
+tmux() {
+  _keep_exit_trap
+  command tmux -f /dev/null -S "$tmux_socket" "$@"
+}
 
 at_exit() { at_exit_commands+=("$1"); }
 _tmux_lib_exit() {
   local c
   for c in "${at_exit_commands[@]}"; do eval "$c" || true; done
-  tmux kill-server 2>/dev/null || true
+  command tmux -S "$tmux_socket" kill-server 2>/dev/null || true
   chmod -R u+rwx "$test_tmp" 2>/dev/null || true
   rm -rf "$test_tmp"
 }
 trap _tmux_lib_exit EXIT
+
+# A script's own `trap ... EXIT` replaces the library's clean-up; the next
+# tmux call puts it back, after the script's command.
+_keep_exit_trap() {
+  local current theirs
+  current=$(trap -p EXIT)
+  case $current in *_tmux_lib_exit*) return 0 ;; esac
+  theirs=${current#trap -- }
+  theirs=${theirs% EXIT}
+  eval "theirs=$theirs"
+  trap -- "$theirs"$'\n''_tmux_lib_exit' EXIT
+}
 
 # Under the leak checker of a sanitizer build, what the curses library keeps
 # of the terminal description until the process ends is no leak of ours.
