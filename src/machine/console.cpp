@@ -3,7 +3,6 @@
 // right edge and scroll inside it, the Ctrl-Break switch and the snow check.
 #include "machine/console.h"
 
-#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -25,8 +24,6 @@ struct State {
   bool check_snow = false;
   std::uint8_t pending_scan = 0;
   bool has_pending = false;
-  std::uint16_t sound_hz = 0;
-  std::int64_t sound_started_ms = 0;
 };
 State S;
 
@@ -116,11 +113,6 @@ void Validate() {
   if (S.right >= cols || S.left > S.right || S.bottom >= Rows() || S.top > S.bottom) {
     S.left = 0; S.top = 0; S.right = cols - 1; S.bottom = Rows() - 1;
   }
-}
-
-std::int64_t Now_Ms() {
-  const auto n = bios::hw::Clock_Now();
-  return n.seconds * 1000 + n.milliseconds;
 }
 }  // namespace
 
@@ -250,20 +242,6 @@ char Read_Key() {
     return char(0);
   }
   return char(ch);
-}
-
-void Sound(std::uint16_t hz) {
-  if (S.sound_hz) No_Sound();
-  S.sound_hz = hz;
-  S.sound_started_ms = Now_Ms();
-  bios::hw::Ring_Bell();
-}
-
-void No_Sound() {
-  if (!S.sound_hz) return;
-  const std::int64_t len = Now_Ms() - S.sound_started_ms;
-  bios::hw::Record_Beep(S.sound_hz, std::uint16_t(len < 0 ? 0 : len > 65535 ? 65535 : len));
-  S.sound_hz = 0;
 }
 
 void Delay(std::uint16_t ms) { bios::Delay(ms); }

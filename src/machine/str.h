@@ -46,8 +46,6 @@ struct Str {
   unsigned char At(std::size_t i) const {
     return (i >= 1 && i <= Length()) ? static_cast<unsigned char>(ch[i - 1]) : 0;
   }
-
-  static constexpr std::size_t Max() { return N; }
 };
 
 template <std::size_t N, std::size_t M>

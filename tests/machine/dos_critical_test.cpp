@@ -51,13 +51,12 @@ TEST(DosCritical, WriteOnProtectedDriveFailsWith150) {
   m.config.drives[2].read_only = true;
   m.Boot();
   m.Write_File("OLD.DAT", "old");
-  int code = m.Run_Body([] {
+  m.Run_Body_Ending(150, [] {
     Install_Test_Handler(false, false);
     rt::File f;
     rt::Assign(f, "NEW.DAT");
     rt::Rewrite(f, 1);
   });
-  EXPECT_EQ(code, 150);
   EXPECT_EQ(rt::Error_Report().rfind("Runtime error 150 at ", 0), 0u) << rt::Error_Report();
   EXPECT_EQ(seen.calls, 1);
   EXPECT_EQ(seen.regs.ah() & 0x80, 0) << "a disk error";
@@ -66,7 +65,7 @@ TEST(DosCritical, WriteOnProtectedDriveFailsWith150) {
   EXPECT_FALSE(m.Exists("NEW.DAT"));
 
   // Reading is no fault; the I/O result of a failed delete is 150 too.
-  code = m.Run_Body([] {
+  const int code = m.Run_Body([] {
     rt::File f;
     rt::Assign(f, "OLD.DAT");
     rt::Reset(f, 1);

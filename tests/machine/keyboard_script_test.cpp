@@ -102,7 +102,7 @@ TEST(Keyboard, ConsoleGivesExtendedKeysInTwoReads) {
 
 TEST(Keyboard, CtrlBreakEndsTheProgramOnlyWhenTheSwitchIsOn) {
   Test_Machine m;
-  int code = m.Run_Body([] {
+  m.Run_Body_Ending(255, [] {
     con::Set_Check_Break(false);
     headless::Push_Key(0x0000);
     EXPECT_EQ(con::Read_Key(), 3);   // read as character 3
@@ -111,7 +111,6 @@ TEST(Keyboard, CtrlBreakEndsTheProgramOnlyWhenTheSwitchIsOn) {
     con::Read_Key();
     ADD_FAILURE() << "Ctrl-Break did not end the program";
   });
-  EXPECT_EQ(code, 255);
 }
 
 TEST(Keyboard, MouseEventsQueueAsCodes) {

@@ -30,13 +30,16 @@ TEST(Runtime, ExitChainRunsLastAddedFirstOnEveryEnd) {
   };
   for (auto& c : cases) {
     order.clear();
-    int code = m.Run_Body([&] {
+    auto body = [&] {
       rt::Add_Exit_Proc(Exit_A);
       rt::Add_Exit_Proc(Exit_B);
       c.end();
-    });
+    };
+    if (c.code == 0)
+      EXPECT_EQ(m.Run_Body(body), 0);
+    else
+      m.Run_Body_Ending(c.code, body);
     EXPECT_EQ(order, "BA");
-    EXPECT_EQ(code, c.code);
   }
   // Halt inside an exit procedure sets the code and the chain goes on.
   order.clear();
@@ -82,7 +85,7 @@ TEST(Runtime, ErrorReportTextPlaceAndCode) {
     rt::Assign(f, "MISSING.DAT");
     rt::Reset(f, 1);
   };
-  EXPECT_EQ(m.Run_Body(open_missing), 2);
+  m.Run_Body_Ending(2, open_missing);
   std::string first = rt::Error_Report();
   // "Runtime error 2 at XXXX:XXXX." with upper-case hex digits.
   const std::string prefix = "Runtime error 2 at ";
@@ -92,7 +95,7 @@ TEST(Runtime, ErrorReportTextPlaceAndCode) {
   for (std::size_t i = prefix.size(); shaped && i < prefix.size() + 9; ++i)
     if (i != prefix.size() + 4) shaped = hex(first[i]);
   EXPECT_TRUE(shaped) << first;
-  EXPECT_EQ(m.Run_Body(open_missing), 2);
+  m.Run_Body_Ending(2, open_missing);
   EXPECT_EQ(rt::Error_Report(), first) << "the place is stable";
   EXPECT_EQ(m.Run_Body([] {}), 0);
   EXPECT_EQ(rt::Error_Report(), "");
@@ -101,7 +104,7 @@ TEST(Runtime, ErrorReportTextPlaceAndCode) {
 TEST(Runtime, RecordFilesAndIOResults) {
   Test_Machine m;
   m.Write_File("REC.DAT", "aaaabbbbcc");
-  int code = m.Run_Body([] {
+  m.Run_Body_Ending(100, [] {
     rt::File f;
     rt::Assign(f, "REC.DAT");
     rt::Reset(f, 4);
@@ -132,7 +135,6 @@ TEST(Runtime, RecordFilesAndIOResults) {
     rt::Reset(f, 1);
     rt::Block_Read(f, buf, 7);  // ends the program
   });
-  EXPECT_EQ(code, 100);
   EXPECT_EQ(m.Read_File("NEW.DAT"), "xyzXYZ");
 }
 
@@ -144,14 +146,14 @@ TEST(Runtime, ReplaceFileKeepsTheOldOneOnFailure) {
   EXPECT_EQ(std::filesystem::status(m.Path("MENU.DAT")).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   dos::Set_Attributes("MENU.DAT", dos::kReadOnly);
-  EXPECT_EQ(m.Run_Body([] { rt::Replace_File("MENU.DAT", "new", 3, false); }), 5);
+  m.Run_Body_Ending(5, [] { rt::Replace_File("MENU.DAT", "new", 3, false); });
   EXPECT_EQ(m.Read_File("MENU.DAT"), "secret");
   EXPECT_FALSE(m.Exists("MENU.DAT.$$$"));
 }
 
 TEST(Runtime, HeapKeepsItsFreeListAtTheTop) {
   Test_Machine m;
-  int code = m.Run_Body([] {
+  m.Run_Body_Ending(203, [] {
     std::uint32_t a = rt::Get_Mem(100), b = rt::Get_Mem(50), c = rt::Get_Mem(16);
     EXPECT_EQ(a, rt::Heap_Org());
     EXPECT_EQ(b, a + 104) << "sizes round up to 8";
@@ -172,7 +174,6 @@ TEST(Runtime, HeapKeepsItsFreeListAtTheTop) {
     EXPECT_EQ(rt::Max_Avail(), rt::Heap_End() - rt::Heap_Org());
     rt::Get_Mem(rt::Max_Avail() + 8);
   });
-  EXPECT_EQ(code, 203);
 }
 
 struct Counter { int n; char text[7]; };

@@ -238,7 +238,7 @@ TEST(ColourSetup, SavedAfterEveryCompletedChoiceOnly) {
   }
   Test_Machine m;   // no file to save into: the run-time I/O error
   m.Keys("\r\x1b");
-  EXPECT_EQ(2, m.Run_Body([] { Set_Up_Colours(); }));
+  m.Run_Body_Ending(2, [] { Set_Up_Colours(); });
   EXPECT_EQ(0u, rt::Error_Report().find("Runtime error 2 at "));
 }
 

@@ -41,17 +41,18 @@ TEST(Colours, LoadTakesTheLastWholeRecordOrEndsWithTheReport) {
     m.Write_File("MENUCOLS.DAT", c.file);
     Byte first = 0xEE;
     std::uint16_t box = 0xEEEE;
-    int code = m.Run_Body([&] {
+    auto load = [&] {
       Reset_Colours();
       Load_Colours();
       first = Scheme().main_bg;
       box = Box_Style();
-    });
-    EXPECT_EQ(c.code, code);
+    };
     if (c.code == 0) {
+      EXPECT_EQ(0, m.Run_Body(load));
       EXPECT_EQ(c.first, first);
       EXPECT_EQ(c.box_style, box);
     } else {
+      m.Run_Body_Ending(c.code, load);
       EXPECT_EQ(0u, rt::Error_Report().find("Runtime error 100 at "));
     }
   }
@@ -86,7 +87,7 @@ TEST(Colours, EnsureCreatesAnEmptyFileAndSaveNeedsOne) {
   ASSERT_EQ(0, m.Run_Body([] { Ensure_Colour_File(); }));
   EXPECT_TRUE(Zero_Length(m, "MENUCOLS.DAT"));
   std::filesystem::remove(m.Path("MENUCOLS.DAT"));
-  EXPECT_EQ(2, m.Run_Body([] { Save_Colours(); }));
+  m.Run_Body_Ending(2, [] { Save_Colours(); });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "programs/critical/critical.h"
 #include "support/headless.h"
 #include "support/machine_fixture.h"
+#include "support/screen_snapshot.h"
 #include "machine/bios.h"
 #include "machine/console.h"
 #include "machine/dos.h"
@@ -55,15 +56,6 @@ std::string Trim(std::string s) {
 
 // Text of the window's line on `row`, inside the frame (columns 16 to 64).
 std::string Window_Line(int row) { return Trim(headless::Screen_Row(row).substr(15, 49)); }
-
-std::string Whole_Screen() {
-  std::string s;
-  for (int row = 1; row <= 25; ++row) {
-    s += headless::Screen_Row(row);
-    for (int col = 1; col <= 80; ++col) s += char(headless::Attribute_At(col, row));
-  }
-  return s;
-}
 
 struct Window_Case {
   const char* what;
@@ -207,11 +199,11 @@ TEST(Critical, ScreenAndCursorComeBack) {
     Fill_Area(1, 1, 80, 25, 2, 1, 'x');
     Put_Text(20, 9, 15, 4, "under the window");
     Place_Cursor(33, 12);
-    const std::string before = Whole_Screen();
+    const Snapshot before = Take_Snapshot();
     m.Key(0x3920);
     Regs r = Disk_Error(2, 0);
     Critical_Error_Handler(r);
-    EXPECT_EQ(Whole_Screen(), before);
+    EXPECT_EQ(Take_Snapshot(), before);
     EXPECT_EQ(Cursor_Column(), 33);
     EXPECT_EQ(Cursor_Row(), 12);
   });
@@ -245,13 +237,12 @@ TEST(Critical, WriteProtectedDriveRetriedThenAborted) {
   m.config.drives[0].read_only = true;
   m.Boot();
   m.Keys(" A");
-  const int code = m.Run_Body([&] {
+  m.Run_Body_Ending(150, [&] {
     Install_Critical_Handler();
     rt::File f;
     rt::Assign(f, "A:NEW.DAT");
     rt::Rewrite(f, 1);
   });
-  EXPECT_EQ(code, 150);
   EXPECT_EQ(headless::Keys_Left(), 0u);
   EXPECT_FALSE(std::filesystem::exists(m.dir / "floppy" / "NEW.DAT"));
 }

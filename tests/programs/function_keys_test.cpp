@@ -8,6 +8,7 @@
 #include "support/headless.h"
 #include "programs/launch/run_entry.h"
 #include "support/machine_fixture.h"
+#include "support/screen_snapshot.h"
 #include "programs/shell/function_keys.h"
 #include "programs/shell/main_loop.h"
 #include "programs/menu/menu_file.h"
@@ -18,15 +19,6 @@ std::vector<std::string> launched;
 std::int16_t Fake_Launcher(std::string_view command, bool, Notifier, std::string_view) {
   launched.emplace_back(command);
   return 0;
-}
-
-std::string Whole_Screen() {
-  std::string s;
-  for (int row = 1; row <= 25; ++row) {
-    s += headless::Screen_Row(row);
-    for (int col = 1; col <= 80; ++col) s += char(headless::Attribute_At(col, row));
-  }
-  return s;
 }
 
 struct Hook_Case {
@@ -67,7 +59,7 @@ TEST(FunctionKeys, DispatchTable) {
       Launcher_Slot() = Fake_Launcher;
       launched.clear();
       Put_Text(1, 1, 7, 0, "the main screen");
-      const std::string before = Whole_Screen();
+      const Snapshot before = Take_Snapshot();
       m.Keys(c.keys);
 
       Byte key = c.key;
@@ -83,7 +75,7 @@ TEST(FunctionKeys, DispatchTable) {
         EXPECT_EQ(m.Read_File("KERLOM.DAT").size(), 3032u);
       }
       if (c.screen_kept) {
-        EXPECT_EQ(Whole_Screen(), before);
+        EXPECT_EQ(Take_Snapshot(), before);
       }
       EXPECT_EQ(headless::Keys_Left(), 0u);
       EXPECT_EQ(Windows_Open(), 0);
@@ -106,7 +98,7 @@ TEST(FunctionKeys, ProtectedEntryAsksInAWindow) {
       Table().password_flag[2] = "Y";
       Table().entry_password[2] = "Key4";
       Put_Text(1, 1, 7, 0, "the main screen");
-      const std::string before = Whole_Screen();
+      const Snapshot before = Take_Snapshot();
       m.Keys(c.typed);
       Byte key = kF2;
       std::int16_t choice = 3, code = 0;
@@ -114,7 +106,7 @@ TEST(FunctionKeys, ProtectedEntryAsksInAWindow) {
       EXPECT_EQ(key, c.key_after);
       EXPECT_EQ(choice, 0);
       EXPECT_EQ(Windows_Open(), 0);
-      EXPECT_EQ(Whole_Screen(), before) << "the password window is closed in both cases";
+      EXPECT_EQ(Take_Snapshot(), before) << "the password window is closed in both cases";
       EXPECT_EQ(m.Exists("KERLOM.DAT"), c.key_after == kEnter) << "saved only after the entry's form";
     });
   }

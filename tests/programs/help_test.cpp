@@ -7,17 +7,9 @@
 #include "programs/editors/help.h"
 #include "support/headless.h"
 #include "support/machine_fixture.h"
+#include "support/screen_snapshot.h"
 
 namespace {
-
-std::string Whole_Screen() {
-  std::string s;
-  for (int row = 1; row <= 25; ++row) {
-    s += headless::Screen_Row(row);
-    for (int col = 1; col <= 80; ++col) s += char(headless::Attribute_At(col, row));
-  }
-  return s;
-}
 
 void Use_Help_Colours() {
   Reset_Colours();
@@ -48,11 +40,22 @@ TEST(Help, KeyLinesTitleAndFooter) {
     EXPECT_EQ(headless::Attribute_At(30, 19), 0x70);
     EXPECT_EQ(headless::Char_At(1, 5), 218);
     EXPECT_EQ(headless::Attribute_At(1, 5), 0x1B);
-    // Three credit lines in the help text colours.
-    for (int row = 15; row <= 17; ++row) {
-      const std::string r = headless::Screen_Row(row);
-      EXPECT_NE(r.substr(1, 78).find_first_not_of(' '), std::string::npos) << "row " << row;
-      EXPECT_EQ(headless::Attribute_At(int(r.find_first_not_of(' ', 1)) + 1, row), 0x1E);
+    // The three credit lines, each centred between columns 1 and 80 in the
+    // help text colours, the rest of its row inside the frame blank.
+    const struct {
+      int row, column;
+      std::string text;
+    } credits[] = {
+        {15, 17, "TOLVANE, the DOS program menu, rebuilt in C++20"},
+        {16, 9, "for Linux terminals, over a DOS and PC BIOS machine of its own"},
+        {17, 12, "Its screens, keys and menu files work as they always did"},
+    };
+    for (const auto& c : credits) {
+      std::string row(78, ' ');
+      row.replace(std::size_t(c.column - 2), c.text.size(), c.text);
+      EXPECT_EQ(headless::Screen_Row(c.row).substr(1, 78), row) << "row " << c.row;
+      for (int column = c.column; column < c.column + int(c.text.size()); ++column)
+        EXPECT_EQ(headless::Attribute_At(column, c.row), 0x1E) << "row " << c.row << ", column " << column;
     }
   });
 }
@@ -66,10 +69,10 @@ TEST(Help, AnyKeyRestoresTheScreen) {
       Fill_Area(1, 1, 80, 25, 3, 1, 176);
       Put_Text(10, 10, 15, 4, "the main menu");
       Place_Cursor(12, 20);
-      const std::string before = Whole_Screen();
+      const Snapshot before = Take_Snapshot();
       m.Key(word);
       Show_Help();
-      EXPECT_EQ(Whole_Screen(), before);
+      EXPECT_EQ(Take_Snapshot(), before);
       EXPECT_EQ(Windows_Open(), 0);
       EXPECT_EQ(headless::Keys_Left(), 0u);
     });

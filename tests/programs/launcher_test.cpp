@@ -291,12 +291,11 @@ TEST(Run_Swapped, RefusesWhenTheFreeListDoesNotFitInTheHeap) {
 
 TEST(Run_Swapped, AnImageThatCannotComeBackEndsWithCodeOneAndNoSwapFileLeft) {
   Launch_Machine lm({"DOSEMS=off", "CHILD_TRUNCATE_SWAP=1"});
-  const int code = lm.m.Run_Body([] {
+  lm.m.Run_Body_Ending(1, [] {
     Launcher_Init();
     Run_Swapped("C:\\CHILD.EXE", false, nullptr, "KWZ.$$$");
     ADD_FAILURE() << "the program went on after a failed read-back";
   });
-  EXPECT_EQ(code, 1);
   EXPECT_EQ(rt::Error_Report(), "");
   EXPECT_NE(lm.Report().find("truncated"), std::string::npos);
   EXPECT_FALSE(lm.m.Exists("KWZ.$$$"));

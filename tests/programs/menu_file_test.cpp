@@ -105,13 +105,12 @@ TEST(MenuFile, FileErrorsEndTheProgramWithTheReport) {
     if (c.read_only)
       std::filesystem::permissions(m.Path("KERLOM.DAT"), std::filesystem::perms::owner_read);
     const bool save = c.save;
-    int code = m.Run_Body([save] {
+    m.Run_Body_Ending(c.code, [save] {
       Clear_Table();
       Table().title1 = "new";
       Loop().menu_file = "KERLOM.DAT";
       if (save) Save_Menu(); else Load_Menu("KERLOM.DAT");
     });
-    EXPECT_EQ(c.code, code);
     EXPECT_EQ(0u, rt::Error_Report().find("Runtime error " + std::to_string(c.code) + " at "));
     EXPECT_EQ(c.bytes, m.Read_File("KERLOM.DAT"));
   }
@@ -123,13 +122,12 @@ TEST(MenuFile, ADirectoryOfTheMenuFileNameIsNotReplaced) {
   Test_Machine m;
   std::filesystem::create_directory(m.Path("WORK.DAT"));
   m.Write_File("WORK.DAT/KEEP", "kept");
-  int code = m.Run_Body([] {
+  m.Run_Body_Ending(5, [] {
     Clear_Table();
     Loop().menu_file = "WORK.DAT";
     Save_Menu();
   });
-  EXPECT_NE(0, code);
-  EXPECT_EQ(0u, rt::Error_Report().find("Runtime error " + std::to_string(code) + " at "));
+  EXPECT_EQ(0u, rt::Error_Report().find("Runtime error 5 at "));
   EXPECT_EQ("kept", m.Read_File("WORK.DAT/KEEP"));
 }
 

@@ -154,8 +154,8 @@ TEST_F(Run_Entry_Test, MissingDriveOrDirectoryEndsWithTheRuntimeError) {
   };
   for (const Case& c : cases) {
     calls.clear();
-    const int code = m.Run_Body([&] { Run_First(c.entry); });
-    EXPECT_EQ(code, c.code) << c.entry.drive << ":" << c.entry.path;
+    SCOPED_TRACE(std::string(c.entry.drive) + ":" + c.entry.path);
+    m.Run_Body_Ending(c.code, [&] { Run_First(c.entry); });
     EXPECT_TRUE(calls.empty());
     EXPECT_NE(rt::Error_Report().find("Runtime error " + std::to_string(c.code) + " at "), std::string::npos);
   }
@@ -205,9 +205,8 @@ TEST_F(Run_Entry_Test, ChoicesOnAFullDiskKeepsTheOldFileAndReportsTheError) {
   m.Write_File("CHOICES.BAT", old);
   // Whatever is written beside the old file lands on a full disk.
   std::filesystem::create_symlink("/dev/full", m.Path("CHOICES.BAT.$$$"));
-  const int code = m.Run_Body([] { Run_First({"B", "D", "WP", "WP.EXE", "/X", "", ""}); });
-  EXPECT_NE(code, 0);
-  EXPECT_NE(rt::Error_Report().find("Runtime error "), std::string::npos);
+  m.Run_Body_Ending(101, [] { Run_First({"B", "D", "WP", "WP.EXE", "/X", "", ""}); });
+  EXPECT_NE(rt::Error_Report().find("Runtime error 101 "), std::string::npos);
   EXPECT_EQ(m.Read_File("CHOICES.BAT"), old);
 }
 

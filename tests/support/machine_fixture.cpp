@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "machine/boot.h"
 
 namespace {
@@ -13,7 +15,24 @@ std::filesystem::path Make_Temp_Dir() {
   return templ;
 }
 std::function<void()>* current_body = nullptr;
-void Body_Main(const std::vector<std::string>&) { (*current_body)(); }
+bool body_returned = false;
+void Body_Main(const std::vector<std::string>&) {
+  (*current_body)();
+  body_returned = true;
+}
+
+struct Body_Result {
+  bool returned;
+  int code;
+};
+
+Body_Result Run_As_Program(std::function<void()>& body) {
+  current_body = &body;
+  body_returned = false;
+  const int code = rt::Run_Program(Body_Main, {});
+  current_body = nullptr;
+  return {body_returned, code};
+}
 }  // namespace
 
 Test_Machine::Test_Machine(std::vector<std::string> environment, bool boot) : dir(Make_Temp_Dir()) {
@@ -43,11 +62,23 @@ int Test_Machine::Run(rt::Program_Main main, const std::vector<std::string>& arg
   return rt::Run_Program(main, args);
 }
 
-int Test_Machine::Run_Body(std::function<void()> body) {
-  current_body = &body;
-  int code = rt::Run_Program(Body_Main, {});
-  current_body = nullptr;
-  return code;
+int Test_Machine::Run_Body(std::function<void()> body, std::source_location where) {
+  const Body_Result r = Run_As_Program(body);
+  if (!r.returned)
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+        << "the program ended with exit code " << r.code << " before the body returned "
+        << rt::Error_Report();
+  return r.code;
+}
+
+void Test_Machine::Run_Body_Ending(int exit_code, std::function<void()> body, std::source_location where) {
+  const Body_Result r = Run_As_Program(body);
+  if (r.returned)
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+        << "the body returned; the program should have ended with exit code " << exit_code;
+  else if (r.code != exit_code)
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+        << "the program ended with exit code " << r.code << ", not " << exit_code << " " << rt::Error_Report();
 }
 
 void Test_Machine::Write_File(const std::string& name, const std::string& bytes) const {

@@ -3,11 +3,14 @@
 //   m.Write_File("KERLOM.DAT", bytes);
 //   m.Keys("\x1b");                       // or headless::Push_Key(...)
 //   int code = m.Run(Tolvane_Main, {});   // runs a program to its end
+//   m.Run_Body([] { Save_Menu(); });       // code that must return
+//   m.Run_Body_Ending(2, [] { Save_Colours(); });  // code that must end the program with 2
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -37,8 +40,15 @@ struct Test_Machine {
   void Boot();          // boots (again) with `config`
   // Runs a program main on the machine to its end; gives the exit code.
   int Run(rt::Program_Main main, const std::vector<std::string>& args = {});
-  // Runs any code as the body of a program (PSP, heap and data segment set up).
-  int Run_Body(std::function<void()> body);
+  // Runs any code as the body of a program (PSP, heap and data segment set
+  // up) and gives the exit code. The body must return: one that ends the
+  // program before it returns fails the test, as the checks after the point
+  // where it ended never ran.
+  int Run_Body(std::function<void()> body, std::source_location where = std::source_location::current());
+  // Runs code that must end the program with `exit_code` before it returns;
+  // a body that returns, or ends with another code, fails the test.
+  void Run_Body_Ending(int exit_code, std::function<void()> body,
+                       std::source_location where = std::source_location::current());
 
   void Keys(const std::string& text) { headless::Push_Text(text); }
   void Key(std::uint16_t word) { headless::Push_Key(word); }

@@ -1,39 +1,24 @@
 #!/usr/bin/env bash
-# INSTALL.EXE from the distribution disk in tmux at 80 x 25, with the disk as
-# drive A: (current, write-protected) and an empty folder as drive C:. The
-# questions answered in lower case and a new directory name, the confirmation,
-# the success window, the copies byte for byte and exit code 0; Esc at the
-# welcome window ends with 1; the current drive as destination shows the
-# error window and ends with 0, copying nothing.
+# INSTALL.EXE from a copy of the distribution disk in tmux at 80 x 25, the
+# copy as drive A: (current, write-protected) and an empty folder as drive C:.
+# The questions answered in lower case and a new directory name, the
+# confirmation, the success window, the copies byte for byte and exit code 0;
+# Esc at the welcome window ends with 1; the current drive as destination
+# shows the error window and ends with 0, copying nothing.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
-build=$(cd "${1:-build}" && pwd)
-disk="$build/disk"
-exe="$disk/INSTALL.EXE"
-for f in "$exe" "$disk/TOLVANE.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$disk/DEFAULT.DAT"; do
-  [ -e "$f" ] || { echo "missing $f"; exit 1; }
-done
+use_build "${1:-build}"
+need "$disk/INSTALL.EXE" "$disk/TOLVANE.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$disk/DEFAULT.DAT"
 
-hard=$(mktemp -d)      # drive C:
-state=$(mktemp -d)     # outside the machine: the exit code
+floppy=$(temp_dir)     # drive A:, a copy of the disk
+copy_disk "$floppy"
+exe="$floppy/INSTALL.EXE"
+hard=$(temp_dir)       # drive C:
 session="tolvane-install-$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$hard" "$state"' EXIT
-# Under the leak checker of a sanitizer build, what the curses library keeps
-# of the terminal description until the process ends is no leak of ours.
-printf 'leak:libtinfo\nleak:libncurses\n' > "$state/lsan.supp"
-export LSAN_OPTIONS="suppressions=$state/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 start() {
-  tmux kill-session -t "$session" 2>/dev/null
-  rm -f "$state/code"
-  tmux new-session -d -s "$session" -x 80 -y 25 \
-    "cd '$disk' && LSAN_OPTIONS='$LSAN_OPTIONS' DOSDRIVES='A=$disk:ro,C=$hard' DOSCLOCK=1993-03-09T10:00:00 DOSVER=3.30 '$exe'; echo \$? > '$state/code'; sleep 30"
+  start_session "$floppy" "A=$floppy:ro,C=$hard" DOSCLOCK=1993-03-09T10:00:00 DOSVER=3.30 "$exe"
   wait_for "Tolvane will now be installed on your hard disk" || fail "no welcome window"
-}
-exit_code() {
-  for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
-  [ -e "$state/code" ] || fail "INSTALL did not end"
-  cat "$state/code"
 }
 
 # ---- A whole installation into C:\MENU.
@@ -64,11 +49,11 @@ s=$(screen)
 tmux send-keys -t "$session" Enter
 wait_for "Tolvane is now installed on your hard disk" || fail "no success window"
 tmux send-keys -t "$session" Space
-[ "$(exit_code)" = 0 ] || fail "exit code $(cat "$state/code") after the installation"
+expect_exit 0 "after the installation"
 for f in TOLVANE.EXE GO.BAT MENUCOLS.DAT; do
-  cmp -s "$disk/$f" "$hard/MENU/$f" || fail "$f not copied byte for byte"
+  cmp -s "$floppy/$f" "$hard/MENU/$f" || fail "$f not copied byte for byte"
 done
-cmp -s "$disk/DEFAULT.DAT" "$hard/MENU/KERLOM.DAT" || fail "DEFAULT.DAT not copied as KERLOM.DAT"
+cmp -s "$floppy/DEFAULT.DAT" "$hard/MENU/KERLOM.DAT" || fail "DEFAULT.DAT not copied as KERLOM.DAT"
 [ -x "$hard/MENU/TOLVANE.EXE" ] || fail "the installed TOLVANE.EXE cannot be started"
 [ "$(ls "$hard/MENU" | sort | tr '\n' ' ')" = "GO.BAT KERLOM.DAT MENUCOLS.DAT TOLVANE.EXE " ] ||
   fail "other files in C:\\MENU: $(ls "$hard/MENU")"
@@ -77,7 +62,7 @@ cmp -s "$disk/DEFAULT.DAT" "$hard/MENU/KERLOM.DAT" || fail "DEFAULT.DAT not copi
 rm -rf "${hard:?}"/*
 start
 tmux send-keys -t "$session" Escape
-[ "$(exit_code)" = 1 ] || fail "exit code $(cat "$state/code") after Esc at the welcome window"
+expect_exit 1 "after Esc at the welcome window"
 [ -z "$(ls -A "$hard")" ] || fail "something was made after Esc"
 
 # ---- The current drive A: as destination.
@@ -93,7 +78,7 @@ wait_for "Press ENTER to confirm choices ESC to alter" || fail "no confirmation 
 tmux send-keys -t "$session" Enter
 wait_for "An error has occured in the installation procedure" || fail "no error window"
 tmux send-keys -t "$session" Space
-[ "$(exit_code)" = 0 ] || fail "exit code $(cat "$state/code") after the error window"
+expect_exit 0 "after the error window"
 [ -z "$(ls -A "$hard")" ] || fail "something was made on C:"
-[ ! -e "$disk/TOLVANE" ] || fail "a directory was made on the disk"
+[ ! -e "$floppy/TOLVANE" ] || fail "a directory was made on the disk"
 echo "ok"

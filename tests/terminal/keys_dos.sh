@@ -3,19 +3,16 @@
 # output; F4 starts the host shell, and `exit` comes back to the menu.
 set -eu
 . "$(dirname "$0")/lib/tmux.sh"
-build=$(cd "${1:?build directory}" && pwd)
-exe="$build/disk/TOLVANE.EXE"
-[ -x "$exe" ] || { echo "missing $exe" >&2; exit 1; }
+use_build "${1:?build directory}"
+need "$disk/TOLVANE.EXE" "$disk/MENUCOLS.DAT"
 
-work=$(mktemp -d)
+work=$(temp_dir)
 session="tolvane-keys-dos-$$"
-cleanup() { tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-cp "$build/disk/MENUCOLS.DAT" "$work/" 2>/dev/null || true
+copy_disk "$work" TOLVANE.EXE MENUCOLS.DAT
+exe="$work/TOLVANE.EXE"
 : > "$work/KERLOM.DAT"   # an empty menu
 
-tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" \
-  "env DOSDRIVES='C=$work,Z=$build/z:ro' SHELL=/bin/sh PS1='host\$ ' TERM=xterm-256color '$exe'; echo EXIT=\$?; sleep 30"
+start_session "$work" "C=$work,Z=$build/z:ro" SHELL=/bin/sh 'PS1=host$ ' TERM=xterm-256color "$exe"
 wait_for "Quenbys' TOLVANE  Version 2.4"
 
 # F7: the command line box, an echo through the host shell, the key-wait prompt.
@@ -42,5 +39,5 @@ tmux send-keys -t "$session" Enter
 wait_for "Quenbys' TOLVANE  Version 2.4"
 
 tmux send-keys -t "$session" Escape
-wait_for "EXIT=0"
+expect_exit 0 "after Esc"
 echo "ok"

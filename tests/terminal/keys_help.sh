@@ -3,21 +3,18 @@
 # screen under it comes back exactly, colours included.
 set -eu
 . "$(dirname "$0")/lib/tmux.sh"
-build=$(cd "${1:?build directory}" && pwd)
-exe="$build/disk/TOLVANE.EXE"
-[ -x "$exe" ] || { echo "missing $exe" >&2; exit 1; }
+use_build "${1:?build directory}"
+need "$disk/TOLVANE.EXE" "$disk/MENUCOLS.DAT"
 
-work=$(mktemp -d)
+work=$(temp_dir)
 session="tolvane-keys-help-$$"
-cleanup() { tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-cp "$build/disk/MENUCOLS.DAT" "$work/" 2>/dev/null || true
+copy_disk "$work" TOLVANE.EXE MENUCOLS.DAT
+exe="$work/TOLVANE.EXE"
 : > "$work/KERLOM.DAT"   # an empty menu
 
-tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" \
-  "env DOSDRIVES='C=$work,Z=$build/z:ro' DOSCLOCK=1992-03-02T09:00:00 TERM=xterm-256color '$exe'; echo EXIT=\$?; sleep 30"
+start_session "$work" "C=$work,Z=$build/z:ro" DOSCLOCK=1992-03-02T09:00:00 TERM=xterm-256color "$exe"
 wait_for "Quenbys' TOLVANE  Version 2.4"
-sleep 0.5
+steady_screen || fail "the main screen did not settle"
 # Rows 1 to 24 with their colours: the clock on row 25 ticks on.
 before=$(screen -e | head -24)
 
@@ -34,18 +31,9 @@ row7=$(sed -n 7p <<<"$shown")
 [ "${row7:20:25}" = "F1 context sensitive help" ] || { echo "row 7: $row7" >&2; exit 1; }
 
 tmux send-keys -t "$session" F10
-for _ in $(seq 1 200); do
-  screen | grep -qF "H E L P" || break
-  sleep 0.1
-done
-sleep 0.3
-after=$(screen -e | head -24)
-if [ "$before" != "$after" ]; then
-  echo "the screen did not come back as it was" >&2
-  diff <(echo "$before") <(echo "$after") >&2 || true
-  exit 1
-fi
+wait_gone "H E L P"
+wait_screen "$before" 5 || fail "the screen did not come back as it was"
 
 tmux send-keys -t "$session" Escape
-wait_for "EXIT=0"
+expect_exit 0 "after Esc"
 echo "ok"

@@ -9,18 +9,13 @@
 # the headless tests check that text) and the menu goes on working.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
-build=$(cd "${1:-build}" && pwd)
-disk="$build/disk"
-for f in "$disk/TOLVANE.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$build/z/COMMAND.COM"; do
-  [ -e "$f" ] || { echo "missing $f"; exit 1; }
-done
+use_build "${1:-build}"
+need "$disk/TOLVANE.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$build/z/COMMAND.COM"
 command -v python3 >/dev/null || { echo "python3 is not installed"; exit 1; }
 
-work=$(mktemp -d)      # drive C:
-state=$(mktemp -d)     # outside the machine
+work=$(temp_dir)       # drive C:
 session="tolvane-launch-$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work" "$state"' EXIT
-cp "$disk/TOLVANE.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$work/"
+copy_disk "$work" TOLVANE.EXE GO.BAT MENUCOLS.DAT
 
 # The host programs the entries run: each shows a line, says whether the
 # swap file lies beside it, and waits for Enter.
@@ -66,20 +61,18 @@ put(2934, 48, 0, "Launch test menu")
 open(sys.argv[1], "wb").write(rec)
 PY
 
-start() {  # environment for the machine, then the command
-  tmux kill-session -t "$session" 2>/dev/null
-  rm -f "$state/code"
-  tmux new-session -d -s "$session" -x 80 -y 25 \
-    "cd '$work' && env DOSDRIVES='C=$work,Z=$build/z:ro' DOSEMS=off $1; echo \$? > '$state/code'; sleep 60"
+start() {  # start [NAME=VALUE...] PROGRAM [ARG...]
+  start_session "$work" "C=$work,Z=$build/z:ro" DOSEMS=off "$@"
   wait_for "Launch test menu" || fail "no menu"
   sleep 0.3
 }
 
 # ---- RESIDENT: the program runs in the entry's directory, swapped to a file.
-start "'$build/z/COMMAND.COM' GO.BAT"
+start "$build/z/COMMAND.COM" GO.BAT
 tmux send-keys -t "$session" a
 wait_for "RESIDENT-RAN-IN $work/APPS" || fail "the RESIDENT program did not run in C:\\APPS"
-screen | grep -q "SWAP-FILE-PRESENT 600" || fail "no owner-only swap file beside the program"
+# The program's second line may come a moment after its first.
+wait_for "SWAP-FILE-PRESENT 600" 5 || fail "no owner-only swap file beside the program"
 screen | grep -q "Launch test menu" && fail "the menu is still on the screen while the program runs"
 tmux send-keys -t "$session" Enter
 wait_for "Launch test menu" || fail "no menu after the RESIDENT run"
@@ -93,33 +86,32 @@ tmux send-keys -t "$session" Enter
 wait_for "Launch test menu" || fail "GO did not bring the menu back"
 sleep 0.3
 tmux send-keys -t "$session" Escape
-for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
-[ -e "$state/code" ] || fail "GO.BAT did not end after Esc"
-[ "$(cat "$state/code")" = 0 ] || fail "exit code $(cat "$state/code") after Esc"
+expect_exit 0 "after Esc in the menu that GO.BAT started"
 [ ! -s "$work/CHOICES.BAT" ] || fail "CHOICES.BAT not emptied at the end"
 
 # ---- SIGTERM while a RESIDENT program runs: exit chain, swap file deleted.
-start "'$work/TOLVANE.EXE'"
+start "$work/TOLVANE.EXE"
 tmux send-keys -t "$session" c
 wait_for "SLEEPY-RUNNING" || fail "the sleeping program did not start"
 ls -a "$work/APPS" | grep -q 'KWZ' || fail "no swap file during the run"
 pid=$(pgrep -f "^$work/TOLVANE.EXE" | head -1)
 [ -n "$pid" ] || fail "TOLVANE's process not found"
 kill -TERM "$pid"
-for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
-[ -e "$state/code" ] || fail "TOLVANE did not end on SIGTERM"
-[ "$(cat "$state/code")" != 0 ] || fail "exit code 0 after SIGTERM"
+code=$(wait_exit) || fail "TOLVANE did not end on SIGTERM"
+[ "$code" = 143 ] || fail "exit code $code after SIGTERM (not 128 + 15)"
 ls -a "$work/APPS" | grep -q 'KWZ' && fail "swap file left after SIGTERM"
 kill "$(cat "$work/APPS/SLEEPY.PID")" 2>/dev/null
 
 # ---- COMSPEC empty: nothing runs, no swap file stays, the menu goes on.
-start "env COMSPEC= '$work/TOLVANE.EXE'"
-tmux send-keys -t "$session" a
-sleep 1
-wait_for "Launch test menu" || fail "no menu after the failed run"
+start COMSPEC= "$work/TOLVANE.EXE"
+# F1 after the entry's letter: keys are taken in order, so once the help
+# window is up the run is over (a program that did run would have read F1).
+tmux send-keys -t "$session" a F1
+wait_for "H E L P" || fail "the menu did not go on after the failed run"
 screen | grep -q "RESIDENT-RAN" && fail "a program ran without an interpreter"
 ls -a "$work/APPS" | grep -q 'KWZ' && fail "swap file left after the failed run"
+tmux send-keys -t "$session" Space
+wait_gone "H E L P" || fail "the help window stayed"
 tmux send-keys -t "$session" Escape
-for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
-[ "$(cat "$state/code" 2>/dev/null)" = 0 ] || fail "TOLVANE did not end normally after the failed run"
+expect_exit 0 "after the failed run"
 echo "ok"

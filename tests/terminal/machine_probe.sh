@@ -5,28 +5,20 @@
 # left as it was found.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
-build=$(cd "${1:-build}" && pwd)
+use_build "${1:-build}"
 probe="$build/tests/terminal/term_probe"
-[ -x "$probe" ] || { echo "missing $probe"; exit 1; }
+need "$probe"
 
-state=$(mktemp -d)
+state=$(temp_dir)
 session="tolvane-probe-$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$state"' EXIT
 
 start() {   # start [ENV=value ...]
-  tmux kill-session -t "$session" 2>/dev/null
-  rm -f "$state/code"
-  tmux new-session -d -s "$session" -x 80 -y 25 \
-    "env DOSDRIVES=C=$state $* '$probe'; echo \$? > '$state/code'; sleep 60"
+  start_session "$state" "C=$state" "$@" "$probe"
   wait_for "TERMINAL PROBE" || fail "probe did not start"
 }
 probe_pid() { pgrep -P "$(tmux display -p -t "$session" '#{pane_pid}')" -x term_probe; }
 exit_status() {   # waits for the probe to end; prints its exit status
-  for _ in $(seq 200); do
-    [ -s "$state/code" ] && { cat "$state/code"; return 0; }
-    sleep 0.1
-  done
-  echo "alive"
+  wait_exit || echo "alive"
 }
 
 # ---- glyphs and placement
@@ -125,11 +117,11 @@ tmux send-keys -t "$session" q
 # ---- a run ended by a signal: nothing of it is left on the terminal, which
 # is given back with the modes found (stty before and after, in the pane)
 start_child() {   # start_child CHILD-COMMAND
-  tmux kill-session -t "$session" 2>/dev/null
-  rm -f "$state/code" "$state/before" "$state/after" "$state/grandchild"
+  rm -f "$state/before" "$state/after" "$state/grandchild"
   printf '%s' "$1" > "$state/child"
-  tmux new-session -d -s "$session" -x 80 -y 25 \
-    "stty -a > '$state/before'; env DOSDRIVES=C=$state PROBE_CHILD=\"\$(cat '$state/child')\" '$probe'; echo \$? > '$state/code'; stty -a > '$state/after'; sleep 60"
+  start_command "$state" \
+    "stty -a > '$state/before'; env DOSDRIVES=C=$state PROBE_CHILD=\"\$(cat '$state/child')\" '$probe'" \
+    "stty -a > '$state/after'"
   wait_for "TERMINAL PROBE" || fail "probe did not start"
   tmux send-keys -t "$session" r
   wait_for "CHILD RUNNING" || fail "the child did not start"
@@ -165,7 +157,10 @@ tmux send-keys -t "$session" C-z
 sleep 0.3
 tmux send-keys -t "$session" C-c
 wait_for "AFTER THE RUN" || fail "Ctrl-C during a run did not end the run"
-[ "$(exit_status)" = alive ] || fail "Ctrl-C during a run ended the program"
+# The program still reads keys: it answers one, and its process is there.
+tmux send-keys -t "$session" w
+wait_for "LAST KEY 1177" || fail "no key read after Ctrl-C during a run"
+still_running && kill -0 "$(probe_pid)" 2>/dev/null || fail "Ctrl-C during a run ended the program"
 tmux send-keys -t "$session" q
 [ "$(exit_status)" = 0 ] || fail "q after a run"
 terminal_as_found "after a run and q"

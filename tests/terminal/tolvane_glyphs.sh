@@ -5,15 +5,11 @@
 # screen around them stays as drawn.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
-build=$(cd "${1:-build}" && pwd)
-exe="$build/disk/TOLVANE.EXE"
-[ -x "$exe" ] || { echo "missing $exe"; exit 1; }
+use_build "${1:-build}"
+need "$disk/TOLVANE.EXE" "$disk/MENUCOLS.DAT"
 
-work=$(mktemp -d)
-state=$(mktemp -d)
+work=$(temp_dir)
 session="tolvane-glyphs-$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work" "$state"' EXIT
-printf 'leak:libtinfo\nleak:libncurses\n' > "$state/lsan.supp"   # the curses library's, under a sanitizer
 
 # Entry 1's name (9 bytes) at offset 0, title line 1 (2 bytes) at 2934.
 {
@@ -22,17 +18,16 @@ printf 'leak:libtinfo\nleak:libncurses\n' > "$state/lsan.supp"   # the curses li
   printf '\x02\x0e\xfe'
   head -c $((3032 - 2937)) /dev/zero
 } > "$work/KERLOM.DAT"
-cp "$build/disk/MENUCOLS.DAT" "$work/MENUCOLS.DAT"
+copy_disk "$work" TOLVANE.EXE MENUCOLS.DAT
+exe="$work/TOLVANE.EXE"
 
-tmux new-session -d -s "$session" -x 80 -y 25 \
-  "cd '$work' && LSAN_OPTIONS='suppressions=$state/lsan.supp' DOSDRIVES='C=$work' '$exe'; echo \$? > '$state/code'; sleep 30"
-for _ in $(seq 200); do tmux capture-pane -p -t "$session" | grep -q 'p.m.\|a.m.' && break; sleep 0.1; done
-s=$(tmux capture-pane -p -t "$session")
+start_session "$work" "C=$work" "$exe"
+for _ in $(seq 200); do screen | grep -q 'p\.m\.\|a\.m\.' && break; sleep 0.1; done
+s=$(screen)
 printf '%s\n' "$s" | grep -qF 'A ←[2J•X¢♪◙' || fail "entry name not shown as CP437 glyphs"
 printf '%s\n' "$s" | grep -qF '♫■' || fail "title not shown as CP437 glyphs"
 [[ "$(printf '%s\n' "$s" | sed -n 1p)" == *"Quenbys' TOLVANE  Version 2.4"* ]] || fail "banner gone"
 [ "$(printf '%s\n' "$s" | wc -l)" -le 25 ] || fail "the screen scrolled"
 tmux send-keys -t "$session" Escape
-for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
-[ "$(cat "$state/code" 2>/dev/null)" = 0 ] || fail "exit code $(cat "$state/code" 2>/dev/null)"
+expect_exit 0 "after Esc"
 echo "ok"

@@ -4,26 +4,16 @@
 # opens the sub-menu, Esc goes back, Esc ends; then the exit code and files.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
-build=$(cd "${1:-build}" && pwd)
-disk="$build/disk"
-exe="$disk/TOLVANE.EXE"
-for f in "$exe" "$disk/DEFAULT.DAT" "$disk/MENUCOLS.DAT"; do
-  [ -e "$f" ] || { echo "missing $f"; exit 1; }
-done
+use_build "${1:-build}"
+need "$disk/TOLVANE.EXE" "$disk/DEFAULT.DAT" "$disk/MENUCOLS.DAT"
 
-work=$(mktemp -d)      # drive C:
-state=$(mktemp -d)     # outside the machine: the exit code
+work=$(temp_dir)       # drive C:
 session="tolvane-main-$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work" "$state"' EXIT
 cp "$disk/DEFAULT.DAT" "$work/KERLOM.DAT"
-# Under the leak checker of a sanitizer build, what the curses library keeps
-# of the terminal description until the process ends is no leak of ours.
-printf 'leak:libtinfo\nleak:libncurses\n' > "$state/lsan.supp"
-export LSAN_OPTIONS="suppressions=$state/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-cp "$disk/MENUCOLS.DAT" "$work/MENUCOLS.DAT"
+copy_disk "$work" TOLVANE.EXE MENUCOLS.DAT
+exe="$work/TOLVANE.EXE"
 
-tmux new-session -d -s "$session" -x 80 -y 25 \
-  "cd '$work' && LSAN_OPTIONS='$LSAN_OPTIONS' DOSDRIVES='C=$work,Z=$build/z:ro' DOSCLOCK=1992-03-02T13:05:09 DOSVER=5.0 '$exe'; echo \$? > '$state/code'; sleep 30"
+start_session "$work" "C=$work,Z=$build/z:ro" DOSCLOCK=1992-03-02T13:05:09 DOSVER=5.0 "$exe"
 
 wait_for "Quenbys' TOLVANE  Version 2.4" || fail "no banner"
 wait_for "p.m." || fail "no clock"
@@ -49,9 +39,7 @@ tmux send-keys -t "$session" Escape
 wait_for "A Command shell (bash)" || fail "Esc did not come back to the top menu"
 sleep 0.3
 tmux send-keys -t "$session" Escape
-for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
-[ -e "$state/code" ] || fail "TOLVANE did not end"
-[ "$(cat "$state/code")" = 0 ] || fail "exit code $(cat "$state/code")"
+expect_exit 0 "after Esc"
 [ -e "$work/CHOICES.BAT" ] && [ ! -s "$work/CHOICES.BAT" ] || fail "CHOICES.BAT is not empty"
 [ ! -s "$work/TOOLS.DAT" ] || fail "TOOLS.DAT is not empty"
 cmp -s "$disk/DEFAULT.DAT" "$work/KERLOM.DAT" || fail "KERLOM.DAT changed"

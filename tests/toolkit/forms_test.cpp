@@ -412,14 +412,11 @@ TEST(Forms, MisuseErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Test_Machine m;
-    bool returned = false;
-    m.Run_Body([&] {
+    m.Run_Body_Ending(1, [&] {
       hook_body = nullptr;
       Push_Codes({'k'});       // the key that the error line waits for
       c.calls();
-      returned = true;
     });
-    EXPECT_FALSE(returned) << "the error ends the program";
     const std::string line = std::string(c.line).substr(0, 80);  // cut at the screen's edge
     EXPECT_EQ(m.Row(12).substr(0, line.size()), line);
     EXPECT_EQ(headless::Attribute_At(1, 12), 0x70);

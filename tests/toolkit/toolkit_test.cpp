@@ -141,14 +141,13 @@ TEST(Toolkit, StackedWindowsRestoreScreenAndCursor) {
 TEST(Toolkit, EleventhWindowIsFatal) {
   Test_Machine m;
   int opened = 0;
-  const int code = m.Run_Body([&] {
+  m.Run_Body_Ending(1, [&] {
     for (int i = 0; i < 11; ++i) {
       Open_Window(1 + i, 1 + i, 20 + i, 5 + i, 7, 0, 1);
       opened = Windows_Open();
     }
   });
   EXPECT_EQ(opened, 10);
-  EXPECT_NE(code, 0);
   bool reported = false;
   for (int r = 1; r <= 25; ++r)
     reported = reported || m.Row(r).find("Fatal Error (Window -- ") != std::string::npos;

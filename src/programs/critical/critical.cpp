@@ -87,8 +87,6 @@ void Show_Window_For(Byte code, const Str<8>& name) {
 
 }  // namespace
 
-Critical_Routine& Critical_Routine_Slot() { return S->slot; }
-
 void Install_Critical_Handler() {
   S->slot = Critical_Error_Routine;
   S->previous = dos::Get_Vector(kCriticalVector);

@@ -12,9 +12,6 @@
 // A routine the handler calls with (retry, error code, device name).
 using Critical_Routine = void (*)(bool& retry, Byte code, const Str<8>& name);
 
-// The routine slot; Install_Critical_Handler puts Critical_Error_Routine there.
-Critical_Routine& Critical_Routine_Slot();
-
 // Start-up: routine slot filled, the INT 24h vector found kept as the previous
 // handler, INT 24h pointed at Critical_Error_Handler, removal on the exit chain.
 void Install_Critical_Handler();

@@ -173,7 +173,7 @@ int Swap_And_Run(std::string_view program_path, std::string_view command_tail) {
   const Swap_State& s = Swap();
   Put_Messages(r);
 
-  // 1. What the run needs, copied where it survives the swap.
+  // What the run needs, copied into the resident part, where it survives the swap.
   const std::size_t path_len = std::min<std::size_t>(program_path.size(), sizeof r.path_copy - 1);
   std::memcpy(r.path_copy, program_path.data(), path_len);
   r.path_copy[path_len] = '\0';
@@ -192,7 +192,8 @@ int Swap_And_Run(std::string_view program_path, std::string_view command_tail) {
   r.prefix_seg = rt::Prefix_Seg();
   r.status = 1;
 
-  // 2. Ctrl-Break and Ctrl-C reach only the do-nothing handler.
+  // While the image is out, Ctrl-Break and Ctrl-C reach only a do-nothing
+  // handler: the run time's own handlers are swapped out with it.
   r.do_nothing = 0xCF;
   const mem::Far_Ptr quiet_handler = Far(Linear_Of(&r.do_nothing));
   r.old_1b = dos::Get_Vector(0x1B);
@@ -200,7 +201,7 @@ int Swap_And_Run(std::string_view program_path, std::string_view command_tail) {
   dos::Set_Vector(0x1B, quiet_handler);
   dos::Set_Vector(0x23, quiet_handler);
 
-  // 3-6. The image out.
+  // The image out to EMS or the swap file, with the status messages around it.
   Message(r.msg_out, 15);
   r.bytes_left = r.bytes_to_swap;
   r.in_ems = 0;
@@ -211,19 +212,19 @@ int Swap_And_Run(std::string_view program_path, std::string_view command_tail) {
     r.image_out = 1;
     Message(r.msg_out_clear, 17);
 
-    // 7-9. Only the resident part stays; the rest of the block goes back to DOS.
+    // Only the resident part stays; the rest of the block goes back to DOS.
     r.former_size = mem::Peek_Word(mem::Linear(std::uint16_t(r.prefix_seg - 1), 3));
     const std::uint32_t prefix = mem::Linear(r.prefix_seg, 0);
     const auto resident_paragraphs = std::uint16_t((boundary - prefix + 15) / 16);
     std::uint16_t largest = 0;
     if (dos::Resize(r.prefix_seg, resident_paragraphs, largest) == 0) {
-      // 10. The program runs.
+      // The program runs.
       Run_Exec(r);
-      // 11. Take the memory back; without it the image cannot return.
+      // Take the memory back; without it the image cannot return.
       if (dos::Resize(r.prefix_seg, r.former_size, largest) != 0) Fatal_End();
     }
 
-    // 12-13. The image in.
+    // The image back in; Ctrl-Break and Ctrl-C stay quiet until it is whole.
     dos::Set_Vector(0x1B, quiet_handler);
     dos::Set_Vector(0x23, quiet_handler);
     if (!r.quiet) {
@@ -239,7 +240,8 @@ int Swap_And_Run(std::string_view program_path, std::string_view command_tail) {
     }
   }
 
-  // 14.
+  // The Ctrl-Break and Ctrl-C handlers from before the run, and the result
+  // where the caller reads DOS errors.
   dos::Set_Vector(0x1B, r.old_1b);
   dos::Set_Vector(0x23, r.old_23);
   rt::Set_Dos_Error(r.status);
@@ -251,8 +253,8 @@ std::int16_t Run_Swapped(std::string_view command, bool use_interpreter, Notifie
   const std::string cmd(command.substr(0, 255));
   const std::string name(swap_name.substr(0, 79));
 
-  // 2-3. The free-block list lies above the heap top, outside the image:
-  // keep a copy of it inside the image.
+  // The free-block list lies above the heap top, outside the image that is
+  // swapped: keep a copy of it inside the image.
   const std::uint32_t list_size = Free_List_Size();
   if (list_size > rt::Max_Avail()) return -1;
   std::uint32_t block = 0, saved_from = 0, saved_size = 0;
@@ -268,13 +270,14 @@ std::int16_t Run_Swapped(std::string_view command, bool use_interpreter, Notifie
     rt::Free_Mem(block, list_size);
   };
 
-  // 4.
+  // The swap area: EMS, or a swap file when there is none.
   if (!Prepare_Swap_Area(rt::Heap_Ptr(), name)) {
     put_list_back();
     return -5;
   }
 
-  // 5-6. Program path and command tail.
+  // The program path and command tail: the interpreter with "/C command",
+  // or the command's first word and the rest.
   std::string path, tail;
   if (use_interpreter || cmd.empty()) {
     path = dos::Get_Env("COMSPEC").substr(0, 127);
@@ -285,19 +288,21 @@ std::int16_t Run_Swapped(std::string_view command, bool use_interpreter, Notifie
     if (blank != std::string::npos) tail = cmd.substr(blank);
   }
 
-  // 7-8.
+  // Tell the caller the swap area is ready and, for an interactive shell,
+  // about how much memory the shell gets.
   if (notifier) notifier(0, 0);
   if (notifier && cmd.empty()) {
     const auto p = std::uint16_t(std::uint16_t((rt::Heap_End() - rt::Swap_Boundary()) >> 4) - 1);
     notifier(1, std::uint16_t(std::uint16_t(p - 240) >> 6));
   }
 
-  // 9. The program runs with the vectors from before TOLVANE started.
+  // The program runs with the vectors from before TOLVANE started.
   rt::Swap_Vectors();
   const int error = Swap_And_Run(path, tail);
   rt::Swap_Vectors();
 
-  // 10-14.
+  // After the run: the notifications, the swap area released and the
+  // free-block list put back.
   if (notifier) {
     if (!cmd.empty() || error != 0) notifier(2, 0);
     notifier(3, 0);

@@ -1,6 +1,72 @@
-# Shared by the terminal tests: the screen of the tmux session "$session",
-# waiting for a text on it, and failing with the screen shown.
+# Shared by the terminal tests, sourced at the top of each script.
+#
+# Every script gets a tmux server of its own (a socket in a private temporary
+# folder), so the scripts can run side by side and never touch the user's
+# tmux; the server and the folder go when the script ends. The script names
+# its session "$session" (include $$) and then uses:
+#   screen [capture-pane options]   the session's screen as text
+#   fail MESSAGE                    fails with the message and the screen
+#   wait_for TEXT [SECONDS]         waits until TEXT is on the screen
+#   wait_gone TEXT [SECONDS]        waits until TEXT has left the screen
+#   wait_screen TEXT [SECONDS]      waits until rows 1 to 24 (colours included)
+#                                   are TEXT; prints the difference if not
+#   steady_screen [SECONDS]         waits until rows 1 to 24 stop changing
+#   use_build DIR                   sets $build and $disk (the distribution disk)
+#   need FILE...                    fails unless each file exists
+#   temp_dir                        a new empty folder, removed at the end
+#   copy_disk DEST [FILE...]        copies the disk (or these files of it) into
+#                                   DEST, so no other script runs the same files
+#   start_session DIR DOSDRIVES [NAME=VALUE...] PROGRAM [ARG...]
+#                                   (re)starts the session at 80 x 25
+#   start_command DIR SHELL-COMMAND [AFTER]   the same for a shell command line
+#   wait_exit [SECONDS]             waits for the program's end, prints its code
+#   expect_exit CODE WHEN           fails unless the program ends with CODE
+#   still_running                   true while the program has not ended
+#   at_exit SHELL-COMMAND           runs the command when the script ends
+# A script that sets its own EXIT trap keeps it: the library runs its own
+# clean-up after that trap (see _keep_exit_trap).
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
+
+test_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-term.XXXXXX") || { echo "no temporary folder"; exit 1; }
+tmux_socket="$test_tmp/tmux"
+exit_code_file="$test_tmp/exit-code"
+at_exit_commands=()
+
+# The private server, without the user's configuration. What the panes see
+# of the environment is fixed when the server starts, so what would change
+# the programs' colours or the tmux client is left out.
+unset TMUX COLORTERM
+tmux() {
+  _keep_exit_trap
+  command tmux -f /dev/null -S "$tmux_socket" "$@"
+}
+
+at_exit() { at_exit_commands+=("$1"); }
+_tmux_lib_exit() {
+  local c
+  for c in "${at_exit_commands[@]}"; do eval "$c" || true; done
+  command tmux -S "$tmux_socket" kill-server 2>/dev/null || true
+  chmod -R u+rwx "$test_tmp" 2>/dev/null || true
+  rm -rf "$test_tmp"
+}
+trap _tmux_lib_exit EXIT
+
+# A script's own `trap ... EXIT` replaces the library's clean-up; the next
+# tmux call puts it back, after the script's command.
+_keep_exit_trap() {
+  local current theirs
+  current=$(trap -p EXIT)
+  case $current in *_tmux_lib_exit*) return 0 ;; esac
+  theirs=${current#trap -- }
+  theirs=${theirs% EXIT}
+  eval "theirs=$theirs"
+  trap -- "$theirs"$'\n''_tmux_lib_exit' EXIT
+}
+
+# Under the leak checker of a sanitizer build, what the curses library keeps
+# of the terminal description until the process ends is no leak of ours.
+printf 'leak:libtinfo\nleak:libncurses\n' > "$test_tmp/lsan.supp"
+export LSAN_OPTIONS="suppressions=$test_tmp/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 screen() { tmux capture-pane -p -t "$session" "$@"; }
 
@@ -22,3 +88,102 @@ wait_for() {
   screen >&2
   return 1
 }
+
+# wait_gone TEXT [SECONDS]: polls until TEXT is no longer on the screen.
+wait_gone() {
+  for _ in $(seq 1 $((${2:-20} * 10))); do
+    screen | grep -qF -- "$1" || return 0
+    sleep 0.1
+  done
+  echo "timed out waiting for this to go: $1" >&2
+  screen >&2
+  return 1
+}
+
+# Rows 1 to 24 with their colours: row 25 holds a ticking clock on the
+# menu screens.
+_rows() { screen -e | head -24; }
+
+wait_screen() {
+  for _ in $(seq 1 $((${2:-20} * 10))); do
+    [ "$(_rows)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  diff <(printf '%s\n' "$1") <(_rows) >&2
+  return 1
+}
+
+steady_screen() {
+  local last now
+  last=$(_rows)
+  for _ in $(seq 1 $((${1:-20} * 5))); do
+    sleep 0.2
+    now=$(_rows)
+    [ "$now" = "$last" ] && return 0
+    last=$now
+  done
+  return 1
+}
+
+use_build() {
+  build=$(cd "${1:-build}" && pwd) || { echo "no build folder ${1:-build}"; exit 1; }
+  disk="$build/disk"
+}
+
+need() {
+  local f
+  for f in "$@"; do [ -e "$f" ] || { echo "missing $f"; exit 1; }; done
+}
+
+temp_dir() { mktemp -d "$test_tmp/dir.XXXXXX"; }
+
+copy_disk() {
+  local dest=$1 f
+  shift
+  [ $# -gt 0 ] || set -- $(ls "$disk")
+  for f in "$@"; do cp -p "$disk/$f" "$dest/" || fail "cannot copy $f from the disk"; done
+}
+
+# Single-quotes each argument for the pane's shell.
+_quote_all() {
+  local a q="'\\''"
+  for a in "$@"; do printf "'%s' " "${a//\'/$q}"; done
+}
+
+# start_command DIR SHELL-COMMAND [AFTER]: (re)starts the session at 80 x 25
+# running the command line in DIR; its exit status is kept for wait_exit,
+# then AFTER runs (shell), and the pane stays open so its screen can be read.
+start_command() {
+  tmux kill-session -t "$session" 2>/dev/null || true
+  rm -f "$exit_code_file"
+  tmux new-session -d -s "$session" -x 80 -y 25 -c "$1" \
+    "$2; echo \$? > '$exit_code_file'; ${3:+$3; }exec sleep 600" || fail "cannot start tmux"
+}
+
+# start_session DIR DOSDRIVES [NAME=VALUE...] PROGRAM [ARG...]: the program
+# in DIR with the machine's drives and the leak checker's suppressions.
+start_session() {
+  local dir=$1 drives=$2
+  shift 2
+  start_command "$dir" "env $(_quote_all "LSAN_OPTIONS=$LSAN_OPTIONS" "DOSDRIVES=$drives" "$@")"
+}
+
+# wait_exit [SECONDS]: waits for the program started in the session to end
+# and prints its exit code; fails (status 1, nothing printed) if it does not.
+wait_exit() {
+  for _ in $(seq 1 $((${1:-20} * 10))); do
+    [ -s "$exit_code_file" ] && { cat "$exit_code_file"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# expect_exit CODE WHEN: the program ends, and with CODE.
+expect_exit() {
+  local code
+  code=$(wait_exit) || fail "the program did not end $2"
+  [ "$code" = "$1" ] || fail "exit code $code $2 (not $1)"
+}
+
+# still_running: the program started in the session has not ended.
+still_running() { [ ! -e "$exit_code_file" ]; }
