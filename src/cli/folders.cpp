@@ -1,4 +1,4 @@
-#include "cli/folders.h"
+#include "folders.h"
 
 #include <pwd.h>
 #include <unistd.h>

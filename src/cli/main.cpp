@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/folders.h"
-#include "cli/layout.h"
-#include "cli/settings.h"
-#include "cli/start.h"
+#include "folders.h"
+#include "layout.h"
+#include "settings.h"
+#include "start.h"
 
 namespace {
 

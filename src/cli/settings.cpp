@@ -1,4 +1,4 @@
-#include "cli/settings.h"
+#include "settings.h"
 
 #include <cstdlib>
 #include <fstream>

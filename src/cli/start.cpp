@@ -1,4 +1,4 @@
-#include "cli/start.h"
+#include "start.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cli/folders.h"
+#include "folders.h"
 #include "host/cp437.h"
 
 extern char** environ;

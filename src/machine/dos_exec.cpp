@@ -155,7 +155,7 @@ int Exec(std::uint32_t path, std::uint32_t block) {
                               std::min<std::uint8_t>(mem::Peek_Byte(tail.Linear()), 127));
     dos_tail = dos_tail.substr(0, dos_tail.find('\r'));
     std::uint8_t code = 0;
-    if (int e = Run_Dos_Program(p.drive, host, dos_tail, env, Run_Child, code)) return e;
+    if (int e = Run_Dos_Program(n.path.drive, host, dos_tail, env, Run_Child, code)) return e;
     s.child_code = code;
     return 0;
   }

@@ -13,7 +13,8 @@ int Run_In_Terminal(const char* program_name, rt::Program_Main main, int argc, c
 
 // The same for a program that shares the terminal as a plain stream
 // (COMMAND): console output goes to standard output as text, nothing is
-// drawn. A malformed variable is one line and exit code 1.
+// drawn. A malformed variable is one line and exit code 1; a run-time
+// error report goes to standard error.
 int Run_Streamed(rt::Program_Main main, int argc, char** argv);
 
 }  // namespace machine

@@ -43,6 +43,9 @@ int Run_Streamed(rt::Program_Main main, int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int code = rt::Run_Program(main, args);
   Shut_Down();
+  // Standard output may be a file or a pipe the caller reads: the report
+  // goes beside it.
+  if (!rt::Error_Report().empty()) std::fprintf(stderr, "%s\n", rt::Error_Report().c_str());
   return code;
 }
 

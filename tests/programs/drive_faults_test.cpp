@@ -16,7 +16,7 @@
 #include "programs/launch/run_entry.h"
 #include "programs/launch/swap_area.h"
 #include "programs/shell/main_loop.h"
-#include "programs/shell/menu_file.h"
+#include "programs/menu/menu_file.h"
 #include "support/machine_fixture.h"
 
 namespace fs = std::filesystem;

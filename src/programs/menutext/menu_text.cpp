@@ -8,7 +8,7 @@
 #include "machine/dos.h"
 #include "machine/runtime.h"
 #include "programs/menutext/text_format.h"
-#include "programs/shell/menu_file.h"
+#include "programs/menu/menu_file.h"
 
 namespace {
 
