@@ -2,7 +2,8 @@
 # The installed tolvane command in tmux at 80 x 25, with HOME and the XDG
 # folders in a temporary place: the first start lays out the TOLVANE folder
 # from the installed disk and shows the menu through GO.BAT, with the start
-# time from the settings file; Esc ends it with code 0. A second start keeps
+# time from the settings file and the home folder as H: (F7 runs a program
+# from there through COMMAND on Z:); Esc ends it with code 0. A second start keeps
 # the menu that is there (changed in between with tolvane import), and the
 # environment wins over the settings file. tolvane MENU.DAT shows that menu
 # of the folder, which Esc does not leave, as with TOLVANE.EXE's argument.
@@ -18,6 +19,8 @@ tolvane="$tmp/root/usr/bin/tolvane"
 home="$tmp/home"
 data="$tmp/data"
 mkdir -p "$home" "$tmp/config/tolvane"
+printf '#!/bin/sh\necho "from-the-home-$((6 * 7))"\n' > "$home/HELLO.COM"
+chmod +x "$home/HELLO.COM"
 printf '# test settings\nDOSCLOCK=1993-03-09T10:00:00\n' > "$tmp/config/tolvane/tolvane.conf"
 printf 'leak:libtinfo\nleak:libncurses\n' > "$tmp/lsan.supp"
 export LSAN_OPTIONS="suppressions=$tmp/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -50,6 +53,14 @@ for f in TOLVANE.EXE GO.BAT MENUCOLS.DAT; do
   cmp -s "$disk/$f" "$data/tolvane/$f" || fail "$f not laid out from the disk"
 done
 cmp -s "$disk/DEFAULT.DAT" "$data/tolvane/KERLOM.DAT" || fail "DEFAULT.DAT not laid out as KERLOM.DAT"
+tmux send-keys -t "$session" F7
+wait_for "Enter DOS Command:" || fail "no F7 command box"
+tmux send-keys -t "$session" -l 'H:\HELLO.COM'
+tmux send-keys -t "$session" Enter
+wait_for "Press any key to return to TOLVANE" || fail "the F7 command did not run"
+screen | grep -q "from-the-home-42" || fail "H: is not the home folder"
+tmux send-keys -t "$session" x
+wait_for "A Command shell (bash)" || fail "no menu after F7"
 tmux send-keys -t "$session" Escape
 [ "$(exit_code)" = 0 ] || fail "exit code $(cat "$tmp/code") after Esc"
 
