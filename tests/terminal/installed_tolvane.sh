@@ -6,7 +6,8 @@
 # from there through COMMAND on Z:); Esc ends it with code 0. A second start keeps
 # the menu that is there (changed in between with tolvane import), and the
 # environment wins over the settings file. tolvane MENU.DAT shows that menu
-# of the folder, which Esc does not leave, as with TOLVANE.EXE's argument.
+# of the folder, which Esc does not leave, as with TOLVANE.EXE's argument;
+# a DOSDRIVES of the user's own that maps no Z: gets COMMAND's drive added.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
 build=$(cd "${1:-build}" && pwd)
@@ -78,12 +79,20 @@ tmux send-keys -t "$session" Escape
 # ---- A menu file of the folder named on the command line.
 printf '[menu]\ntitle1 = "The named menu"\n[entry 1]\nname = "Only entry"\n' > "$tmp/named.txt"
 env HOME="$home" XDG_DATA_HOME="$data" "$tolvane" import "$tmp/named.txt" NAMED.DAT || fail "import NAMED.DAT"
-start -- NAMED.DAT
+start "DOSDRIVES='C=$data/tolvane'" -- NAMED.DAT
 wait_for "The named menu" || fail "tolvane NAMED.DAT did not show that menu"
 wait_for "A Only entry" || fail "the named menu's entry is missing"
 # Esc only redraws that menu; F1 after it shows that the program went on.
 tmux send-keys -t "$session" Escape F1
 wait_for "F2 add, delete or edit menu entries" || fail "the named menu ended on Esc"
 [ ! -e "$tmp/code" ] || fail "tolvane NAMED.DAT ended on Esc"
+tmux send-keys -t "$session" Escape
+wait_for "A Only entry" || fail "no menu after the help window"
+tmux send-keys -t "$session" F7
+wait_for "Enter DOS Command:" || fail "no F7 command box on the named menu"
+tmux send-keys -t "$session" -l 'echo "[${DOSDRIVES##*,}]"'
+tmux send-keys -t "$session" Enter
+wait_for "Press any key to return to TOLVANE" || fail "the F7 command did not run"
+screen | grep -qF "[Z=$(cd "$tmp/root/usr/lib/tolvane/z" && pwd -P):ro]" || fail "no Z: drive added to DOSDRIVES"
 
 echo "ok"
