@@ -72,8 +72,8 @@ Named_File Locate(const std::string& arg, const std::string& tolvane_folder) {
 }
 
 int Menu_Text(const std::string& command, const std::vector<std::string>& operands, bool with_passwords) {
-  const bool colours = command.find("colours") != std::string::npos;
-  const bool import = command.rfind("import", 0) == 0;
+  const bool colours = command == "export-colours" || command == "import-colours";
+  const bool import = command == "import" || command == "import-colours";
   const std::size_t most = import ? 2 : 1;
   if (import && operands.empty()) return Usage_Error(command + ": the text file is missing");
   if (operands.size() > most) return Usage_Error(command + ": too many arguments");
