@@ -31,15 +31,16 @@ constexpr const char* kHelp =
     "  export          print the menu FILE.DAT (default KERLOM.DAT) as text\n"
     "  import          replace FILE.DAT with the menu that the file TEXT describes;\n"
     "                    a text without passwords keeps those of FILE.DAT\n"
-    "  export-colours  print the colour scheme FILE.DAT (default MENUCOLS.DAT) as text\n"
+    "  export-colours  print the colour scheme FILE.DAT (default MENUCOLS.DAT)\n"
     "  import-colours  replace FILE.DAT with the colour scheme in the file TEXT\n"
     "      --with-passwords  include the passwords in the exported text\n"
     "      --help     display this help and exit\n"
     "      --version  output version information and exit\n"
     "\n"
-    "A FILE.DAT without '/' is a file of the TOLVANE folder, $XDG_DATA_HOME/tolvane\n"
-    "(default ~/.local/share/tolvane). Settings: $XDG_CONFIG_HOME/tolvane/tolvane.conf\n"
-    "(default ~/.config/tolvane/tolvane.conf), lines NAME=value for DOSDRIVES, DOSVER,\n"
+    "A FILE.DAT without '/' is a file of the TOLVANE folder,\n"
+    "$XDG_DATA_HOME/tolvane (default ~/.local/share/tolvane).\n"
+    "Settings: $XDG_CONFIG_HOME/tolvane/tolvane.conf (default\n"
+    "~/.config/tolvane/tolvane.conf), lines NAME=value for DOSDRIVES, DOSVER,\n"
     "DOSEMS, DOSVIDEO, DOSCLOCK, DOSLOCKS and DOSRUNNER; the environment wins.\n"
     "\n"
     "Exit status: 0 if OK, 1 on a failure, 2 for a wrong command line or settings\n"
@@ -71,8 +72,8 @@ Named_File Locate(const std::string& arg, const std::string& tolvane_folder) {
 }
 
 int Menu_Text(const std::string& command, const std::vector<std::string>& operands, bool with_passwords) {
-  const bool colours = command.find("colours") != std::string::npos;
-  const bool import = command.rfind("import", 0) == 0;
+  const bool colours = command == "export-colours" || command == "import-colours";
+  const bool import = command == "import" || command == "import-colours";
   const std::size_t most = import ? 2 : 1;
   if (import && operands.empty()) return Usage_Error(command + ": the text file is missing");
   if (operands.size() > most) return Usage_Error(command + ": too many arguments");

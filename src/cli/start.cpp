@@ -57,12 +57,14 @@ bool Maps_Z(const std::string& drives) {
 
 bool Desktop_Drives(const std::string& folder, const std::string& tree, std::string& drives, std::string& error) {
   std::string c, h, z;
-  if (!Drive_Folder(folder, c, error) || !Drive_Folder(Home(), h, error) || !Drive_Folder(tree + "/z", z, error))
-    return false;
+  if (!Drive_Folder(folder, c, error) || !Drive_Folder(tree + "/z", z, error)) return false;
   drives = "C=" + c;
   // The shipped menu runs programs of the host from D:.
   if (fs::is_directory("/usr/bin")) drives += ",D=/usr/bin:ro";
-  drives += ",H=" + h + ",Z=" + z + ":ro";
+  // A home that is not there (a system account) is simply no drive.
+  if (fs::is_directory(Home()) && !Drive_Folder(Home(), h, error)) return false;
+  if (!h.empty()) drives += ",H=" + h;
+  drives += ",Z=" + z + ":ro";
   return true;
 }
 

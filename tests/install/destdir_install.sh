@@ -30,10 +30,28 @@ for word in --help --version --with-passwords export import export-colours impor
   printf '%s\n' "$out" | grep -q -- "$word" || fail "--help does not mention $word"
 done
 
-err=$("$tolvane" --frobnicate 2>&1 >/dev/null); code=$?
-[ "$code" = 2 ] || fail "unknown option: exit code $code"
-[ "$(printf '%s\n' "$err" | wc -l)" = 1 ] || fail "unknown option: not one line: $err"
-[[ "$err" == *"--frobnicate"* ]] || fail "unknown option not named: $err"
+# Wrong command lines: one line on standard error, nothing on standard
+# output, exit code 2.
+while IFS='|' read -r args expect; do
+  read -r -a words <<<"$args"
+  out=$(HOME="$dest/nohome" "$tolvane" "${words[@]}" 2>"$dest/err"); code=$?
+  err=$(cat "$dest/err")
+  [ "$code" = 2 ] || fail "tolvane $args: exit code $code"
+  [ -z "$out" ] || fail "tolvane $args: wrote to standard output: $out"
+  [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] || fail "tolvane $args: not one line: $err"
+  [[ "$err" == "tolvane: "*"$expect"* ]] || fail "tolvane $args: $err"
+done <<'CASES'
+--frobnicate|--frobnicate
+-x export|-x
+import|text file is missing
+import a b c|too many arguments
+export a b|too many arguments
+import --with-passwords a|--with-passwords
+A.DAT B.DAT|too many arguments
+menus/A.DAT|without '/'
+CASES
+rm -f "$dest/err"
+[ ! -e "$dest/nohome" ] || fail "a wrong command line laid out a folder"
 
 # The settings file: each malformed line is one message naming the file, the
 # line and the variable, exit code 2, and nothing is laid out.

@@ -69,12 +69,12 @@ def random_menu(seed):
     rnd = random.Random(seed)
     rec = bytearray(rnd.randrange(256) for _ in range(RECORD))
     empty = set(rnd.sample(range(16), 5))
-    for key, off, mx in strings():
-        slot = (off - dict((k, o) for k, o, _ in ENTRY_FIELDS).get(key, off)) // (mx + 1)
-        if key in dict((k, o) for k, o, _ in ENTRY_FIELDS) and slot in empty:
-            rec[off] = 0
-        else:
-            rec[off] = rnd.choice([0, 1, mx, rnd.randrange(mx + 1)])
+    for key, off, mx in ENTRY_FIELDS:
+        for k in range(16):
+            at = off + k * (mx + 1)
+            rec[at] = 0 if k in empty else rnd.choice([0, 1, mx, rnd.randrange(mx + 1)])
+    for key, off, mx in MENU_FIELDS:
+        rec[off] = rnd.choice([0, 1, mx, rnd.randrange(mx + 1)])
     put(rec, 2930, 1, b"\x00")  # a removed exit password's flag
     return bytes(rec)
 

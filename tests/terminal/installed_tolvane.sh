@@ -2,10 +2,12 @@
 # The installed tolvane command in tmux at 80 x 25, with HOME and the XDG
 # folders in a temporary place: the first start lays out the TOLVANE folder
 # from the installed disk and shows the menu through GO.BAT, with the start
-# time from the settings file; Esc ends it with code 0. A second start keeps
+# time from the settings file and the home folder as H: (F7 runs a program
+# from there through COMMAND on Z:); Esc ends it with code 0. A second start keeps
 # the menu that is there (changed in between with tolvane import), and the
 # environment wins over the settings file. tolvane MENU.DAT shows that menu
-# of the folder, which Esc does not leave, as with TOLVANE.EXE's argument.
+# of the folder, which Esc does not leave, as with TOLVANE.EXE's argument;
+# a DOSDRIVES of the user's own that maps no Z: gets COMMAND's drive added.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
 build=$(cd "${1:-build}" && pwd)
@@ -18,6 +20,8 @@ tolvane="$tmp/root/usr/bin/tolvane"
 home="$tmp/home"
 data="$tmp/data"
 mkdir -p "$home" "$tmp/config/tolvane"
+printf '#!/bin/sh\necho "from-the-home-$((6 * 7))"\n' > "$home/HELLO.COM"
+chmod +x "$home/HELLO.COM"
 printf '# test settings\nDOSCLOCK=1993-03-09T10:00:00\n' > "$tmp/config/tolvane/tolvane.conf"
 printf 'leak:libtinfo\nleak:libncurses\n' > "$tmp/lsan.supp"
 export LSAN_OPTIONS="suppressions=$tmp/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -50,6 +54,14 @@ for f in TOLVANE.EXE GO.BAT MENUCOLS.DAT; do
   cmp -s "$disk/$f" "$data/tolvane/$f" || fail "$f not laid out from the disk"
 done
 cmp -s "$disk/DEFAULT.DAT" "$data/tolvane/KERLOM.DAT" || fail "DEFAULT.DAT not laid out as KERLOM.DAT"
+tmux send-keys -t "$session" F7
+wait_for "Enter DOS Command:" || fail "no F7 command box"
+tmux send-keys -t "$session" -l 'H:\HELLO.COM'
+tmux send-keys -t "$session" Enter
+wait_for "Press any key to return to TOLVANE" || fail "the F7 command did not run"
+screen | grep -q "from-the-home-42" || fail "H: is not the home folder"
+tmux send-keys -t "$session" x
+wait_for "A Command shell (bash)" || fail "no menu after F7"
 tmux send-keys -t "$session" Escape
 [ "$(exit_code)" = 0 ] || fail "exit code $(cat "$tmp/code") after Esc"
 
@@ -67,12 +79,20 @@ tmux send-keys -t "$session" Escape
 # ---- A menu file of the folder named on the command line.
 printf '[menu]\ntitle1 = "The named menu"\n[entry 1]\nname = "Only entry"\n' > "$tmp/named.txt"
 env HOME="$home" XDG_DATA_HOME="$data" "$tolvane" import "$tmp/named.txt" NAMED.DAT || fail "import NAMED.DAT"
-start -- NAMED.DAT
+start "DOSDRIVES='C=$data/tolvane'" -- NAMED.DAT
 wait_for "The named menu" || fail "tolvane NAMED.DAT did not show that menu"
 wait_for "A Only entry" || fail "the named menu's entry is missing"
 # Esc only redraws that menu; F1 after it shows that the program went on.
 tmux send-keys -t "$session" Escape F1
 wait_for "F2 add, delete or edit menu entries" || fail "the named menu ended on Esc"
 [ ! -e "$tmp/code" ] || fail "tolvane NAMED.DAT ended on Esc"
+tmux send-keys -t "$session" Escape
+wait_for "A Only entry" || fail "no menu after the help window"
+tmux send-keys -t "$session" F7
+wait_for "Enter DOS Command:" || fail "no F7 command box on the named menu"
+tmux send-keys -t "$session" -l 'echo "[${DOSDRIVES##*,}]"'
+tmux send-keys -t "$session" Enter
+wait_for "Press any key to return to TOLVANE" || fail "the F7 command did not run"
+screen | grep -qF "[Z=$(cd "$tmp/root/usr/lib/tolvane/z" && pwd -P):ro]" || fail "no Z: drive added to DOSDRIVES"
 
 echo "ok"

@@ -1,5 +1,6 @@
 #include "programs/menutext/text_format.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "machine/code_page.h"
