@@ -83,7 +83,11 @@ start "DOSDRIVES='C=$data/tolvane'" -- NAMED.DAT
 wait_for "The named menu" || fail "tolvane NAMED.DAT did not show that menu"
 wait_for "A Only entry" || fail "the named menu's entry is missing"
 # Esc only redraws that menu; F1 after it shows that the program went on.
-tmux send-keys -t "$session" Escape F1
+# The two go apart: Esc with F1 in one burst is Alt-F1, as a terminal that
+# sends Alt as an Esc prefix would mean it.
+tmux send-keys -t "$session" Escape
+sleep 0.3
+tmux send-keys -t "$session" F1
 wait_for "F2 add, delete or edit menu entries" || fail "the named menu ended on Esc"
 [ ! -e "$tmp/code" ] || fail "tolvane NAMED.DAT ended on Esc"
 tmux send-keys -t "$session" Escape
