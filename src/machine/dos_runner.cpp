@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -249,7 +250,11 @@ int Make_Emulator_Files(int drive, const std::string& host_path, std::string_vie
   const std::string io_root = std::string{io, ':', '\\'};
   const std::string code_file = io_root + "CODE.TXT";
   b += "IF NOT EXIST " + Escape_Percent(program) + " GOTO MISSING" + crlf;
-  b += (headless ? "> " + io_root + "OUT.TXT " : std::string()) + Escape_Percent(program) + Escape_Percent(tail) + crlf;
+  // The emulator's shell takes what follows the name as part of it unless a
+  // blank comes between (DOS would pass ",A" after PROG as the tail ",A").
+  const bool separated = tail.empty() || tail[0] == ' ' || tail[0] == '\t';
+  b += (headless ? "> " + io_root + "OUT.TXT " : std::string()) + Escape_Percent(program) +
+       (separated ? "" : " ") + Escape_Percent(tail) + crlf;
   for (int level = 255; level >= 1; --level)
     b += "IF ERRORLEVEL " + std::to_string(level) + " GOTO E" + std::to_string(level) + crlf;
   b += "ECHO 0 > " + code_file + crlf + "EXIT" + crlf;

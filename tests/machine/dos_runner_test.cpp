@@ -140,6 +140,13 @@ TEST(Emulator_Files, GiveTheDriveMapDirectoriesProgramAndExitCodeLadder) {
     EXPECT_NE(f.config.find("[autoexec]\n@ECHO OFF\nMOUNT X \"/tmp/io\" > NUL\nX:\\RUN.BAT\nEXIT\n"), std::string::npos);
     EXPECT_EQ(f.config.find("nosound=true") != std::string::npos, headless);
   }
+  // A tail that does not start with a blank gets one, or the emulator would
+  // read it as part of the program's name.
+  dos::Emulator_Files f;
+  r.m.Run_Body([&] {
+    ASSERT_EQ(dos::Make_Emulator_Files(2, r.m.Path("SUB/DOSINFO.COM").string(), ",A", "/tmp/io", false, f), 0);
+  });
+  EXPECT_NE(f.batch.find("\r\nC:\\SUB\\DOSINFO.COM ,A\r\n"), std::string::npos);
 }
 
 TEST(Emulator_Files, RefuseWhatTheEmulatorWouldNotRunAsGiven) {

@@ -83,6 +83,10 @@ TEST(Dos_Program, RunsInTheEmulatorWithTailDirectoryVersionAndExitCode) {
   if (!Dosbox_Installed()) GTEST_SKIP() << "dosbox is not installed";
   if (!fs::exists(kDosInfo)) GTEST_SKIP() << "DOSINFO.COM is not built (no nasm)";
   Dos_Machine dm({"DOSVER=6.22"});
+  // The user's own configuration (HOME is the test's folder) stays unread.
+  fs::create_directories(dm.m.dir / ".dosbox");
+  dm.m.Write_File(".dosbox/dosbox-0.74-3.conf",
+                  "[autoexec]\nmount u \"" + dm.m.dir.string() + "\"\necho read > u:\\USERCONF.TXT\n");
   std::int16_t result = -99;
   std::uint8_t code = 0;
   dm.m.Run_Body([&] {
@@ -100,6 +104,8 @@ TEST(Dos_Program, RunsInTheEmulatorWithTailDirectoryVersionAndExitCode) {
   EXPECT_NE(screen.find("Command tail: [  42 x%y \"a>b\"]"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Current directory: D:\\SUB"), std::string::npos) << screen;
   EXPECT_FALSE(dm.Run_Folder_Left());
+  EXPECT_FALSE(dm.m.Exists("USERCONF.TXT"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dm.m.dir / ".dosbox"), fs::directory_iterator()), 1);
 }
 
 TEST(Dos_Program, AnMzExeRunsThereAndAScriptNamedComOnTheHost) {

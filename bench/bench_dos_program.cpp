@@ -1,0 +1,177 @@
+// A real DOS program from the menu: the time from the key that chooses a
+// RESIDENT entry to the DOS program's first output on the terminal, with the
+// real TOLVANE.EXE on a pseudo-terminal of 80 x 25 and no display, so the
+// emulator (dosbox) runs headless and its output is copied out after the
+// program ends. The entry runs the demo's DOSINFO.COM through COMMAND; each
+// run is checked by the tail the program prints. For comparison, the
+// emulator alone: dosbox started with a configuration that only exits.
+// Reports only; nothing is asserted.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "programs/shell/menu_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms_Since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+std::string Find_Dosbox() {
+  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/usr/games", "/bin"}) {
+    const std::string p = std::string(dir) + "/dosbox";
+    if (access(p.c_str(), X_OK) == 0) return p;
+  }
+  return "";
+}
+
+// A menu whose entry A runs D:\DOSINFO.COM with the tail " 0 bench".
+void Write_Menu(const std::string& file) {
+  std::string menu(kRecordSize, '\0');
+  auto put = [&menu](int offset, int size, int index, const std::string& s) {
+    const int at = offset + index * (size + 1);
+    menu[at] = char(s.size());
+    menu.replace(at + 1, s.size(), s);
+  };
+  put(0, 40, 0, "DOSINFO in DOSBox");
+  put(656, 40, 0, "\\");
+  put(1312, 1, 0, "D");
+  put(1344, 13, 0, "DOSINFO.COM");
+  put(2016, 40, 0, "0 bench");
+  put(2704, 1, 0, "R");
+  put(2934, 48, 0, "Bench DOS menu");
+  std::ofstream(file, std::ios::binary) << menu;
+}
+
+struct Pty_Program {
+  pid_t pid = -1;
+  int master = -1;
+  std::string seen;
+
+  bool Start(const std::string& exe, const std::string& dir, const std::string& drives) {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid < 0) return false;
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      setenv("DOSDRIVES", drives.c_str(), 1);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("DOSEMS", "off", 1);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      unsetenv("COMSPEC");
+      unsetenv("DOSRUNNER");
+      execl(exe.c_str(), "TOLVANE.EXE", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    return true;
+  }
+  // Reads until `text` has arrived since the last Forget, or `ms` passed.
+  bool Wait_For(const std::string& text, int ms) {
+    const auto t0 = Clock::now();
+    while (seen.find(text) == std::string::npos) {
+      const int left = ms - int(Ms_Since(t0));
+      if (left <= 0) return false;
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, left) <= 0) continue;
+      char buf[65536];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) seen.append(buf, std::size_t(n));
+      else if (n == 0 || errno != EAGAIN) return false;
+    }
+    return true;
+  }
+  void Forget() { seen.clear(); }
+  void Key(const char* k) {
+    if (write(master, k, 1) != 1) {}
+  }
+  void End() {
+    Key("\x1b");
+    for (int i = 0; i < 100 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) Wait_For("\x01never", 50);
+    if (waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    close(master);
+  }
+};
+
+void Report(const char* what, std::vector<double> ms) {
+  if (ms.empty()) {
+    std::printf("%s: no complete run\n", what);
+    return;
+  }
+  std::sort(ms.begin(), ms.end());
+  double sum = 0;
+  for (double v : ms) sum += v;
+  std::printf("%s: mean %.0f ms, median %.0f ms, min %.0f ms, max %.0f ms (%zu runs)\n", what, sum / double(ms.size()),
+              ms[ms.size() / 2], ms.front(), ms.back(), ms.size());
+}
+
+}  // namespace
+
+int main() {
+  const std::string dosbox = Find_Dosbox();
+  const std::string build = TOLVANE_BUILD_DIR;
+  const std::string exe = build + "/disk/TOLVANE.EXE", dosinfo = build + "/disk/DOSINFO.COM";
+  if (dosbox.empty() || access(exe.c_str(), X_OK) != 0 || !fs::exists(dosinfo)) {
+    std::printf("needs dosbox, TOLVANE.EXE and DOSINFO.COM: not measured\n");
+    return 0;
+  }
+  char templ[] = "/tmp/tolvane-bench-dos-XXXXXX";
+  if (!mkdtemp(templ)) return 2;
+  const std::string dir = templ;
+  fs::create_directories(dir + "/apps");
+  fs::copy_file(dosinfo, dir + "/apps/DOSINFO.COM");
+  Write_Menu(dir + "/KERLOM.DAT");
+
+  // The emulator alone: start, run an empty autoexec, exit.
+  std::ofstream(dir + "/EXIT.CONF") << "[mixer]\nnosound=true\n[autoexec]\nEXIT\n";
+  std::vector<double> alone;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = Clock::now();
+    const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 30 '" + dosbox + "' -conf '" + dir +
+                            "/EXIT.CONF' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) == 0) alone.push_back(Ms_Since(t0));
+  }
+
+  Pty_Program p;
+  std::vector<double> key_to_output;
+  const std::string drives = "C=" + dir + ",D=" + dir + "/apps,Z=" + build + "/z:ro";
+  if (p.Start(exe, dir, drives) && p.Wait_For("Bench DOS menu", 10000)) {
+    for (int i = 0; i < 5; ++i) {
+      usleep(300 * 1000);   // a person's pause between looking and pressing
+      p.Forget();
+      const auto t0 = Clock::now();
+      p.Key("a");
+      if (!p.Wait_For("Command tail: [ 0 bench]", 30000)) break;
+      key_to_output.push_back(Ms_Since(t0));
+      p.Forget();
+      if (!p.Wait_For("Bench DOS menu", 30000)) break;
+    }
+  }
+  p.End();
+  Report("key to the DOS program's first output (TOLVANE.EXE, COMMAND, dosbox headless)", key_to_output);
+  Report("dosbox alone, start to exit with an empty autoexec", alone);
+  fs::remove_all(dir);
+  return 0;
+}
