@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/shell/menu_file.h"
+#include "programs/menu/menu_file.h"
 
 namespace fs = std::filesystem;
 
