@@ -296,13 +296,11 @@ std::size_t Key_Decoder::Decode_Csi(std::string_view s, bool alt, bool final, st
   }
   const char fin = s[i];
   const std::size_t used = i + 1;
-  // rxvt ends modified keys with $ ^ @ (Shift, Ctrl, both), which are not
-  // final bytes of a CSI sequence by the standard.
+  if (fin < 0x40 || fin > 0x7E) return i;   // malformed: drop what was read
+  // rxvt ends its Ctrl and Ctrl-Shift forms of the ~ keys with ^ and @.
   int rxvt_mods = -1;
-  if (fin == '$') rxvt_mods = kShift;
-  else if (fin == '^') rxvt_mods = kCtrl;
+  if (fin == '^') rxvt_mods = kCtrl;
   else if (fin == '@' && i > 2) rxvt_mods = kShift | kCtrl;
-  if (rxvt_mods < 0 && (fin < 0x40 || fin > 0x7E)) return i;   // malformed: drop what was read
   std::string_view params(s.data() + 2, i - 2);
   char marker = 0;
   if (!params.empty() && (params[0] == '<' || params[0] == '?' || params[0] == '>' || params[0] == '=')) {
