@@ -352,9 +352,15 @@ std::size_t Key_Decoder::Decode_Ss3(std::string_view s, bool alt, bool final, st
     if (s.size() == 2 && !alt) Put_Key(Alt_Key_Word('O'), out);   // Alt-Shift-O, alone
     return s.size();
   }
+  const char c = s[i];
+  if (c < 0x40 || c > 0x7E) {
+    // No final byte: Alt-Shift-O with something else after it (another
+    // sequence, perhaps), which stays whole.
+    if (i == 2 && !alt) Put_Key(Alt_Key_Word('O'), out);
+    return i;
+  }
   const int mods = i > 2 ? Modifier_Bits(std::atoi(std::string(s.substr(2, i - 2)).c_str())) : 0;
   const int m = mods | (alt ? kAlt : 0);
-  const char c = s[i];
   std::uint16_t word = 0;
   switch (c) {
     case 'M': word = Has_Alt(m) ? 0xA600 : kEnter; break;   // the keypad's Enter

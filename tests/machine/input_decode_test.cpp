@@ -43,6 +43,7 @@ TEST(Input, KeysFromXtermTmuxScreenAndTheLinuxConsole) {
       {"\x1b\x1b[A", {K(0x9800)}},    {"\x1b\x1bx", {K(0x0100), K(0x2D78)}},
       {"a\x1b[Bb", {K(0x1E61), K(0x5000), K(0x3062)}},
       {"\x1b[99~x", {K(0x2D78)}},                       // an unknown sequence is dropped whole
+      {"\x1bO\x1b[A", {K(0x1800), K(0x4800)}},          // Alt-O, then a sequence of its own
       {"\x1b[?62;4c", {}},                              // a terminal's report is no key
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.want) << testing::PrintToString(std::string(c.bytes));
