@@ -288,13 +288,11 @@ std::size_t Key_Decoder::Decode_Csi(std::string_view s, bool alt, bool final, st
   }
   const char fin = s[i];
   const std::size_t used = i + 1;
-  // rxvt ends modified keys with $ ^ @ (Shift, Ctrl, both), which are not
-  // final bytes of a CSI sequence by the standard.
+  if (fin < 0x40 || fin > 0x7E) return i;   // malformed: drop what was read
+  // rxvt ends its Ctrl and Ctrl-Shift forms of the ~ keys with ^ and @.
   int rxvt_mods = -1;
-  if (fin == '$') rxvt_mods = kShift;
-  else if (fin == '^') rxvt_mods = kCtrl;
+  if (fin == '^') rxvt_mods = kCtrl;
   else if (fin == '@' && i > 2) rxvt_mods = kShift | kCtrl;
-  if (rxvt_mods < 0 && (fin < 0x40 || fin > 0x7E)) return i;   // malformed: drop what was read
   std::string_view params(s.data() + 2, i - 2);
   char marker = 0;
   if (!params.empty() && (params[0] == '<' || params[0] == '?' || params[0] == '>' || params[0] == '=')) {
@@ -346,9 +344,15 @@ std::size_t Key_Decoder::Decode_Ss3(std::string_view s, bool alt, bool final, st
     if (s.size() == 2 && !alt) Put_Key(Alt_Key_Word('O'), out);   // Alt-Shift-O, alone
     return s.size();
   }
+  const char c = s[i];
+  if (c < 0x40 || c > 0x7E) {
+    // No final byte: Alt-Shift-O with something else after it (another
+    // sequence, perhaps), which stays whole.
+    if (i == 2 && !alt) Put_Key(Alt_Key_Word('O'), out);
+    return i;
+  }
   const int mods = i > 2 ? Modifier_Bits(std::atoi(std::string(s.substr(2, i - 2)).c_str())) : 0;
   const int m = mods | (alt ? kAlt : 0);
-  const char c = s[i];
   std::uint16_t word = 0;
   switch (c) {
     case 'M': word = Has_Alt(m) ? 0xA600 : kEnter; break;   // the keypad's Enter

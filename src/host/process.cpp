@@ -88,6 +88,7 @@ struct Child_Watch {
 // A program that dies of a signal leaves the terminal as it had it (raw,
 // mouse reports on, the cursor hidden, another screen): put it back in the
 // mode the child was given and switch those off, as its own exit would have.
+// (Each switch is harmless when it was not on.)
 void Reset_After_Killed_Child(const termios& mode) {
   tcsetattr(STDIN_FILENO, TCSANOW, &mode);
   static const char kOff[] = "\x1b[0m\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?1047l\x1b[?25h";
@@ -160,13 +161,20 @@ Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::stri
     sigaction(SIGINT, &ignore, &old_int);
     sigaction(SIGQUIT, &ignore, &old_quit);
   }
+  // The terminal's mode as the child gets it, to put back if it dies of a signal.
   termios child_mode{};
-  const bool have_mode = foreground && tcgetattr(STDIN_FILENO, &child_mode) == 0;
+  const bool have_mode = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && tcgetattr(STDIN_FILENO, &child_mode) == 0;
   const Child_Watch watch;
   sigset_t ttou, before;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &before);
+  // The wait wakes on SIGCHLD: it must not stay blocked, whatever mask this
+  // process was started with.
+  sigset_t child;
+  sigemptyset(&child);
+  sigaddset(&child, SIGCHLD);
+  sigprocmask(SIG_UNBLOCK, &child, nullptr);
 
   pid_t pid = fork();
   if (pid == 0) {
@@ -252,7 +260,6 @@ Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::stri
     }
     if (WIFEXITED(status)) res.exit_code = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) res.exit_code = 128 + WTERMSIG(status);
-    if (WIFSIGNALED(status) && have_mode && !res.signal) Reset_After_Killed_Child(child_mode);
     if (res.signal && own_group) {
       // What the child started gets the rest of the two seconds to put the
       // terminal back, as the child had; then whatever is left goes. These
@@ -268,6 +275,7 @@ Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::stri
       Signal_All(tree, SIGKILL);
     }
     if (foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
+    if (WIFSIGNALED(status) && have_mode && !res.signal) Reset_After_Killed_Child(child_mode);
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (!own_group) {

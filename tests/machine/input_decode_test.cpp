@@ -43,6 +43,7 @@ TEST(Input, KeysFromXtermTmuxScreenAndTheLinuxConsole) {
       {"\x1b\x1b[A", {K(0x9800)}},    {"\x1b\x1bx", {K(0x0100), K(0x2D78)}},
       {"a\x1b[Bb", {K(0x1E61), K(0x5000), K(0x3062)}},
       {"\x1b[99~x", {K(0x2D78)}},                       // an unknown sequence is dropped whole
+      {"\x1bO\x1b[A", {K(0x1800), K(0x4800)}},          // Alt-O, then a sequence of its own
       {"\x1b[?62;4c", {}},                              // a terminal's report is no key
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.want) << testing::PrintToString(std::string(c.bytes));
@@ -68,7 +69,7 @@ TEST(KeyModel, TerminalBytesToWordsAndCodes) {
       {"\x1b!", 0x7800, 248},         {"\x1b" "8", 0x7F00, 255},     {"\x1b" "e", 0x1200, 146},
       {"\x1b" "D", 0x2000, 160},      {"\x1b[112;3u", 0x1900, 153},  {"\x1b\x05", 0x1200, 146},
       {"\x1b[13;5u", 0x1C0A, 10},     {"\x1b[2;2~", 0x5200, 210},    {"\x1b[3~", 0x5300, 211},
-      {"\x1b ", 0x3920, ' '},
+      {"\x1b ", 0x3920, ' '},          {"\x1b[11^", 0x5E00, 222},
       // made, but not delivered
       {"\x1b[23~", 0x8500, kNone},    {"\x1b[24~", 0x8600, kNone},   {"\x1b[23;2~", 0x8700, kNone},
       {"\x1b[24;5~", 0x8A00, kNone},  {"\x1b[23;3~", 0x8B00, kNone}, {"\x1b" "9", 0x8000, kNone},
@@ -82,7 +83,7 @@ TEST(KeyModel, TerminalBytesToWordsAndCodes) {
       {"\x1bOM", 0x1C0D, 13},         {"\x1b\x1bOM", 0xA600, kNone},
       // no key at all: unknown sequences go whole, never as Esc and letters
       {"\x1b[99~", 0, kNone},         {"\x1b[1;5X", 0, kNone},       {"\x1b[", 0, kNone},
-      {"\x1bé", 0, kNone},            {"\x1b[200~", 0, kNone},
+      {"\x1bé", 0, kNone},            {"\x1b[200~", 0, kNone},       {"\x1b[?1049;2$y", 0, kNone},
   };
   Test_Machine m;
   constexpr std::uint16_t kAfter = 0x2C7A;   // 'z', typed after each key to see what came through
