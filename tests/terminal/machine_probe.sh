@@ -59,14 +59,18 @@ wait_for "LAST KEY 2D78" || fail "x after Esc"
 tmux resize-window -t "$session" -x 70 -y 20
 wait_for "at least 80 x 25" || fail "no notice in a 70 x 20 terminal"
 # Keys typed at the notice would act on a screen nobody sees: they are dropped.
+pid=$(probe_pid)
+before=$(bytes_read "$pid")
 tmux send-keys -t "$session" y
-sleep 1
+wait_bytes_read "$pid" "$before" || fail "the key typed at the notice was not read"
 tmux resize-window -t "$session" -x 80 -y 25
 wait_for "TERMINAL PROBE" || fail "screen not back after growing"
 wait_for "LAST KEY 2D78" || fail "state lost by the resize"
 # Larger: the screen stays at the top left.
+written=$(bytes_written "$pid")
 tmux resize-window -t "$session" -x 100 -y 30
-sleep 0.3
+wait_bytes_written "$pid" "$written" || fail "no redraw in a larger terminal"
+for _ in $(seq 50); do [[ "$(screen | sed -n 1p)" == "TERMINAL PROBE"* ]] && break; sleep 0.1; done
 [[ "$(screen | sed -n 1p)" == "TERMINAL PROBE"* ]] || fail "not at the top left of a larger terminal"
 tmux resize-window -t "$session" -x 80 -y 25
 

@@ -21,8 +21,9 @@ session="tolvane-glyphs-$$"
 copy_disk "$work" TOLVANE.EXE MENUCOLS.DAT
 exe="$work/TOLVANE.EXE"
 
-start_session "$work" "C=$work" "$exe"
-for _ in $(seq 200); do screen | grep -q 'p\.m\.\|a\.m\.' && break; sleep 0.1; done
+start_session "$work" "C=$work" DOSCLOCK=1992-03-02T13:05:09 "$exe"
+# The clock is drawn while the menu waits for a key: the screen is up.
+wait_for "p.m." || fail "the main screen did not come up"
 s=$(screen)
 printf '%s\n' "$s" | grep -qF 'A ←[2J•X¢♪◙' || fail "entry name not shown as CP437 glyphs"
 printf '%s\n' "$s" | grep -qF '♫■' || fail "title not shown as CP437 glyphs"

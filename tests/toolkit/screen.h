@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "support/machine_fixture.h"
 #include "support/screen_snapshot.h"
 #include "toolkit/toolkit.h"
 

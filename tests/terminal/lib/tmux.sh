@@ -22,6 +22,11 @@
 #   wait_exit [SECONDS]             waits for the program's end, prints its code
 #   expect_exit CODE WHEN           fails unless the program ends with CODE
 #   still_running                   true while the program has not ended
+#   bytes_read PID                  how many bytes the process has read so far
+#   wait_bytes_read PID COUNT [SECONDS]   waits until it has read more than
+#                                   COUNT: it has taken the keys typed since
+#   bytes_written PID, wait_bytes_written PID COUNT [SECONDS]
+#                                   the same for what it wrote (a redraw)
 #   at_exit SHELL-COMMAND           runs the command when the script ends
 # A script that sets its own EXIT trap keeps it: the library runs its own
 # clean-up after that trap (see _keep_exit_trap).
@@ -187,3 +192,21 @@ expect_exit() {
 
 # still_running: the program started in the session has not ended.
 still_running() { [ ! -e "$exit_code_file" ]; }
+
+# What a process has read, from its I/O counters: a program that waits for
+# input reads nothing else, so the count going up shows it took a key that
+# leaves no mark on the screen.
+bytes_read() { awk '/^rchar:/ { print $2 }' "/proc/$1/io"; }
+bytes_written() { awk '/^wchar:/ { print $2 }' "/proc/$1/io"; }
+
+_wait_count() {   # _wait_count COUNTER PID COUNT [SECONDS]
+  local now
+  for _ in $(seq 1 $((${4:-20} * 20))); do
+    now=$("$1" "$2") || return 1
+    [ "$now" -gt "$3" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+wait_bytes_read() { _wait_count bytes_read "$@"; }
+wait_bytes_written() { _wait_count bytes_written "$@"; }
