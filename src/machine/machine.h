@@ -32,4 +32,9 @@ namespace machine {
 // error report if there is one, and gives the program's exit code.
 int Run_In_Terminal(const char* program_name, rt::Program_Main main, int argc, char** argv);
 
+// The same for the command interpreter: as a plain stream on standard output,
+// or, when `wants_keys` and standard input and output are a terminal, with
+// the terminal's keys and the console written through as plain text.
+int Run_Interpreter(rt::Program_Main main, int argc, char** argv, bool wants_keys);
+
 }  // namespace machine
