@@ -206,7 +206,12 @@ void If(std::string_view args, Outcome& out) {
       Say_Line("Syntax error");
       return;
     }
-    holds = !Find_Names(name).empty();
+    // "DIR\NUL" is there when DIR is: the old test for a directory.
+    const std::string device = Upper(Name_Part(name));
+    if (device == "NUL" || device == "CON" || device == "PRN" || device == "AUX")
+      holds = Directory_Part(name).empty() || Is_Directory(Directory_Part(name));
+    else
+      holds = !Find_Names(name).empty();
   } else {
     // a==b: the two strings compared exactly, as they stand.
     rest = word + (rest.empty() ? "" : " " + rest);

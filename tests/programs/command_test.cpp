@@ -461,3 +461,50 @@ TEST(Command, ExecOfNoNameIsFileNotFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every file below `dir` with its bytes, by path relative to it.
+std::map<std::string, std::string> Tree(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(e.path(), dir).string();
+    if (e.is_directory()) {
+      files[name + "/"] = "";
+      continue;
+    }
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    files[name] = s.str();
+  }
+  return files;
+}
+
+// The suite's batch file (ECHO, TYPE, COPY, DEL, REN, MD, RD, IF, SHIFT,
+// CALL, GOTO, chaining, redirection) leaves the same files with the same
+// text under COMMAND as under DOSBox's own shell, when DOSBox is installed.
+TEST(Command, RunsTheSuiteBatchAsDosBoxDoes) {
+  const fs::path data = fs::path(TOLVANE_SOURCE_DIR) / "tests" / "programs" / "data";
+  Folder ours, theirs;
+  for (const char* bat : {"COMPARE.BAT", "ARGS.BAT", "LAST.BAT"}) {
+    fs::copy_file(data / bat, ours.dir / bat);
+    fs::copy_file(data / bat, theirs.dir / bat);
+  }
+  ASSERT_EQ(ours.Run("/C COMPARE"), 0);
+  const auto expected = Tree(ours.dir);
+  EXPECT_NE(expected.at("LOG.TXT").find("chained to with chained\r\n"), std::string::npos);
+  if (std::system("command -v dosbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "dosbox is not installed";
+  fs::create_directories(theirs.root / "home");
+  // Headless, with a time limit: a DOSBox that does not finish fails the test instead of hanging it.
+  const std::string run = "cd '" + theirs.dir.string() + "' && HOME='" + (theirs.root / "home").string() +
+                          "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox -noconsole -c 'mount c \"" +
+                          theirs.dir.string() + "\"' -c c: -c 'CALL COMPARE.BAT' -c exit >/dev/null 2>&1";
+  const int status = std::system(run.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "dosbox did not finish: " << status;
+  fs::remove_all(theirs.dir / "stdout.txt");   // SDL's own files, where a build writes them
+  fs::remove_all(theirs.dir / "stderr.txt");
+  EXPECT_EQ(Tree(theirs.dir), expected);
+}
+
+}  // namespace
