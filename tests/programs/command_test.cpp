@@ -130,9 +130,9 @@ TEST(Command, InternalCommandsLeaveTheseFilesAndSayThis) {
        "All files in directory will be deleted!\nAre you sure (Y/N)?\nFile not found\nRequired parameter missing\n",
        {{"A.BAK", ""}, {"B.BAK", ""}, {"KEEP.TXT", "k"}, {"SUB/X", ""}, {"SUB/Y", ""}}},
       {"REN by mask, and a name taken", {{"A.TXT", "a"}, {"B.TXT", "b"}, {"C.DOC", "c"}},
-       "REN *.TXT *.OLD\nREN A.OLD C.DOC\nREN NONE.TXT X.TXT\nREN A.OLD\n",
+       "REN *.TXT *.OLD\nREN A.OLD C.DOC\nREN NONE.TXT X.TXT\nREN A.OLD\nREN B.OLD ?Z.*\n",
        "Duplicate file name or file not found\nDuplicate file name or file not found\nRequired parameter missing\n",
-       {{"A.OLD", "a"}, {"B.OLD", "b"}, {"A.TXT", ""}, {"C.DOC", "c"}}},
+       {{"A.OLD", "a"}, {"BZ.OLD", "b"}, {"B.OLD", ""}, {"A.TXT", ""}, {"C.DOC", "c"}}},
       {"SET, PATH, PROMPT", {}, "SET X=1\nECHO [%X%]\nSET X=\nECHO [%X%]\nPATH C:\\bin;D:\\\nPATH\nPATH ;\nPATH\n"
        "SET Y\nPROMPT $N$G$$\nECHO ON\nREM\n",
        "[1]\n[]\nPATH=C:\\BIN;D:\\\nNo Path\nSyntax error\n\nC>$REM\n", {}},

@@ -20,6 +20,7 @@ trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work" "$state"' EXIT
 cp "$disk/TOLVANE.EXE" "$disk/MENUCOLS.DAT" "$work/"
 mkdir "$work/APPS"
 printf '#!/bin/sh\necho ENTRY-PROGRAM-RAN\n' > "$work/SHOW.SH"
+printf '@ECHO OFF\r\n:top\r\nECHO looping\r\nGOTO top\r\n' > "$work/LOOP.BAT"
 chmod +x "$work/SHOW.SH"
 
 python3 - "$work/KERLOM.DAT" <<'PY'
@@ -83,6 +84,21 @@ tmux send-keys -t "$session" -l "ECHO kept-2"
 tmux send-keys -t "$session" Enter
 wait_for "kept-2" || fail "the line after Ctrl-C did not run"
 screen | grep -q "^dropped\|^cancelled" && fail "a dropped line ran"
+
+# PAUSE waits for a key; Ctrl-C in a batch file asks whether to end it.
+tmux send-keys -t "$session" -l "PAUSE"
+tmux send-keys -t "$session" Enter
+wait_for "Press any key to continue . . ." || fail "PAUSE did not ask for a key"
+tmux send-keys -t "$session" x
+tmux send-keys -t "$session" -l "LOOP"
+tmux send-keys -t "$session" Enter
+wait_for "looping" || fail "the batch file did not start"
+tmux send-keys -t "$session" C-c
+wait_for "Terminate batch job (Y/N)?" || fail "Ctrl-C did not ask to end the batch job"
+tmux send-keys -t "$session" y
+tmux send-keys -t "$session" -l "ECHO after-the-loop"
+tmux send-keys -t "$session" Enter
+wait_for "after-the-loop" || fail "the batch job did not end"
 
 # A host shell is one line away.
 tmux send-keys -t "$session" -l "sh"
