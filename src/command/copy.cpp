@@ -15,8 +15,28 @@ struct Source {
   std::string Path() const { return dir + name; }
 };
 
+// What the user types for COPY CON: lines until one with Ctrl-Z (or the
+// end of redirected input).
+bool Append_Typed(std::uint16_t to) {
+  std::string line;
+  while (Read_Line(line)) {
+    const std::size_t eof = line.find('\x1A');
+    const std::string text = eof == std::string::npos ? line + "\r\n" : line.substr(0, eof);
+    std::uint16_t put = 0;
+    if (!text.empty() && (dos::Write(to, text.data(), std::uint16_t(text.size()), put) != 0 || put != text.size())) {
+      Say_Line("Insufficient disk space");
+      return false;
+    }
+    if (eof != std::string::npos) break;
+  }
+  return true;
+}
+
 // Appends the bytes of `from` to the open handle `to`; text stops at Ctrl-Z.
 bool Append(const std::string& from, std::uint16_t to, bool text) {
+  std::string device = Upper(Name_Part(from));
+  if (!device.empty() && device.back() == ':') device.pop_back();
+  if (device == "CON") return Append_Typed(to);
   std::uint16_t in = 0;
   if (dos::Open(from, 0x00, in) != 0) return false;
   char buf[8192];

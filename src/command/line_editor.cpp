@@ -52,6 +52,9 @@ bool Edit_Line(std::string& line) {
       Say("^C\r\n");
       line.clear();
       return true;
+    } else if (key == 26) {   // Ctrl-Z: the end of what COPY CON takes
+      line += '\x1A';
+      Say("^Z");
     } else if (key == kF3) {
       if (!history.empty() && history.back().size() > line.size()) {
         const std::string rest = history.back().substr(line.size());

@@ -121,6 +121,8 @@ TEST(Command, InternalCommandsLeaveTheseFilesAndSayThis) {
        "File not found - NONE.TXT\n        0 file(s) copied\nFile cannot be copied onto itself\n"
        "        0 file(s) copied\nRequired parameter missing\n",
        {{"C.DAT", "aa\r\n"}, {"SUB/A.TXT", "aa\r\n"}, {"SUB/B.TXT", "bb\r\n\x1a"}, {"J.DAT", "aa\r\nbb\r\n\x1a"}}},
+      {"COPY CON takes lines to Ctrl-Z", {{"IN.TXT", "one\ntwo\x1aNOT\nthree\n"}}, "COPY CON NEW.TXT < IN.TXT\n",
+       "        1 file(s) copied\n", {{"NEW.TXT", "one\r\ntwo"}}},
       {"COPY with a pattern", {{"A.TXT", "a"}, {"B.TXT", "b"}}, "COPY *.TXT *.BAK > NUL\n", "",
        {{"A.BAK", "a"}, {"B.BAK", "b"}}},
       {"DEL a mask, a whole directory asked", {{"A.BAK", "a"}, {"B.BAK", "b"}, {"KEEP.TXT", "k"},
