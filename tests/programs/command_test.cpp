@@ -483,7 +483,7 @@ std::map<std::string, std::string> Tree(const fs::path& dir) {
   return files;
 }
 
-// The suite's batch file (ECHO, TYPE, COPY, DEL, REN, MD, RD, IF, SHIFT,
+// The suite's batch file (ECHO, TYPE, COPY, DEL, REN, MD, RD, IF, SET, SHIFT,
 // CALL, GOTO, chaining, redirection) leaves the same files with the same
 // text under COMMAND as under DOSBox's own shell, when DOSBox is installed.
 TEST(Command, RunsTheSuiteBatchAsDosBoxDoes) {
