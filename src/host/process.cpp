@@ -122,6 +122,7 @@ Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::stri
     for (int i = 0; standard && i < 3; ++i) {
       int fd = standard[i] == kNullDevice ? open("/dev/null", O_RDWR) : standard[i];
       if (fd >= 0 && fd != i) dup2(fd, i);
+      if (standard[i] == kNullDevice && fd > 2) close(fd);
     }
     int e = 0;
     if (chdir(cwd.c_str()) != 0) e = errno;
