@@ -75,6 +75,10 @@ bool Terminate_Asked() {
 
 bool In_Batch() { return !frames.empty(); }
 
+void Break_In_Batch() {
+  if (!frames.empty() && Terminate_Asked()) abandon = true;
+}
+
 std::string Expand(std::string_view line) {
   std::string out;
   const Frame* f = frames.empty() ? nullptr : frames.back();
@@ -126,10 +130,8 @@ void Run_Batch(const std::string& file, std::vector<std::string> args) {
     name.clear();
     std::size_t at = 0;
     while (at < text.size()) {
-      if (Break_Pressed() && Terminate_Asked()) {
-        abandon = true;
-        break;
-      }
+      if (Break_Pressed()) Break_In_Batch();
+      if (abandon) break;
       std::size_t end = text.find('\n', at);
       if (end == std::string::npos) end = text.size();
       std::string line = text.substr(at, end - at);
@@ -287,7 +289,7 @@ void For(std::string_view args, Outcome& out) {
     }
     if (In_Batch() && State().echo) Echo_Command(line);
     out = Run_Command(line);
-    if (out.flow != Flow::Next || State().exit_asked) return;
+    if (out.flow != Flow::Next || State().exit_asked || abandon) return;
   }
 }
 

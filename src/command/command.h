@@ -131,6 +131,8 @@ int Run_Host_Shell(std::string_view line);
 
 // ---- The batch language (batch.cpp) --------------------------------------------------------------
 bool In_Batch();
+// Ctrl-C while a batch file runs: "Terminate batch job (Y/N)?", and Y ends them all.
+void Break_In_Batch();
 // Runs a batch file and the ones it chains to; returns when they end.
 void Run_Batch(const std::string& file, std::vector<std::string> args);
 void If(std::string_view args, Outcome& out);

@@ -59,8 +59,9 @@ bool Read_Line(std::string& line) {
 
 void Pause() {
   Say("Press any key to continue . . .");
-  Read_Key();
+  const int key = Read_Key();
   Say("\r\n");
+  if (key == 3) Break_In_Batch();
 }
 
 bool Break_Pressed() {

@@ -21,6 +21,7 @@ cp "$disk/TOLVANE.EXE" "$disk/MENUCOLS.DAT" "$work/"
 mkdir "$work/APPS"
 printf '#!/bin/sh\necho ENTRY-PROGRAM-RAN\n' > "$work/SHOW.SH"
 printf '@ECHO OFF\r\n:top\r\nECHO looping\r\nGOTO top\r\n' > "$work/LOOP.BAT"
+printf '@ECHO OFF\r\nPAUSE\r\nECHO not-reached\r\n' > "$work/PAUSER.BAT"
 chmod +x "$work/SHOW.SH"
 
 python3 - "$work/KERLOM.DAT" <<'PY'
@@ -99,6 +100,16 @@ tmux send-keys -t "$session" y
 tmux send-keys -t "$session" -l "ECHO after-the-loop"
 tmux send-keys -t "$session" Enter
 wait_for "after-the-loop" || fail "the batch job did not end"
+tmux send-keys -t "$session" -l "PAUSER"
+tmux send-keys -t "$session" Enter
+wait_for "Press any key to continue . . ." || fail "the batch file's PAUSE did not ask for a key"
+tmux send-keys -t "$session" C-c
+wait_for "Terminate batch job (Y/N)?" || fail "Ctrl-C at PAUSE did not ask to end the batch job"
+tmux send-keys -t "$session" y
+tmux send-keys -t "$session" -l "ECHO after-the-pause"
+tmux send-keys -t "$session" Enter
+wait_for "after-the-pause" || fail "no prompt after ending the batch job"
+screen | grep -q "^not-reached" && fail "the batch file went on after Y"
 
 # A host shell is one line away.
 tmux send-keys -t "$session" -l "sh"
