@@ -294,6 +294,12 @@ int List(const std::string& root, const Place& p, std::vector<Entry>& out) {
 
 int Make_Folder(const Place& p) { return mkdirat(p.dir, p.name.c_str(), 0777) == 0 ? 0 : errno; }
 
+int Remove_Folder(const Place& p) {
+  if (unlinkat(p.dir, p.name.c_str(), AT_REMOVEDIR) != 0) return errno;
+  Forget_Bits(p.path);
+  return 0;
+}
+
 int Remove_File(const Place& p) {
   if (unlinkat(p.dir, p.name.c_str(), 0) != 0) return errno;
   Forget_Bits(p.path);

@@ -73,6 +73,7 @@ struct Entry {
 int List(const std::string& root, const Place& p, std::vector<Entry>& out);
 
 int Make_Folder(const Place& p);
+int Remove_Folder(const Place& p);   // an empty one
 int Remove_File(const Place& p);
 int Rename(const Place& from, const Place& to);
 int Set_Owner_Write(const Place& p, bool on);   // DOS read-only off/on for every class of user

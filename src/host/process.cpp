@@ -136,7 +136,8 @@ void Signal_All(const std::vector<pid_t>& pids, int sig) {
 
 Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::string>& argv,
                             const std::vector<std::string>& env, const std::string& cwd,
-                            const std::vector<int>& inherit, int (*pending_signal)()) {
+                            const std::vector<int>& inherit, int (*pending_signal)(),
+                            const int* standard) {
   Spawn_Result res;
   std::vector<char*> cargv = C_Strings(argv), cenv = C_Strings(env);
   // The child reports a refused exec through this pipe; a successful exec closes it.
@@ -194,6 +195,11 @@ Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::stri
     for (int fd : inherit) {
       int fl = fcntl(fd, F_GETFD);
       if (fl >= 0) fcntl(fd, F_SETFD, fl & ~FD_CLOEXEC);
+    }
+    for (int i = 0; standard && i < 3; ++i) {
+      int fd = standard[i] == kNullDevice ? open("/dev/null", O_RDWR) : standard[i];
+      if (fd >= 0 && fd != i) dup2(fd, i);
+      if (standard[i] == kNullDevice && fd > 2) close(fd);
     }
     int e = 0;
     if (chdir(cwd.c_str()) != 0) e = errno;

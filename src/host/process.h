@@ -17,8 +17,12 @@ struct Spawn_Result {
 // exec). While it waits, SIGINT and SIGQUIT typed at the terminal reach only
 // the child; `pending_signal` is polled, and a signal it reports ends the
 // child (with its process group, when the program holds the terminal).
+// `standard`, when given, names the child's descriptors 0, 1 and 2: -1 keeps
+// this process's own, kNullDevice is the host's null device.
+constexpr int kNullDevice = -2;
 Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::string>& argv,
                             const std::vector<std::string>& env, const std::string& cwd,
-                            const std::vector<int>& inherit, int (*pending_signal)());
+                            const std::vector<int>& inherit, int (*pending_signal)(),
+                            const int* standard = nullptr);
 
 }  // namespace host

@@ -22,6 +22,7 @@ std::uint8_t Select_Drive(std::uint8_t drive);            // 0Eh: returns the nu
 int Get_Current_Directory(std::uint8_t drive1, std::string& dir);  // 47h: drive 0 = default, 1 = A; no leading "\"
 int Change_Directory(std::string_view path);              // 3Bh
 int Make_Directory(std::string_view path);                // 39h
+int Remove_Directory(std::string_view path);              // 3Ah
 
 // ---- Handles --------------------------------------------------------------------
 // Access byte of Open: bits 0-2 access (0 read, 1 write, 2 read/write),
@@ -41,6 +42,15 @@ int Set_Attributes(std::string_view name, std::uint16_t attributes);            
 // Not a DOS call: puts `from` in the place of `to` in one step (host rename),
 // for saving a file without a moment in which neither copy is whole.
 int Replace(std::string_view from, std::string_view to);
+
+// 45h, 46h: a second handle for the same open file or device (sharing its
+// position); Force_Duplicate closes `target` first if it is open.
+int Duplicate_Handle(std::uint16_t handle, std::uint16_t& copy);
+int Force_Duplicate(std::uint16_t handle, std::uint16_t target);
+// 5700h, 5701h: the date and time of the file open on `handle`, as in a
+// directory entry (a device has none: 0).
+int Get_File_Time(std::uint16_t handle, std::uint16_t& time, std::uint16_t& date);
+int Set_File_Time(std::uint16_t handle, std::uint16_t time, std::uint16_t date);
 
 constexpr std::uint16_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolume = 0x08,
                         kDirectory = 0x10, kArchive = 0x20;
@@ -103,6 +113,9 @@ int Exec(std::uint32_t path, std::uint32_t block);
 // alone). `exit_code` is its exit status. Returns 0, or 2 when the host
 // cannot start it. COMMAND sends lines that name no DOS program here.
 int Exec_Host(const std::vector<std::string>& argv, int& exit_code);
+// Not a DOS call: whether the host executable is a program of this machine
+// (linked with it), which reads the exact command tail that EXEC gives it.
+bool Is_Machine_Program(const std::string& host_path);
 
 // ---- Environment ---------------------------------------------------------------------------
 // The running program's environment block (the segment at PSP:2Ch).

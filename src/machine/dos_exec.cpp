@@ -127,8 +127,14 @@ static host::Spawn_Result Run_Child(const std::string& path, const std::vector<s
   std::vector<int> inherit;
   for (auto& h : s.handles)
     if (h.kind == Kind::File && !h.no_inherit) inherit.push_back(h.fd);
+  // The standard handles as redirection left them become the child's 0, 1 and 2.
+  int standard[3];
+  for (int i = 0; i < 3; ++i) {
+    const Handle& h = s.handles[i];
+    standard[i] = h.kind == Kind::File ? h.fd : h.kind == Kind::Device && h.dev == Dev::Nul ? host::kNullDevice : -1;
+  }
   bios::hw::Hand_Over_Screen();
-  host::Spawn_Result r = host::Spawn_And_Wait(path, argv, env, cwd, inherit, host::Pending_Signal);
+  host::Spawn_Result r = host::Spawn_And_Wait(path, argv, env, cwd, inherit, host::Pending_Signal, standard);
   bios::hw::Take_Back_Screen();
   if (r.signal) rt::Halt(128 + r.signal);
   return r;
@@ -137,6 +143,8 @@ static host::Spawn_Result Run_Child(const std::string& path, const std::vector<s
 int Exec(std::uint32_t path, std::uint32_t block) {
   State& s = St();
   std::string dos_path = Read_Asciiz(path, 128);
+  // No program named (an empty COMSPEC) is "file not found", wherever DOS stands.
+  if (dos_path.empty()) return kFileNotFound;
   Named n;
   if (int e = Find_Named(dos_path, n, kForRead)) return e;
   if (n.path.comps.empty() || n.dev != Dev::None || !n.place.exists) return kFileNotFound;
@@ -162,10 +170,11 @@ int Exec(std::uint32_t path, std::uint32_t block) {
   std::vector<std::string> argv{host};
   std::uint8_t len = std::min<std::uint8_t>(mem::Peek_Byte(tail.Linear()), 127);
   // A host program gets the tail split at blanks as its arguments; a program
-  // of this machine (COMMAND) reads the tail itself, exactly, from DOSTAIL.
+  // of this machine (COMMAND) reads the tail itself, exactly, from DOSTAIL,
+  // which no other program is given.
   std::string raw(reinterpret_cast<const char*>(mem::Ptr(tail.Linear() + 1)), len);
   if (const std::size_t cr = raw.find('\r'); cr != std::string::npos) raw.resize(cr);
-  env.push_back("DOSTAIL=" + raw);
+  if (Is_Machine_Program(host)) env.push_back("DOSTAIL=" + raw);
   std::string word;
   for (std::uint32_t i = 0; i <= len; ++i) {
     char c = i < len ? char(mem::Peek_Byte(tail.Linear() + 1 + i)) : ' ';

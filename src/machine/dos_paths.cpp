@@ -169,4 +169,21 @@ int Make_Directory(std::string_view path) {
   }
 }
 
+int Remove_Directory(std::string_view path) {
+  Named n;
+  if (int e = Find_Named(path, n, kFolderCall | kForWrite | kCheckWrite)) return e;
+  if (n.path.comps.empty()) return kCurrentDirectory;   // the root
+  host::files::Info info;
+  if (n.dev != Dev::None || !n.place.exists || host::files::Stat(n.place, info) || info.kind != host::files::Kind::Folder)
+    return kPathNotFound;
+  if (St().drives[n.path.drive].cwd == n.place.names) return kCurrentDirectory;
+  for (;;) {
+    int e = host::files::Remove_Folder(n.place);
+    if (e == 0) return kOk;
+    int f = Host_Fault(e, n.path.drive, true);
+    if (f < 0) return Map_Errno(e, kAccessDenied);
+    if (f) return f;
+  }
+}
+
 }  // namespace dos

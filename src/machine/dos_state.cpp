@@ -135,6 +135,21 @@ void Shut() {
   s.searches.clear();
 }
 
+// A command tail split at blanks, as EXEC splits it into host arguments.
+static std::vector<std::string> Tail_Words(const std::string& tail) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : tail + ' ') {
+    if (c == ' ' || c == '\t' || c == '\r') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
 std::uint16_t Load_Program(const std::string& program_name, const std::vector<std::string>& args) {
   State& s = St();
   // The environment block: NAME=value strings, an empty one, then the count 1
@@ -172,7 +187,9 @@ std::uint16_t Load_Program(const std::string& program_name, const std::vector<st
   mem::Poke_Word(psp + 2, kTopSeg);
   mem::Poke_Word(psp + 0x2C, s.env_seg);
   std::string tail;
-  if (s.cfg.command_tail) {
+  if (s.cfg.command_tail && Tail_Words(*s.cfg.command_tail) == args) {
+    // The exact tail, when it is the one these arguments were split from:
+    // a stale DOSTAIL never overrides what the program was given.
     tail = *s.cfg.command_tail;
   } else {
     for (const auto& a : args) tail += " " + a;

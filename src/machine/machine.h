@@ -17,4 +17,13 @@ int Run_In_Terminal(const char* program_name, rt::Program_Main main, int argc, c
 // error report goes to standard error.
 int Run_Streamed(rt::Program_Main main, int argc, char** argv);
 
+// The same for the command interpreter: as a plain stream on standard output,
+// or, when `wants_keys` and standard input and output are a terminal, with
+// the terminal's keys and the console written through as plain text.
+int Run_Interpreter(rt::Program_Main main, int argc, char** argv, bool wants_keys);
+
+// Whether the running program reads the terminal's keys (an interpreter at
+// its prompt) rather than sharing the terminal as a plain stream.
+bool Reads_Terminal_Keys();
+
 }  // namespace machine

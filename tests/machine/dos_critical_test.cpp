@@ -207,7 +207,7 @@ TEST(DosExec, RunsHostProgramsAndMapsRefusals) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(m.Read_File("OUT.TXT"), "one|two|Z:\\COMMAND.COM") << "tail as arguments, cwd, environment";
-  EXPECT_EQ(m.Read_File("TAIL.TXT"), " ARGS.SH  one two") << "the exact tail, for a program of the machine";
+  EXPECT_EQ(m.Read_File("TAIL.TXT"), "") << "the exact tail is for programs of the machine alone";
 }
 
 // Setting the attributes of a file that is not there touches no disk: the

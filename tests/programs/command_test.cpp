@@ -1,6 +1,7 @@
-// COMMAND, the interpreter COMSPEC names, run as the host process it is:
-// /C lines, batch files with drive changes, CD, ECHO OFF, REM, Ctrl-Z and
-// chaining, DOS's extension order, host shell lines, the interactive shell.
+// COMMAND, the interpreter COMSPEC names, run as the host process it is over
+// a temporary drive: the files each command leaves and the exact text it
+// prints, the batch language, redirection and pipes, program look-up, the
+// host shell for what DOS does not know, and the command tail from EXEC.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -8,9 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "machine/dos.h"
+#include "support/machine_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -19,35 +24,56 @@ namespace {
 const fs::path kChild = fs::path(TOLVANE_BUILD_DIR) / "child" / "CHILD.EXE";
 const fs::path kCommand = fs::path(TOLVANE_BUILD_DIR) / "z" / "COMMAND.COM";
 
+// C: and D: are two folders side by side; COMMAND's output and the child's
+// report go beside them, off the drives. Names starting "d/" are on D:.
 struct Folder {
-  fs::path dir;
+  fs::path root, dir;
   Folder() {
     std::string t = (fs::temp_directory_path() / "tolvane-command-XXXXXX").string();
-    dir = mkdtemp(t.data());
-    fs::create_directories(dir / "d" / "SUB");
+    root = mkdtemp(t.data());
+    dir = root / "c";
+    fs::create_directories(dir);
+    fs::create_directories(root / "d" / "SUB");
   }
-  ~Folder() { fs::remove_all(dir); }
+  ~Folder() { fs::remove_all(root); }
+  fs::path Path(const std::string& name) const { return name.rfind("d/", 0) == 0 ? root / name : dir / name; }
   void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
+    fs::create_directories(Path(name).parent_path());
+    std::ofstream(Path(name), std::ios::binary) << bytes;
   }
   std::string Read(const std::string& name) const {
-    std::ifstream in(dir / name, std::ios::binary);
+    std::ifstream in(name == "OUT.TXT" || name == "REPORT.TXT" ? root / name : Path(name), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
-  void Child(const std::string& name) const { fs::copy_file(kChild, dir / name); }
+  bool Exists(const std::string& name) const { return fs::exists(Path(name)); }
+  void Child(const std::string& name) const {
+    fs::create_directories(Path(name).parent_path());
+    fs::copy_file(kChild, Path(name));
+  }
+  // A host program that says its own name.
+  void Script(const std::string& name) const {
+    Write(name, "#!/bin/sh\necho " + name + "\n");
+    fs::permissions(Path(name), fs::perms::owner_exec, fs::perm_options::add);
+  }
 
-  // Runs COMMAND with `args` in the host folder `cwd` (below dir), C: = dir
-  // and D: = dir/d; gives its exit code.
+  // Runs COMMAND with `args` in the host folder `cwd` (below C:), the clock
+  // and the time zone fixed; gives its exit code. Its output is in OUT.TXT.
   int Run(const std::string& args, const std::string& cwd = "", const std::string& extra = "") const {
-    const std::string command = "cd '" + (dir / cwd).string() + "' && env -i PATH=/usr/bin:/bin" +
-                                " DOSDRIVES=C=" + dir.string() + ",D=" + (dir / "d").string() +
-                                " CHILD_REPORT=" + (dir / "REPORT.TXT").string() + " " + extra + " '" +
-                                kCommand.string() + "' " + args + " </dev/null >" + (dir / "OUT.TXT").string() +
-                                " 2>&1";
+    const std::string command = "cd '" + (cwd.rfind("d", 0) == 0 ? root / cwd : dir / cwd).string() +
+                                "' && env -i PATH=/usr/bin:/bin TZ=UTC DOSCLOCK=2026-12-24T09:30:00 DOSDRIVES=C=" +
+                                dir.string() + ":free=2097152,D=" + (root / "d").string() + " CHILD_REPORT=" +
+                                (root / "REPORT.TXT").string() + " " + extra + " '" + kCommand.string() + "' " +
+                                args + " </dev/null >" + (root / "OUT.TXT").string() + " 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Runs `text` as the batch file T.BAT; gives what it printed.
+  std::string Batch(const std::string& text, const std::string& args = "") const {
+    Write("T.BAT", text);
+    Run("T.BAT " + args);
+    return Read("OUT.TXT");
   }
 };
 
@@ -60,15 +86,177 @@ std::string Runs(const std::string& report) {
   return out;
 }
 
+// Windows-style lines for the expected texts.
+std::string Dos(const std::string& lines) {
+  std::string out;
+  for (char c : lines) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// ---- Internal commands ---------------------------------------------------------------------
+
+TEST(Command, InternalCommandsLeaveTheseFilesAndSayThis) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;   // before
+    const char* batch;                          // after @ECHO OFF
+    const char* printed;
+    std::map<std::string, std::string> after;   // "" content: the file is gone
+  } const cases[] = {
+      {"ECHO", {}, "ECHO hello  world\nECHO.\nECHO\nECHO ON\nECHO\n",
+       "hello  world\n\nECHO is off\n\nC:\\>ECHO\nECHO is on\n", {}},
+      {"MD, CD, RD", {}, "MD NEW\nCD NEW\nCD\nMD INNER\nCD ..\nRD NEW\nRD NEW\\INNER\nRD NEW\nCD NOPE\nMD\n",
+       "C:\\NEW\nInvalid path, not directory,\nor directory not empty\nInvalid directory\n"
+       "Required parameter missing\n",
+       {{"NEW", ""}}},
+      {"TYPE", {{"A.TXT", "one\r\ntwo\r\n\x1amore"}}, "TYPE A.TXT\nTYPE NONE.TXT\nTYPE\n",
+       "one\ntwo\nFile not found - NONE.TXT\nRequired parameter missing\n", {}},
+      {"COPY one, a mask into a directory, joined",
+       {{"A.TXT", "aa\r\n"}, {"B.TXT", "bb\r\n\x1a"}, {"SUB/KEEP", ""}},
+       "COPY A.TXT C.DAT\nCOPY *.TXT SUB\nCOPY A.TXT+B.TXT J.DAT\nCOPY NONE.TXT X\nCOPY A.TXT A.TXT\nCOPY\n",
+       "        1 file(s) copied\nA.TXT\nB.TXT\n        2 file(s) copied\nA.TXT\nB.TXT\n        1 file(s) copied\n"
+       "File not found - NONE.TXT\n        0 file(s) copied\nFile cannot be copied onto itself\n"
+       "        0 file(s) copied\nRequired parameter missing\n",
+       {{"C.DAT", "aa\r\n"}, {"SUB/A.TXT", "aa\r\n"}, {"SUB/B.TXT", "bb\r\n\x1a"}, {"J.DAT", "aa\r\nbb\r\n\x1a"}}},
+      {"COPY CON takes lines to Ctrl-Z", {{"IN.TXT", "one\ntwo\x1aNOT\nthree\n"}}, "COPY CON NEW.TXT < IN.TXT\n",
+       "        1 file(s) copied\n", {{"NEW.TXT", "one\r\ntwo"}}},
+      {"COPY with a pattern", {{"A.TXT", "a"}, {"B.TXT", "b"}}, "COPY *.TXT *.BAK > NUL\n", "",
+       {{"A.BAK", "a"}, {"B.BAK", "b"}}},
+      {"DEL a mask, a whole directory asked", {{"A.BAK", "a"}, {"B.BAK", "b"}, {"KEEP.TXT", "k"},
+        {"SUB/X", "x"}, {"SUB/Y", "y"}, {"NO.TXT", "N\r\n"}, {"YES.TXT", "y\r\n"}},
+       "DEL *.BAK\nDEL SUB < NO.TXT\nDEL SUB\\*.* < YES.TXT\nDEL *.BAK\nDEL\n",
+       "All files in directory will be deleted!\nAre you sure (Y/N)?\n"
+       "All files in directory will be deleted!\nAre you sure (Y/N)?\nFile not found\nRequired parameter missing\n",
+       {{"A.BAK", ""}, {"B.BAK", ""}, {"KEEP.TXT", "k"}, {"SUB/X", ""}, {"SUB/Y", ""}}},
+      {"REN by mask, and a name taken", {{"A.TXT", "a"}, {"B.TXT", "b"}, {"C.DOC", "c"}},
+       "REN *.TXT *.OLD\nREN A.OLD C.DOC\nREN NONE.TXT X.TXT\nREN A.OLD\nREN B.OLD ?Z.*\n",
+       "Duplicate file name or file not found\nDuplicate file name or file not found\nRequired parameter missing\n",
+       {{"A.OLD", "a"}, {"BZ.OLD", "b"}, {"B.OLD", ""}, {"A.TXT", ""}, {"C.DOC", "c"}}},
+      {"SET, PATH, PROMPT", {}, "SET X=1\nECHO [%X%]\nSET X=\nECHO [%X%]\nPATH C:\\bin;D:\\\nPATH\nPATH ;\nPATH\n"
+       "SET Y\nPROMPT $N$G$$\nECHO ON\nREM\n",
+       "[1]\n[]\nPATH=C:\\BIN;D:\\\nNo Path\nSyntax error\n\nC>$REM\n", {}},
+      {"VER, VOL, DATE, TIME", {}, "VER\nVOL\nDATE\nTIME\n",
+       "\nMS-DOS Version 5.00\n\n\n Volume in drive C has no label\nCurrent date is Thu 12-24-2026\n"
+       "Current time is  9:30:00.00a\n", {}},
+      {"drives and errors", {}, "D:\nCD\nC:\nQ:\nCD Q:\\\nDIR /Q\nC:\\NOPE.EXE\nIF\n",
+       "D:\\\nInvalid drive specification\nInvalid drive specification\nInvalid switch - /Q\n"
+       "Bad command or file name\nSyntax error\n", {}},
+      {"PAUSE reads a key", {{"K.TXT", "x"}}, "PAUSE < K.TXT\nECHO after\n", "Press any key to continue . . .\nafter\n", {}},
+      {"Access denied", {{"RO.TXT", "r"}}, "DEL RO.TXT\nECHO x > RO.TXT\n", "Access denied - RO.TXT\nAccess denied\n",
+       {{"RO.TXT", "r"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder f;
+    for (const auto& [name, bytes] : c.files) f.Write(name, bytes);
+    if (f.Exists("RO.TXT")) fs::permissions(f.dir / "RO.TXT", fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_EQ(f.Batch(Dos(std::string("@ECHO OFF\n") + c.batch)), Dos(c.printed));
+    for (const auto& [name, bytes] : c.after) {
+      if (bytes.empty()) EXPECT_FALSE(f.Exists(name)) << name;
+      else EXPECT_EQ(f.Read(name), bytes) << name;
+    }
+  }
+}
+
+// DIR's lines in MS-DOS 5's layout, with the files' own dates.
+TEST(Command, DirShowsTheLayoutOfDos) {
+  Folder f;
+  f.Write("A.TXT", "12345");
+  f.Write("LONGNAME.DAT", std::string(1234, 'x'));
+  f.Write("SUB/INNER.TXT", "abc");
+  f.Write("HIDE.SYS", "h");
+  std::system(("setfattr -n user.DOSATTRIB -v 0x02 '" + (f.dir / "HIDE.SYS").string() + "' 2>/dev/null").c_str());
+  // Hidden where the host keeps DOS attributes; else there is no hidden file.
+  const bool hidden = std::system(("getfattr -n user.DOSATTRIB '" + (f.dir / "HIDE.SYS").string() +
+                                   "' >/dev/null 2>&1").c_str()) == 0;
+  if (!hidden) fs::remove(f.dir / "HIDE.SYS");
+  for (const char* n : {"A.TXT", "LONGNAME.DAT", "SUB/INNER.TXT", "SUB", "HIDE.SYS", "."})
+    if (fs::exists(f.dir / n)) std::system(("TZ=UTC touch -d '2026-12-24 13:05:00' '" + (f.dir / n).string() + "'").c_str());
+  std::system(("TZ=UTC touch -d '1999-01-02 00:07:00' '" + (f.dir / "A.TXT").string() + "'").c_str());
+
+  struct Case {
+    const char* line;
+    std::string printed;
+  } const cases[] = {
+      {"DIR", "\n Volume in drive C has no label\n Directory of C:\\\n\n"
+              "A        TXT         5 01-02-99  12:07a\n"
+              "LONGNAME DAT      1234 12-24-26   1:05p\n"
+              "SUB          <DIR>     12-24-26   1:05p\n"
+              "        3 file(s)       1239 bytes\n"
+              "                     2097152 bytes free\n"},
+      {"dir /w *.*", "\n Volume in drive C has no label\n Directory of C:\\\n\n"
+                     "A.TXT           LONGNAME.DAT    [SUB]\n"
+                     "        3 file(s)       1239 bytes\n"
+                     "                     2097152 bytes free\n"},
+      {"DIR /B /O:-S", "LONGNAME.DAT\nA.TXT\nSUB\n"},
+      {"DIR /B /O:D", "A.TXT\nLONGNAME.DAT\nSUB\n"},
+      {"DIR /A:D /B", "SUB\n"},
+      {"DIR /S /B *.TXT", "C:\\A.TXT\nC:\\SUB\\INNER.TXT\n"},
+      {"DIR SUB", "\n Volume in drive C has no label\n Directory of C:\\SUB\n\n"
+                  ".            <DIR>     12-24-26   1:05p\n"
+                  "..           <DIR>     12-24-26   1:05p\n"
+                  "INNER    TXT         3 12-24-26   1:05p\n"
+                  "        3 file(s)          3 bytes\n"
+                  "                     2097152 bytes free\n"},
+      {"DIR LONG", "\n Volume in drive C has no label\n Directory of C:\\\n\n"
+                   "File not found\n"},
+      {"DIR Q:", "Invalid drive specification\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    f.Run("/C '" + std::string(c.line) + "'");
+    EXPECT_EQ(f.Read("OUT.TXT"), Dos(c.printed));
+  }
+  if (hidden) {
+    f.Run("/C 'DIR /A:H /B'");
+    EXPECT_EQ(f.Read("OUT.TXT"), "HIDE.SYS\r\n");
+  }
+}
+
+// ---- Redirection and pipes -----------------------------------------------------------------
+
+TEST(Command, RedirectionAndPipes) {
+  Folder f;
+  f.Write("IN.TXT", "pear\napple\n");
+  f.Child("CHILD.EXE");
+  const std::string printed = f.Batch(Dos(
+      "@ECHO OFF\n"
+      "ECHO one> O.TXT\n"
+      "ECHO two >>O.TXT\n"
+      "TYPE O.TXT | tr a-z A-Z\n"
+      "sort < IN.TXT > S.TXT\n"
+      "DIR /B *.TXT | sort | tr a-z A-Z > P.TXT\n"
+      "ECHO gone > NUL\n"
+      "TYPE O.TXT > CON\n"
+      "CHILD A > C.TXT\n"
+      "ECHO \"a > b\"\n"));
+  EXPECT_EQ(printed, "ONE\r\nTWO\r\none\r\ntwo\r\n\"a > b\"\r\n");
+  EXPECT_EQ(f.Read("O.TXT"), "one\r\ntwo\r\n");
+  EXPECT_EQ(f.Read("S.TXT"), "apple\npear\n");
+  EXPECT_EQ(f.Read("P.TXT"), "IN.TXT\r\nO.TXT\r\nS.TXT\r\n");
+  EXPECT_EQ(f.Read("C.TXT"), "");   // the child reported to its file; its output went to C.TXT
+  EXPECT_NE(f.Read("REPORT.TXT").find("arg1=[A]"), std::string::npos);
+  EXPECT_FALSE(f.Exists("%PIPE1.$$$"));
+  EXPECT_FALSE(f.Exists("%PIPE2.$$$"));
+}
+
+// ---- Program look-up ---------------------------------------------------------------------------
+
 TEST(Command, RunsOneLineWithSlashC) {
   Folder f;
   f.Child("CHILD.EXE");
   EXPECT_EQ(f.Run("/C CHILD A B"), 0);
   EXPECT_EQ(Runs(f.Read("REPORT.TXT")),
             "args=2\narg1=[A]\narg2=[B]\ncwd=" + fs::canonical(f.dir).string() + "\nprog=CHILD.EXE\n");
-  // A line that names no program goes to the host shell, with the host PATH.
-  EXPECT_EQ(f.Run("/C echo hello '>' SH.TXT"), 0);
-  EXPECT_EQ(f.Read("SH.TXT"), "hello\n");
+  // A line that names no DOS program goes to the host shell, as typed.
+  EXPECT_EQ(f.Run("/C 'printf \"%s-%s\" x y > SH.TXT'"), 0);
+  EXPECT_EQ(f.Read("SH.TXT"), "x-y");
+  f.Write("LS.ME", "");
+  EXPECT_EQ(f.Run("/C 'ls -l | grep -c LS.ME'"), 0);
+  EXPECT_EQ(f.Read("OUT.TXT"), "1\n");
   // The exit code of the last program comes back.
   EXPECT_EQ(f.Run("/C CHILD", "", "CHILD_EXIT=3"), 3);
   // A missing program named with a drive or a path is DOS's to refuse.
@@ -100,6 +288,32 @@ TEST(Command, TriesComExeBatThenTheBareName) {
   }
 }
 
+// The current directory first, then each directory of the DOS PATH in turn.
+TEST(Command, SearchesTheDosPathInOrder) {
+  struct Case {
+    std::vector<std::string> files;
+    const char* ran;
+  } const cases[] = {
+      {{"X.EXE", "BIN/X.EXE", "d/X.COM"}, "X.EXE"},
+      {{"BIN/X.EXE", "BIN/X.BAT", "d/X.COM"}, "BIN/X.EXE"},
+      {{"BIN/X.BAT", "d/X.COM"}, "batch"},
+      {{"d/X.COM", "d/X.EXE"}, "d/X.COM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ran);
+    Folder f;
+    for (const auto& name : c.files) {
+      if (name.ends_with(".BAT")) f.Write(name, "@ECHO batch\r\n");
+      else f.Script(name);
+    }
+    f.Write("T.BAT", "@PATH C:\\BIN;D:\\\r\n@X\r\n");
+    f.Run("T.BAT");
+    EXPECT_EQ(f.Read("OUT.TXT"), std::string(c.ran) == "batch" ? "batch\r\n" : std::string(c.ran) + "\n");
+  }
+}
+
+// ---- The batch language -------------------------------------------------------------------------
+
 TEST(Command, RunsABatchFileAndChainsToAnother) {
   Folder f;
   f.Child("d/SUB/CHILD.EXE");
@@ -116,24 +330,49 @@ TEST(Command, RunsABatchFileAndChainsToAnother) {
           "D:\\SUB\\CHILD AFTER_CHAIN\r\n");
   f.Write("NEXT.BAT", "D:\\SUB\\CHILD.EXE TWO\r\n\x1A\r\nD:\\SUB\\CHILD AFTER_EOF\r\n");
   EXPECT_EQ(f.Run("GO.BAT"), 0);
-  const std::string sub = "cwd=" + fs::canonical(f.dir / "d" / "SUB").string() + "\n";
+  const std::string sub = "cwd=" + fs::canonical(f.root / "d" / "SUB").string() + "\n";
   const std::string root = "cwd=" + fs::canonical(f.dir).string() + "\n";
   EXPECT_EQ(Runs(f.Read("REPORT.TXT")), "args=1\narg1=[ONE]\n" + sub + "prog=CHILD.EXE\n" +
                                             "args=1\narg1=[TWO]\n" + root + "prog=CHILD.EXE\n");
-  EXPECT_EQ(f.Read("d/SUB/SH.TXT"), "shell\n");
+  EXPECT_EQ(f.Read("d/SUB/SH.TXT"), "shell\r\n");
   EXPECT_EQ(f.Read("OUT.TXT"), "");  // ECHO OFF: no lines shown
 }
 
-TEST(Command, WithoutArgumentsRunsTheUsersShell) {
-  Folder f;
-  f.Child("SH");
-  EXPECT_EQ(f.Run("", "d", "SHELL=" + (f.dir / "SH").string()), 0);
-  EXPECT_EQ(Runs(f.Read("REPORT.TXT")), "args=0\ncwd=" + fs::canonical(f.dir / "d").string() + "\nprog=SH\n");
+TEST(Command, BatchLanguage) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+    const char* batch;
+    const char* args;
+    const char* printed;
+  } const cases[] = {
+      {"arguments and SHIFT past %9", {}, "@ECHO OFF\nECHO %0 %1 %9\nSHIFT\nECHO %0 %9\nSHIFT\nSHIFT\nECHO %9.%8\n",
+       "a b c d e f g h i j k", "T.BAT a i\na j\n.k\n"},
+      {"%% and %NAME%", {}, "@ECHO OFF\nSET V=val\nECHO 100%% %V% %NONE%.\n", "", "100% val .\n"},
+      {"CALL returns, a chain does not", {{"SUB.BAT", "@ECHO in sub %1\r\n"}, {"LAST.BAT", "@ECHO last\r\n"}},
+       "@ECHO OFF\nCALL SUB one\nECHO back\nSUB two\nECHO never\n", "", "in sub one\nback\nin sub two\n"},
+      {"chain keeps its own arguments", {{"N.BAT", "@ECHO %0 %1 %2\r\n"}}, "@N x\n", "a b", "N x\n"},
+      {"FOR over a mask and a list", {{"A.TXT", ""}, {"B.TXT", ""}, {"SUB/C.TXT", ""}},
+       "@ECHO OFF\nFOR %%F IN (*.TXT SUB\\*.TXT) DO ECHO [%%F]\nFOR %%X IN (1,2) DO ECHO %%X\n", "",
+       "[A.TXT]\n[B.TXT]\n[SUB\\C.TXT]\n1\n2\n"},
+      {"IF EXIST and ==", {{"A.TXT", ""}},
+       "@ECHO OFF\nIF EXIST A.TXT ECHO yes\nIF NOT EXIST B.TXT ECHO no b\nIF EXIST *.TXT ECHO mask\n"
+       "IF %1==x ECHO eq\nIF NOT %1==X ECHO case\nIF \"%2\"==\"\" ECHO empty\nIF ==x ECHO bad\n",
+       "x", "yes\nno b\nmask\neq\ncase\nempty\nSyntax error\n"},
+      {"GOTO and labels", {}, "@ECHO OFF\nGOTO :two\n:one\nECHO one\nGOTO end\n:TWO\nECHO two\nGOTO One\n:end\n", "",
+       "two\none\n"},
+      {"Label not found ends it", {}, "@ECHO OFF\nGOTO NOWHERE\nECHO after\n", "", "Label not found\n"},
+      {"echo with the prompt", {}, "ECHO hi\n@ECHO quiet\nREM x\n", "",
+       "\nC:\\>ECHO hi\nhi\nquiet\n\nC:\\>REM x\n"},
+      {"Ctrl-Z ends the file", {}, "@ECHO one\n@ECHO two\x1a\n@ECHO three\n", "", "one\ntwo\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder f;
+    for (const auto& [name, bytes] : c.files) f.Write(name, bytes);
+    EXPECT_EQ(f.Batch(Dos(c.batch), c.args), Dos(c.printed));
+  }
 }
-
-}  // namespace
-
-namespace {
 
 // IF [NOT] ERRORLEVEL and GOTO, as GO.BAT uses them to skip CHOICES.BAT
 // after TOLVANE ended with an error.
@@ -147,22 +386,13 @@ TEST(Command, ErrorlevelAndGoto) {
     Folder f;
     f.Child("CHILD.EXE");
     f.Write("T.BAT",
-            "@ECHO OFF\r\nCHILD\r\nIF ERRORLEVEL 1 GOTO high\r\necho low >> LOG.TXT\r\n"
-            "IF NOT ERRORLEVEL 1 echo not >> LOG.TXT\r\nGOTO END\r\n:HIGH\r\necho high >> LOG.TXT\r\n"
-            ":end\r\necho end >> LOG.TXT\r\n");
-    f.Run("T.BAT", "", std::string("CHILD_EXIT=") + c.child_exit);
-    EXPECT_EQ(f.Read("LOG.TXT"), c.expected) << "exit " << c.child_exit;
+            "@ECHO OFF\r\nCHILD\r\nIF ERRORLEVEL 1 GOTO high\r\necho low>> LOG.TXT\r\n"
+            "IF NOT ERRORLEVEL 1 echo not>> LOG.TXT\r\nGOTO END\r\n:HIGH\r\necho high>> LOG.TXT\r\n"
+            ":end\r\necho end>> LOG.TXT\r\n");
+    EXPECT_EQ(f.Run("T.BAT", "", std::string("CHILD_EXIT=") + c.child_exit), std::atoi(c.child_exit));
+    EXPECT_EQ(f.Read("LOG.TXT"), Dos(c.expected)) << "exit " << c.child_exit;
   }
-  Folder f;
-  f.Write("L.BAT", "@ECHO OFF\r\nGOTO NOWHERE\r\necho after > LOG.TXT\r\n");
-  f.Run("L.BAT");
-  EXPECT_EQ(f.Read("OUT.TXT"), "Label not found\r\n");
-  EXPECT_FALSE(fs::exists(f.dir / "LOG.TXT"));
 }
-
-}  // namespace
-
-namespace {
 
 // GO.BAT from the distribution disk runs CHOICES.BAT after a good end of
 // TOLVANE only: after a run-time error the old CHOICES.BAT is not replayed.
@@ -179,16 +409,104 @@ TEST(Command, GoBatSkipsChoicesAfterAnError) {
   }
 }
 
+// ---- The prompt without a terminal ---------------------------------------------------------------
+
+// With no line to run and no terminal for keys, the prompt shows once and
+// COMMAND ends at the end of its input instead of waiting.
+TEST(Command, PromptEndsWithItsInput) {
+  Folder f;
+  EXPECT_EQ(f.Run("", "d/SUB", "PROMPT='$P$G'"), 0);
+  EXPECT_EQ(f.Read("OUT.TXT"), "D:\\SUB>\r\n");
+}
+
+// ---- The command tail ------------------------------------------------------------------------------
+
+// Started by the machine's EXEC, COMMAND takes its line from the exact
+// command tail, runs of blanks included, not from the split host arguments;
+// a tail that is not the one its arguments came from is stale and ignored.
+TEST(Command, TakesTheExactTailFromExec) {
+  Folder f;
+  EXPECT_EQ(f.Run("/C ECHO a b '>' T.TXT", "", "DOSTAIL='/C ECHO a   b > T.TXT'"), 0);
+  EXPECT_EQ(f.Read("T.TXT"), "a   b\r\n");
+  EXPECT_EQ(f.Run("/C ECHO right", "", "DOSTAIL='/C ECHO stale'"), 0);
+  EXPECT_EQ(f.Read("OUT.TXT"), "right\r\n");
+}
+
+// No host program sees the tail that EXEC hands a program of the machine.
+TEST(Command, HostProgramsSeeNoDostail) {
+  Folder f;
+  f.Write("SHOWENV", "#!/bin/sh\nenv > ENV.TXT\n");
+  fs::permissions(f.dir / "SHOWENV", fs::perms::owner_exec, fs::perm_options::add);
+  EXPECT_EQ(f.Run("/C SHOWENV  x   y", "", "DOSTAIL=' SHOWENV  x   y'"), 0);
+  const std::string env = f.Read("ENV.TXT");
+  EXPECT_NE(env.find("DOSDRIVES="), std::string::npos);
+  EXPECT_EQ(env.find("DOSTAIL"), std::string::npos) << env;
+  // The nested COMMAND gets it, and obeys it.
+  EXPECT_EQ(f.Run("/C 'Z:\\COMMAND.COM' /C ECHO a   b", "",
+                  "DOSDRIVES=C=" + f.dir.string() + ",Z=" + kCommand.parent_path().string() +
+                      " DOSTAIL='/C Z:\\COMMAND.COM /C ECHO a   b'"),
+            0);
+  EXPECT_EQ(f.Read("OUT.TXT"), "a   b\r\n");
+}
+
+// With COMSPEC empty no program is named: DOS error 2 from any directory.
+TEST(Command, ExecOfNoNameIsFileNotFound) {
+  Test_Machine m;
+  fs::create_directories(m.dir / "SUB");
+  m.Run_Body([&] {
+    ASSERT_EQ(dos::Change_Directory("\\SUB"), 0);
+    std::uint8_t block[14] = {};
+    const std::uint32_t at = mem::Linear(rt::Prefix_Seg(), 0x80);
+    std::memcpy(mem::Ptr(at), block, sizeof block);
+    EXPECT_EQ(dos::Exec(at + 0x20, at), 2);
+  });
+}
+
 }  // namespace
 
 namespace {
 
-// Started by the machine's EXEC, COMMAND takes its line from the exact
-// command tail, runs of blanks included, not from the split host arguments.
-TEST(Command, TakesTheExactTailFromExec) {
-  Folder f;
-  EXPECT_EQ(f.Run("/C echo", "", "DOSTAIL=\" /C echo \\\"a   b\\\" > T.TXT\""), 0);
-  EXPECT_EQ(f.Read("T.TXT"), "a   b\n");
+// Every file below `dir` with its bytes, by path relative to it.
+std::map<std::string, std::string> Tree(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(e.path(), dir).string();
+    if (e.is_directory()) {
+      files[name + "/"] = "";
+      continue;
+    }
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    files[name] = s.str();
+  }
+  return files;
+}
+
+// The suite's batch file (ECHO, TYPE, COPY, DEL, REN, MD, RD, IF, SET, SHIFT,
+// CALL, GOTO, chaining, redirection) leaves the same files with the same
+// text under COMMAND as under DOSBox's own shell, when DOSBox is installed.
+TEST(Command, RunsTheSuiteBatchAsDosBoxDoes) {
+  const fs::path data = fs::path(TOLVANE_SOURCE_DIR) / "tests" / "programs" / "data";
+  Folder ours, theirs;
+  for (const char* bat : {"COMPARE.BAT", "ARGS.BAT", "LAST.BAT"}) {
+    fs::copy_file(data / bat, ours.dir / bat);
+    fs::copy_file(data / bat, theirs.dir / bat);
+  }
+  ASSERT_EQ(ours.Run("/C COMPARE"), 0);
+  const auto expected = Tree(ours.dir);
+  EXPECT_NE(expected.at("LOG.TXT").find("chained to with chained\r\n"), std::string::npos);
+  if (std::system("command -v dosbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "dosbox is not installed";
+  fs::create_directories(theirs.root / "home");
+  // Headless, with a time limit: a DOSBox that does not finish fails the test instead of hanging it.
+  const std::string run = "cd '" + theirs.dir.string() + "' && HOME='" + (theirs.root / "home").string() +
+                          "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox -noconsole -c 'mount c \"" +
+                          theirs.dir.string() + "\"' -c c: -c 'CALL COMPARE.BAT' -c exit >/dev/null 2>&1";
+  const int status = std::system(run.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "dosbox did not finish: " << status;
+  fs::remove_all(theirs.dir / "stdout.txt");   // SDL's own files, where a build writes them
+  fs::remove_all(theirs.dir / "stderr.txt");
+  EXPECT_EQ(Tree(theirs.dir), expected);
 }
 
 }  // namespace

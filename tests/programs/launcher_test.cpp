@@ -101,7 +101,7 @@ TEST(Run_Swapped, SendsTheNotificationsForEachKindOfRun) {
     std::vector<int> numbers;
   } const cases[] = {
       {"a command", "C:\\CHILD.EXE", false, nullptr, 0, {0, 2, 3}},
-      {"a shell", "", false, nullptr, 0, {0, 1, 3}},
+      {"a shell", "", false, "C:\\CHILD.EXE", 0, {0, 1, 3}},
       {"a shell that cannot start", "", true, "", 2, {0, 1, 2, 3}},
       {"a missing program", "C:\\NOPE.EXE", false, nullptr, 2, {0, 2, 3}},
       {"COMSPEC empty", "DIR", true, "", 2, {0, 2, 3}},

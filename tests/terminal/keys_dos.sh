@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # F7 runs one command through the host shell and waits for a key under its
-# output; F4 starts the host shell, and `exit` comes back to the menu.
+# output; F4 opens the DOS prompt, a host shell is a line away, and `exit`
+# comes back to the menu.
 set -eu
 . "$(dirname "$0")/lib/tmux.sh"
 use_build "${1:?build directory}"
@@ -28,10 +29,13 @@ prompt=$(grep -n "Press any key to return to TOLVANE" <<<"$out" | head -1 | cut 
 tmux send-keys -t "$session" x
 wait_for "Quenbys' TOLVANE  Version 2.4"
 
-# F4: the user's shell until `exit`.
+# F4: the DOS prompt, with the user's shell one line away, until EXIT.
 tmux send-keys -t "$session" F4
+wait_for 'C:\>'
+tmux send-keys -t "$session" -l "sh"
+tmux send-keys -t "$session" Enter
 wait_for "host\$"
-tmux send-keys -t "$session" -l 'echo in-the-shell-$((40+2))'
+tmux send-keys -t "$session" -l 'echo in-the-shell-$((40+2)); exit'
 tmux send-keys -t "$session" Enter
 wait_for "in-the-shell-42"
 tmux send-keys -t "$session" -l "exit"

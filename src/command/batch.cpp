@@ -1,0 +1,296 @@
+// The batch language: batch files read through DOS and run line by line with
+// their arguments (%0-%9, SHIFT), the environment (%NAME%), GOTO and labels,
+// IF, FOR, CALL (which returns) and chaining (a batch file named without CALL
+// takes the place of the running one), the echo of each line with the
+// prompt, the Ctrl-Z end, and Ctrl-C asking whether to end the batch job.
+#include <cctype>
+
+#include "command/command.h"
+#include "machine/dos.h"
+
+namespace cmd {
+
+namespace {
+
+struct Frame {
+  std::vector<std::string> args;   // %0 first
+  std::size_t shift = 0;
+};
+std::vector<Frame*> frames;
+bool abandon = false;   // Ctrl-C answered Y: every batch file in progress ends
+constexpr std::size_t kCallDepth = 32;
+
+bool Read_Text(const std::string& name, std::string& text) {
+  std::uint16_t h = 0;
+  if (dos::Open(name, 0x00, h) != 0) return false;
+  char buf[4096];
+  for (;;) {
+    std::uint16_t done = 0;
+    if (dos::Read(h, buf, sizeof buf, done) != 0 || done == 0) break;
+    text.append(buf, done);
+  }
+  dos::Close(h);
+  return true;
+}
+
+// The offset of the line after ":label" (the first eight characters count), or npos.
+std::size_t Find_Label(const std::string& text, const std::string& label) {
+  const std::string want = label.substr(0, 8);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = Trim(std::string_view(text).substr(at, end - at));
+    if (!line.empty() && line[0] == ':') {
+      line = Upper(Trim(std::string_view(line).substr(1)));
+      line = line.substr(0, line.find_first_of(" \t"));
+      if (line.substr(0, 8) == want) return end + 1;
+    }
+    at = end + 1;
+  }
+  return std::string::npos;
+}
+
+void Echo_Command(std::string_view command) {
+  Say("\r\n" + Prompt_Text() + std::string(command) + "\r\n");
+}
+
+bool Terminate_Asked() {
+  for (;;) {
+    Say("\r\nTerminate batch job (Y/N)?");
+    const int key = Read_Key();
+    const char c = char(std::toupper(key & 0xFF));
+    if (key < 0 || c == 'Y') {
+      Say(key < 0 ? "\r\n" : "Y\r\n");
+      return true;
+    }
+    if (c == 'N') {
+      Say("N\r\n");
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+bool In_Batch() { return !frames.empty(); }
+
+void Break_In_Batch() {
+  if (!frames.empty() && Terminate_Asked()) abandon = true;
+}
+
+std::string Expand(std::string_view line) {
+  std::string out;
+  const Frame* f = frames.empty() ? nullptr : frames.back();
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    if (i + 1 >= line.size()) break;   // a lone % at the end goes
+    const char next = line[i + 1];
+    if (next == '%') {
+      out += '%';
+      ++i;
+    } else if (next >= '0' && next <= '9') {
+      const std::size_t n = f ? f->shift + std::size_t(next - '0') : 0;
+      if (f && n < f->args.size()) out += f->args[n];
+      ++i;
+    } else {
+      const std::size_t close = line.find('%', i + 1);
+      if (close == std::string_view::npos) continue;   // DOS drops a % that opens nothing
+      out += Get_Var(line.substr(i + 1, close - i - 1));
+      i = close;
+    }
+  }
+  return out;
+}
+
+void Shift() {
+  if (!frames.empty()) ++frames.back()->shift;
+}
+
+void Run_Batch(const std::string& file, std::vector<std::string> args) {
+  if (frames.size() >= kCallDepth) {
+    Say_Line("Batch file nesting too deep");
+    return;
+  }
+  Frame frame;
+  frame.args = std::move(args);
+  if (frame.args.empty()) frame.args.push_back(file);
+  frames.push_back(&frame);
+  std::string name = file;
+  while (!name.empty() && !abandon && !State().exit_asked) {
+    std::string text;
+    if (!Read_Text(name, text)) {
+      Say_Line("Batch file missing");
+      break;
+    }
+    name.clear();
+    std::size_t at = 0;
+    while (at < text.size()) {
+      if (Break_Pressed()) Break_In_Batch();
+      if (abandon) break;
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(at, end - at);
+      at = end + 1;
+      const std::size_t eof = line.find('\x1A');
+      const bool last = eof != std::string::npos;
+      if (last) line.resize(eof);
+      const std::string shown = Trim(Expand(line));
+      if (State().echo && !shown.empty() && shown[0] != '@' && shown[0] != ':') Echo_Command(shown);
+      const Outcome o = Run_Line(shown);
+      if (o.flow == Flow::Chain) {
+        name = o.target;
+        frame.args = o.args;
+        frame.shift = 0;
+        break;
+      }
+      if (o.flow == Flow::Stop) break;
+      if (o.flow == Flow::Go_To) {
+        at = Find_Label(text, o.target);
+        if (at == std::string::npos) {
+          Say_Line("Label not found");
+          break;
+        }
+        continue;
+      }
+      if (last || abandon || State().exit_asked) break;
+    }
+  }
+  frames.pop_back();
+  if (frames.empty()) abandon = false;
+}
+
+void Call(std::string_view args, Outcome& out) {
+  const std::string a = Trim(args);
+  std::size_t end = 0;
+  while (end < a.size() && !Is_Separator(a[end])) ++end;
+  const std::string word = a.substr(0, end);
+  const std::string program = Find_Program(word);
+  if (!program.empty() && Extension(program) == "BAT") {
+    std::vector<std::string> call_args = Words(std::string_view(a).substr(end));
+    call_args.insert(call_args.begin(), word);
+    Run_Batch(program, call_args);
+    return;
+  }
+  out = Run_Command(a);
+}
+
+void If(std::string_view args, Outcome& out) {
+  std::string rest = Trim(args);
+  auto take_word = [&]() {
+    std::size_t end = 0;
+    while (end < rest.size() && !Is_Blank(rest[end])) ++end;
+    std::string w = rest.substr(0, end);
+    rest = Trim(std::string_view(rest).substr(end));
+    return w;
+  };
+  bool negate = false;
+  std::string word = take_word();
+  if (Upper(word) == "NOT") {
+    negate = true;
+    word = take_word();
+  }
+  bool holds = false;
+  if (Upper(word) == "ERRORLEVEL") {
+    const std::string number = take_word();
+    if (number.empty() || number.size() > 3 || number.find_first_not_of("0123456789") != std::string::npos) {
+      Say_Line("Syntax error");
+      return;
+    }
+    holds = (State().last_code & 0xFF) >= std::stoi(number);
+  } else if (Upper(word) == "EXIST") {
+    const std::string name = take_word();
+    if (name.empty()) {
+      Say_Line("Syntax error");
+      return;
+    }
+    // "DIR\NUL" is there when DIR is: the old test for a directory.
+    const std::string device = Upper(Name_Part(name));
+    if (device == "NUL" || device == "CON" || device == "PRN" || device == "AUX")
+      holds = Directory_Part(name).empty() || Is_Directory(Directory_Part(name));
+    else
+      holds = !Find_Names(name).empty();
+  } else {
+    // a==b: the two strings compared exactly, as they stand.
+    rest = word + (rest.empty() ? "" : " " + rest);
+    const std::size_t eq = rest.find("==");
+    if (eq == std::string::npos || eq == 0 || rest.substr(0, eq).find_first_of(" \t") != std::string::npos) {
+      Say_Line("Syntax error");
+      return;
+    }
+    const std::string left = rest.substr(0, eq);
+    rest = Trim(std::string_view(rest).substr(eq + 2));
+    const std::string right = take_word();
+    if (right.empty()) {
+      Say_Line("Syntax error");
+      return;
+    }
+    holds = left == right;
+  }
+  if (rest.empty()) {
+    Say_Line("Syntax error");
+    return;
+  }
+  if (holds != negate) out = Run_Command(rest);
+}
+
+void For(std::string_view args, Outcome& out) {
+  const std::string a = Trim(args);
+  // %V IN (set) DO command
+  if (a.size() < 2 || a[0] != '%' || Is_Blank(a[1])) {
+    Say_Line("Syntax error");
+    return;
+  }
+  const std::string var = a.substr(0, 2);
+  std::string rest = Trim(std::string_view(a).substr(2));
+  if (Upper(rest.substr(0, 2)) != "IN") {
+    Say_Line("Syntax error");
+    return;
+  }
+  rest = Trim(std::string_view(rest).substr(2));
+  const std::size_t close = rest.find(')');
+  if (rest.empty() || rest[0] != '(' || close == std::string::npos) {
+    Say_Line("Syntax error");
+    return;
+  }
+  const std::string set = rest.substr(1, close - 1);
+  rest = Trim(std::string_view(rest).substr(close + 1));
+  if (Upper(rest.substr(0, 2)) != "DO" || (rest.size() > 2 && !Is_Blank(rest[2]))) {
+    Say_Line("Syntax error");
+    return;
+  }
+  const std::string command = Trim(std::string_view(rest).substr(2));
+  if (command.empty()) {
+    Say_Line("Syntax error");
+    return;
+  }
+  std::vector<std::string> values;
+  for (const std::string& item : Words(set)) {
+    if (!Has_Wildcards(item)) {
+      values.push_back(item);
+      continue;
+    }
+    const std::string dir = Directory_Part(item);
+    for (const std::string& n : Find_Names(item)) values.push_back(dir + n);
+  }
+  for (const std::string& v : values) {
+    std::string line;
+    for (std::size_t i = 0; i < command.size();) {
+      if (command.compare(i, var.size(), var) == 0) {
+        line += v;
+        i += var.size();
+      } else {
+        line += command[i++];
+      }
+    }
+    if (In_Batch() && State().echo) Echo_Command(line);
+    out = Run_Command(line);
+    if (out.flow != Flow::Next || State().exit_asked || abandon) return;
+  }
+}
+
+}  // namespace cmd

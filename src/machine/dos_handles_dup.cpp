@@ -1,0 +1,92 @@
+// Handle duplication (45h, 46h) and a file's date and time (57h): what a
+// command interpreter needs to redirect the standard handles around a
+// command and to copy a file with its time stamp.
+#include "machine/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "machine/dos_state.h"
+
+namespace dos {
+
+namespace {
+
+// A copy of `from` in `to`: a file gets a host descriptor of its own that
+// shares the file position, as a DOS duplicate shares its file table entry.
+int Copy_Into(const Handle& from, Handle& to) {
+  Handle copy = from;
+  if (from.kind == Kind::File) {
+    copy.fd = fcntl(from.fd, F_DUPFD_CLOEXEC, 0);
+    if (copy.fd < 0) return errno == EMFILE || errno == ENFILE ? 4 : 6;
+  }
+  to = copy;
+  return 0;
+}
+
+}  // namespace
+
+int Duplicate_Handle(std::uint16_t handle, std::uint16_t& copy) {
+  Handle* h = Get(handle);
+  if (!h) return 6;
+  State& s = St();
+  for (int i = 0; i < kHandles; ++i)
+    if (s.handles[i].kind == Kind::Free) {
+      if (int e = Copy_Into(*h, s.handles[i])) return e;
+      copy = std::uint16_t(i);
+      return 0;
+    }
+  return 4;
+}
+
+int Force_Duplicate(std::uint16_t handle, std::uint16_t target) {
+  Handle* h = Get(handle);
+  if (!h || target >= kHandles) return 6;
+  if (handle == target) return 0;
+  Handle fresh;
+  if (int e = Copy_Into(*h, fresh)) return e;
+  Close_Handle(St().handles[target]);
+  St().handles[target] = fresh;
+  return 0;
+}
+
+int Get_File_Time(std::uint16_t handle, std::uint16_t& time, std::uint16_t& date) {
+  Handle* h = Get(handle);
+  if (!h) return 6;
+  time = date = 0;
+  if (h->kind != Kind::File) return 0;
+  struct stat st;
+  if (fstat(h->fd, &st) != 0) return 6;
+  std::tm tm{};
+  localtime_r(&st.st_mtime, &tm);
+  const int year = tm.tm_year + 1900 < 1980 ? 1980 : tm.tm_year + 1900 > 2107 ? 2107 : tm.tm_year + 1900;
+  date = std::uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  time = std::uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  return 0;
+}
+
+int Set_File_Time(std::uint16_t handle, std::uint16_t time, std::uint16_t date) {
+  Handle* h = Get(handle);
+  if (!h) return 6;
+  if (h->kind != Kind::File) return 0;
+  std::tm tm{};
+  tm.tm_year = 80 + (date >> 9);
+  tm.tm_mon = ((date >> 5) & 15) - 1;
+  tm.tm_mday = date & 31;
+  tm.tm_hour = time >> 11;
+  tm.tm_min = (time >> 5) & 63;
+  tm.tm_sec = (time & 31) * 2;
+  tm.tm_isdst = -1;
+  const std::time_t t = mktime(&tm);
+  if (t == std::time_t(-1)) return 0;
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = t;
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  return futimens(h->fd, times) == 0 ? 0 : 5;
+}
+
+}  // namespace dos

@@ -1,0 +1,6 @@
+@ECHO OFF
+ECHO [%1] [%2]>>LOG.TXT
+SHIFT
+ECHO [%0] [%1] [%2]>>LOG.TXT
+SHIFT
+ECHO [%1] [%2]>>LOG.TXT

@@ -1,0 +1,2 @@
+@ECHO OFF
+ECHO chained to with %1>>LOG.TXT
