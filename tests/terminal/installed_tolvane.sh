@@ -94,7 +94,9 @@ tmux send-keys -t "$session" Escape
 wait_for "A Only entry" || fail "no menu after the help window"
 tmux send-keys -t "$session" F7
 wait_for "Enter DOS Command:" || fail "no F7 command box on the named menu"
-tmux send-keys -t "$session" -l 'echo "[${DOSDRIVES##*,}]"'
+# ECHO is COMMAND's own; a host shell shows the variable.
+line='sh -c '\''echo "[${DOSDRIVES##*,}]"'\'
+tmux send-keys -t "$session" -l "$line"
 tmux send-keys -t "$session" Enter
 wait_for "Press any key to return to TOLVANE" || fail "the F7 command did not run"
 screen | grep -qF "[Z=$(cd "$tmp/root/usr/lib/tolvane/z" && pwd -P):ro]" || fail "no Z: drive added to DOSDRIVES"
