@@ -101,9 +101,9 @@ void Write_Go() {
 }
 
 // The demo's DOS program run from a batch file, whose IF ERRORLEVEL lines
-// see the exit code that DOSINFO's tail asks for. Lines that are no DOS
-// command (echo, read) go to the host shell; the last one waits for Enter
-// so that the output stays on the screen.
+// see the exit code that DOSINFO's tail asks for. The last line is no DOS
+// command: the host shell's read waits for Enter, so that the output stays
+// on the screen (COMMAND running a line reads no keys, so PAUSE would not).
 void Write_Dos_Demo() {
   static constexpr std::string_view kDemo =
       "@ECHO OFF\r\n"
@@ -111,12 +111,12 @@ void Write_Dos_Demo() {
       "IF ERRORLEVEL 8 GOTO OTHER\r\n"
       "IF ERRORLEVEL 7 GOTO SEVEN\r\n"
       ":OTHER\r\n"
-      "echo DOSINFO did not end with exit code 7.\r\n"
+      "ECHO DOSINFO did not end with exit code 7.\r\n"
       "GOTO WAIT\r\n"
       ":SEVEN\r\n"
-      "echo DOSINFO ended with exit code 7, as its tail asked.\r\n"
+      "ECHO DOSINFO ended with exit code 7, as its tail asked.\r\n"
       ":WAIT\r\n"
-      "echo Press Enter to go back to the menu.\r\n"
+      "ECHO Press Enter to go back to the menu.\r\n"
       "read REPLY\r\n";
   Write_Text("DOSDEMO.BAT", kDemo);
 }
