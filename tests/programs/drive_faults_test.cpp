@@ -2,6 +2,8 @@
 // folder, a second instance, FIFOs, device names, changing media, full disks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -93,3 +95,78 @@ TEST(PlantedLinks, InstallDoesNotWriteThroughALinkedMenuFile) {
 }
 
 }  // namespace
+
+// Another process of the machine in the same folder: a child of the test
+// that holds a file open with the access and sharing given until told to end.
+struct Other_Instance {
+  pid_t pid = -1;
+  int told[2], ready[2];
+  Other_Instance(const char* name, std::uint8_t access) {
+    if (pipe(told) || pipe(ready)) ADD_FAILURE() << "no pipe";
+    pid = fork();
+    if (pid == 0) {
+      close(told[1]);
+      close(ready[0]);
+      std::uint16_t h = 0;
+      const char ok = dos::Open(name, access, h) == dos::kOk ? 'y' : 'n';
+      if (write(ready[1], &ok, 1) != 1) _exit(1);
+      char c;
+      if (read(told[0], &c, 1) < 0) _exit(1);
+      _exit(0);
+    }
+    close(told[0]);
+    close(ready[1]);
+    char ok = 0;
+    if (read(ready[0], &ok, 1) != 1 || ok != 'y') ADD_FAILURE() << "the other instance did not open " << name;
+    close(ready[0]);
+  }
+  void End() {
+    if (pid < 0) return;
+    close(told[1]);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  ~Other_Instance() { End(); }
+};
+
+TEST(Sharing, ASecondInstanceGetsNoSwapFileWhileTheFirstHoldsIt) {
+  Test_Machine m({"DOSEMS=off"});
+  m.Write_File("KWZ.$$$", "first instance's image");
+  Other_Instance first("KWZ.$$$", 0x92);  // read/write, deny all, as the swap file is held
+  m.Run_Body([&] {
+    Launcher_Init();
+    EXPECT_FALSE(Prepare_Swap_Area(rt::Swap_Boundary() + 5000, "KWZ.$$$"));
+    std::uint16_t h;
+    EXPECT_EQ(dos::Open("KWZ.$$$", 0, h), dos::kSharingViolation);
+    EXPECT_EQ(dos::Delete("KWZ.$$$"), dos::kSharingViolation);
+    first.End();
+    EXPECT_TRUE(Prepare_Swap_Area(rt::Swap_Boundary() + 5000, "KWZ.$$$")) << "once the first is gone";
+    Release_Swap_Area();
+  });
+  EXPECT_FALSE(m.Exists("KWZ.$$$"));
+}
+
+TEST(Sharing, ModesAllowWhatTheyShareAndRefuseWhatTheyDeny) {
+  struct Case { std::uint8_t held, wanted; int expect; } cases[] = {
+      {0x40, 0x42, dos::kOk},                 // deny none, then read/write
+      {0x20, 0x40, dos::kOk},                 // deny write, then read
+      {0x20, 0x41, dos::kSharingViolation},   // deny write, then write
+      {0x30, 0x41, dos::kOk},                 // deny read, then write
+      {0x30, 0x40, dos::kSharingViolation},   // deny read, then read
+      {0x10, 0x40, dos::kSharingViolation},   // deny all, then read
+      {0x00, 0x20, dos::kOk},                 // compatibility read, then read denying write
+      {0x02, 0x20, dos::kSharingViolation},   // compatibility read/write, then read denying write
+      {0x42, 0x20, dos::kSharingViolation},   // read/write held, then read denying write
+      {0x40, 0x20, dos::kOk},                 // read held, then read denying write
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int(c.held) << " then " << int(c.wanted));
+    Test_Machine m;
+    m.Write_File("DATA.DAT", "data");
+    Other_Instance other("DATA.DAT", c.held);
+    std::uint16_t h;
+    const int got = dos::Open("DATA.DAT", c.wanted, h);
+    EXPECT_EQ(got, c.expect);
+    if (got == dos::kOk) dos::Close(h);
+  }
+}
