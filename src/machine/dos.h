@@ -30,7 +30,9 @@ int Make_Directory(std::string_view path);                // 39h
 // 32), bit 7 not inherited by child processes.
 int Create(std::string_view name, std::uint16_t attributes, std::uint16_t& handle);   // 3Ch
 int Open(std::string_view name, std::uint8_t access, std::uint16_t& handle);          // 3Dh
+int Create_New(std::string_view name, std::uint16_t attributes, std::uint16_t& handle); // 5Bh: 80 when it exists
 int Close(std::uint16_t handle);                                                      // 3Eh
+int Commit(std::uint16_t handle);                                                     // 68h: to the disk now
 int Read(std::uint16_t handle, void* buf, std::uint16_t count, std::uint16_t& done);  // 3Fh
 int Write(std::uint16_t handle, const void* buf, std::uint16_t count, std::uint16_t& done);  // 40h (count 0 truncates)
 int Seek(std::uint16_t handle, std::uint8_t whence, std::int32_t offset, std::uint32_t& position);  // 42h

@@ -140,12 +140,15 @@ std::uint16_t Room_For(const Handle& h, std::uint16_t count) {
 
 }  // namespace
 
-int Create(std::string_view name, std::uint16_t attributes, std::uint16_t& handle) {
+namespace {
+
+int Create_File(std::string_view name, std::uint16_t attributes, bool only_new, std::uint16_t& handle) {
   Named n;
   if (int e = Find_Named(name, n, kForWrite | kCheckWrite)) return e;
   if (n.dev != Dev::None) return Open_Device(n.dev, 2, handle);
   if (n.path.comps.empty() || (attributes & (kDirectory | kVolume))) return kAccessDenied;
   files::Info info;
+  if (n.place.exists && only_new) return kFileExists;
   if (n.place.exists && (files::Stat(n.place, info) || info.kind != files::Kind::File || !info.owner_write))
     return kAccessDenied;
   std::uint16_t h;
@@ -160,8 +163,9 @@ int Create(std::string_view name, std::uint16_t attributes, std::uint16_t& handl
   if (attributes & kReadOnly) mode &= ~mode_t(0222);
   int fd;
   for (;;) {
-    int e = files::Open(n.place, O_RDWR | O_CREAT, mode, fd);
+    int e = files::Open(n.place, O_RDWR | O_CREAT | (only_new ? O_EXCL : 0), mode, fd);
     if (e == 0) break;
+    if (e == EEXIST && only_new) return kFileExists;
     int f = Host_Fault(e, n.path.drive, true);
     if (f < 0) return Map_Errno(e, kPathNotFound);
     if (f) return f;
@@ -179,6 +183,16 @@ int Create(std::string_view name, std::uint16_t attributes, std::uint16_t& handl
   Fill_Handle(h, fd, n.path.drive, 2, 0, Write_Block::None, n.place.path);
   handle = h;
   return kOk;
+}
+
+}  // namespace
+
+int Create(std::string_view name, std::uint16_t attributes, std::uint16_t& handle) {
+  return Create_File(name, attributes, false, handle);
+}
+
+int Create_New(std::string_view name, std::uint16_t attributes, std::uint16_t& handle) {
+  return Create_File(name, attributes, true, handle);
 }
 
 int Open(std::string_view name, std::uint8_t access, std::uint16_t& handle) {
@@ -225,6 +239,13 @@ int Close(std::uint16_t handle) {
   Handle* h = Get(handle);
   if (!h) return kInvalidHandle;
   Close_Handle(*h);
+  return kOk;
+}
+
+int Commit(std::uint16_t handle) {
+  Handle* h = Get(handle);
+  if (!h) return kInvalidHandle;
+  if (h->kind == Kind::File && fsync(h->fd) != 0) return Map_Errno(errno);
   return kOk;
 }
 

@@ -170,3 +170,31 @@ TEST(Sharing, ModesAllowWhatTheyShareAndRefuseWhatTheyDeny) {
     if (got == dos::kOk) dos::Close(h);
   }
 }
+
+// A save while another instance is in the middle of its own: each writes
+// beside the menu file under its own name, and the other's stays untouched.
+TEST(Saves, EachSaveHasItsOwnTemporaryFileAndStaleOnesGo) {
+  Test_Machine m;
+  m.Write_File("KERLOM.DAT", std::string(kRecordSize, 'o'));
+  m.Write_File("KERLOM.DAT.$$$", "other's save, old style");
+  m.Write_File("KERLOM.DAT.0F0F.$$$", "other's save");
+  m.Write_File("KERLOM.DAT.1234.$$$", "left by a killed run");
+  m.Write_File("KERLOM.DAT.$$$.KEEP", "not ours");
+  Other_Instance saving("KERLOM.DAT.0F0F.$$$", 0x02);
+  Other_Instance saving_old("KERLOM.DAT.$$$", 0x02);
+  ASSERT_EQ(m.Run_Body([] {
+    Clear_Table();
+    Table().title1 = "Mine";
+    Loop().menu_file = "KERLOM.DAT";
+    Save_Menu();
+  }), 0) << rt::Error_Report();
+  EXPECT_EQ(m.Read_File("KERLOM.DAT").size(), std::size_t(kRecordSize));
+  EXPECT_EQ(m.Read_File("KERLOM.DAT")[2934 + 1], 'M');
+  EXPECT_EQ(m.Read_File("KERLOM.DAT.0F0F.$$$"), "other's save");
+  EXPECT_EQ(m.Read_File("KERLOM.DAT.$$$"), "other's save, old style");
+  EXPECT_FALSE(m.Exists("KERLOM.DAT.1234.$$$")) << "a stale one goes at the next save";
+  EXPECT_TRUE(m.Exists("KERLOM.DAT.$$$.KEEP"));
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(m.dir)) files += e.is_regular_file();
+  EXPECT_EQ(files, 4u) << "no temporary file of this save is left";
+}
