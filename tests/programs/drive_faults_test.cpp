@@ -198,3 +198,24 @@ TEST(Saves, EachSaveHasItsOwnTemporaryFileAndStaleOnesGo) {
   for (const auto& e : fs::directory_iterator(m.dir)) files += e.is_regular_file();
   EXPECT_EQ(files, 4u) << "no temporary file of this save is left";
 }
+
+// A FIFO, a socket or a device in a file's place is refused at once
+// (access denied): opening it would wait for a writer that never comes.
+TEST(NotAFile, AFifoAsTheMenuOrColourFileEndsTheProgramAtOnce) {
+  alarm(30);  // a program held in open() fails the test instead of hanging it
+  for (const char* name : {"KERLOM.DAT", "MENUCOLS.DAT"}) {
+    SCOPED_TRACE(name);
+    Test_Machine m;
+    if (std::string(name) != "KERLOM.DAT") m.Write_File("KERLOM.DAT", "");
+    ASSERT_EQ(mkfifo(m.Path(name).c_str(), 0600), 0);
+    m.Keys("\r\x1b");
+    EXPECT_EQ(m.Run(Tolvane_Main), dos::kAccessDenied) << rt::Error_Report();
+    m.Run_Body([&] {
+      std::uint16_t h;
+      EXPECT_EQ(dos::Open(name, 0, h), dos::kAccessDenied);
+      EXPECT_EQ(dos::Open(name, 1, h), dos::kAccessDenied);
+      EXPECT_EQ(dos::Create(name, 0, h), dos::kAccessDenied);
+    });
+  }
+  alarm(0);
+}
