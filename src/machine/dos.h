@@ -125,7 +125,8 @@ Time Get_Time();  // 2Ch
 void Set_Write_Protect(std::uint8_t drive, bool on);
 void Set_Not_Ready(std::uint8_t drive, bool on);
 // The printer (PRN, LPT1): 0 ready, else the critical error code a write
-// raises (2 not ready, 9 out of paper, 10 write fault).
+// raises (2 not ready, 9 out of paper, 10 write fault). At boot no printer
+// is set: it is not ready.
 void Set_Printer_Fault(std::uint8_t code);
 // 4Dh: the exit code of the last program that EXEC ran.
 std::uint8_t Child_Return_Code();

@@ -371,7 +371,11 @@ void Replace_File(std::string_view name, const void* bytes, std::uint32_t size, 
   std::string beside;
   std::uint16_t h;
   if (!Ok(Create_Beside(target, beside, h), w)) return;
-  if (secret) dos::internal::Set_Owner_Only(h);
+  // A device name (NUL, CON, PRN ...) names the device whatever follows it:
+  // the bytes go straight to the device, and there is nothing to rename.
+  std::uint16_t info = 0;
+  const bool device = dos::Ioctl_Device_Info(h, info) == 0 && (info & 0x80);
+  if (secret && !device) dos::internal::Set_Owner_Only(h);
   auto* p = static_cast<const std::uint8_t*>(bytes);
   std::uint32_t put = 0;
   int err = 0;
@@ -384,10 +388,10 @@ void Replace_File(std::string_view name, const void* bytes, std::uint32_t size, 
   if (!err) err = dos::Commit(h);
   // The file stays open until it has its place, so that no other save takes
   // it for a stale one meanwhile.
-  if (!err) err = dos::Replace(beside, target);
+  if (!err && !device) err = dos::Replace(beside, target);
   dos::Close(h);
   if (err) {
-    dos::Delete(beside);
+    if (!device) dos::Delete(beside);
     if (err < 0) Fail(101, w); else Ok(err, w);
   }
 }

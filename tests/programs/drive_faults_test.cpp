@@ -219,3 +219,30 @@ TEST(NotAFile, AFifoAsTheMenuOrColourFileEndsTheProgramAtOnce) {
   }
   alarm(0);
 }
+
+// A sub-menu named after a DOS device: its file is the device, so loading
+// reads nothing and saving writes to the device; no file appears.
+TEST(DeviceNames, ASubMenuNamedAfterADeviceLoadsAndSaves) {
+  struct Case { const char* menu; bool printer_ready; int code; } cases[] = {
+      {"NUL.DAT", false, 0},
+      {"CON.DAT", false, 0},
+      {"PRN.DAT", true, 0},
+      {"LPT1.DAT", true, 0},
+      {"LPT1.DAT", false, 152},  // no printer: not ready, and the default handler fails the write
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.menu);
+    Test_Machine m;
+    const int code = m.Run_Body([&] {
+      if (c.printer_ready) dos::Set_Printer_Fault(0);
+      Clear_Table();
+      Table().title1 = "Devices";
+      Load_Menu(c.menu);
+      EXPECT_EQ(Table().title1.View(), "Devices") << "a device gives no record";
+      Loop().menu_file = c.menu;
+      Save_Menu();
+    });
+    EXPECT_EQ(code, c.code) << rt::Error_Report();
+    EXPECT_TRUE(fs::is_empty(m.dir)) << "nothing written into the folder";
+  }
+}
