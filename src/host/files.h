@@ -80,7 +80,8 @@ int Set_Owner_Only(int fd);                     // readable and writable by the 
 
 // The folder of a drive: is it there, and may its owner write in it (a
 // folder without the owner's write permission, or on a read-only file
-// system, holds a write-protected disk).
+// system, holds a write-protected disk; a folder that belongs to someone
+// else is no write-protected disk, its files are access denied).
 bool Folder_Present(const std::string& root);
 bool Folder_Writable(const std::string& root);
 

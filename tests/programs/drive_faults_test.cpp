@@ -246,3 +246,23 @@ TEST(DeviceNames, ASubMenuNamedAfterADeviceLoadsAndSaves) {
     EXPECT_TRUE(fs::is_empty(m.dir)) << "nothing written into the folder";
   }
 }
+
+// A save that the disk has no room for ends with the run-time error of a
+// full disk and leaves the menu file whole, with no temporary file behind.
+TEST(FullDisk, ASavePastFreeBytesKeepsTheOldMenu) {
+  Test_Machine m({"DOSDRIVES=C=/:free=2048"}, false);
+  m.config.drives[2].root = m.dir.string();
+  m.Boot();
+  const std::string old(kRecordSize, 'o');
+  m.Write_File("KERLOM.DAT", old);
+  const int code = m.Run_Body([] {
+    Clear_Table();
+    Loop().menu_file = "KERLOM.DAT";
+    Save_Menu();
+  });
+  EXPECT_EQ(code, 101) << rt::Error_Report();
+  EXPECT_EQ(m.Read_File("KERLOM.DAT"), old);
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(m.dir)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);
+}
