@@ -43,6 +43,9 @@ int Set_Attributes(std::string_view name, std::uint16_t attributes);            
 // Not a DOS call: puts `from` in the place of `to` in one step (host rename),
 // for saving a file without a moment in which neither copy is whole.
 int Replace(std::string_view from, std::string_view to);
+// Not a DOS call: makes a handle's file readable and writable by its owner
+// only, for files that hold a secret (passwords, a memory image).
+int Set_Owner_Only(std::uint16_t handle);
 
 constexpr std::uint16_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolume = 0x08,
                         kDirectory = 0x10, kArchive = 0x20;

@@ -242,6 +242,13 @@ int Close(std::uint16_t handle) {
   return kOk;
 }
 
+int Set_Owner_Only(std::uint16_t handle) {
+  Handle* h = Get(handle);
+  if (!h || h->kind != Kind::File) return kInvalidHandle;
+  if (int e = files::Set_Owner_Only(h->fd)) return Map_Errno(e);
+  return kOk;
+}
+
 int Commit(std::uint16_t handle) {
   Handle* h = Get(handle);
   if (!h) return kInvalidHandle;

@@ -190,12 +190,6 @@ void End_Program() {
 
 std::uint16_t Program_Psp() { return St().psp; }
 
-int Set_Owner_Only(std::uint16_t handle) {
-  Handle* h = Get(handle);
-  if (!h || h->kind != Kind::File) return kInvalidHandle;
-  if (int e = host::files::Set_Owner_Only(h->fd)) return Map_Errno(e);
-  return kOk;
-}
 
 }  // namespace internal
 }  // namespace dos

@@ -375,7 +375,7 @@ void Replace_File(std::string_view name, const void* bytes, std::uint32_t size, 
   // the bytes go straight to the device, and there is nothing to rename.
   std::uint16_t info = 0;
   const bool device = dos::Ioctl_Device_Info(h, info) == 0 && (info & 0x80);
-  if (secret && !device) dos::internal::Set_Owner_Only(h);
+  if (secret && !device) dos::Set_Owner_Only(h);
   auto* p = static_cast<const std::uint8_t*>(bytes);
   std::uint32_t put = 0;
   int err = 0;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -265,4 +266,60 @@ TEST(FullDisk, ASavePastFreeBytesKeepsTheOldMenu) {
   std::size_t files = 0;
   for (const auto& e : fs::directory_iterator(m.dir)) files += e.is_regular_file();
   EXPECT_EQ(files, 1u);
+}
+
+bool Owner_Only(const fs::path& p) {
+  using P = fs::perms;
+  return (fs::status(p).permissions() & (P::group_all | P::others_all)) == P::none;
+}
+
+TEST(Secrets, MenuFilesAreCreatedForTheirOwnerOnly) {
+  Test_Machine m;
+  m.Keys(std::string(1, ' ') + "\x1b");  // the first-start window, then Esc ends
+  EXPECT_EQ(m.Run(Tolvane_Main), 0) << rt::Error_Report();
+  ASSERT_TRUE(m.Exists("KERLOM.DAT"));
+  EXPECT_TRUE(Owner_Only(m.Path("KERLOM.DAT"))) << "the empty menu file of the first start";
+
+  Test_Machine im{{}, false};
+  const fs::path floppy = im.dir / "floppy", hard = im.dir / "hard";
+  fs::create_directories(floppy);
+  fs::create_directories(hard);
+  for (const char* f : {"TOLVANE.EXE", "GO.BAT", "MENUCOLS.DAT", "DEFAULT.DAT"}) Put(floppy / f, f);
+  im.config.drives[0] = im.config.drives[2];
+  im.config.drives[0].root = floppy.string();
+  im.config.drives[2].root = hard.string();
+  im.config.host_cwd = floppy.string();
+  im.Boot();
+  im.Keys("\r\r\r\r\r ");
+  EXPECT_EQ(im.Run(Install_Main), 0);
+  ASSERT_TRUE(fs::exists(hard / "TOLVANE" / "KERLOM.DAT"));
+  EXPECT_TRUE(Owner_Only(hard / "TOLVANE" / "KERLOM.DAT")) << "INSTALL's KERLOM.DAT";
+  EXPECT_FALSE(Owner_Only(hard / "TOLVANE" / "GO.BAT")) << "the other copies as DOS creates files";
+}
+
+// What a killed run left goes at the next start in that folder, unless a
+// running instance still holds it.
+TEST(Leftovers, AStartRemovesWhatNoRunningInstanceHolds) {
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held by a running instance" : "left by a killed run");
+    Test_Machine m;
+    m.Write_File("KERLOM.DAT", "");
+    m.Write_File("KWZ.$$$", "image");
+    m.Write_File("KERLOM.DAT.1234.$$$", "save");
+    m.Write_File("GAMES.DAT.$$$", "save");
+    m.Write_File("CHOICES.BAT.0001.$$$", "batch");
+    m.Write_File("OTHER.$$$", "not ours");
+    std::optional<Other_Instance> swap, save;
+    if (held) {
+      swap.emplace("KWZ.$$$", 0x92);
+      save.emplace("KERLOM.DAT.1234.$$$", 0x02);
+    }
+    m.Keys("\x1b");
+    EXPECT_EQ(m.Run(Tolvane_Main), 0) << rt::Error_Report();
+    EXPECT_EQ(m.Exists("KWZ.$$$"), held);
+    EXPECT_EQ(m.Exists("KERLOM.DAT.1234.$$$"), held);
+    EXPECT_FALSE(m.Exists("GAMES.DAT.$$$"));
+    EXPECT_FALSE(m.Exists("CHOICES.BAT.0001.$$$"));
+    EXPECT_TRUE(m.Exists("OTHER.$$$"));
+  }
 }

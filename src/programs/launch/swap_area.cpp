@@ -101,6 +101,12 @@ bool Make_Swap_File() {
   return true;
 }
 
+void Remove_Stale_Swap_File(std::string_view name) {
+  // A running instance holds its swap file open with no sharing, so the
+  // delete fails for it and succeeds only for one a killed run left.
+  dos::Delete(name);
+}
+
 void Drop_Swap_File() {
   const std::string_view name(S->file_name);
   dos::Close(S->file_handle);
