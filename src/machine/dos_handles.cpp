@@ -144,7 +144,8 @@ namespace {
 
 int Create_File(std::string_view name, std::uint16_t attributes, bool only_new, std::uint16_t& handle) {
   Named n;
-  if (int e = Find_Named(name, n, kForWrite | kCheckWrite)) return e;
+  // For a new file, a symlink of that name is there already, wherever it leads.
+  if (int e = Find_Named(name, n, kForWrite | kCheckWrite | (only_new ? unsigned(kNoFollow) : 0u))) return e;
   if (n.dev != Dev::None) return Open_Device(n.dev, 2, handle);
   if (n.path.comps.empty() || (attributes & (kDirectory | kVolume))) return kAccessDenied;
   files::Info info;

@@ -69,6 +69,27 @@ TEST(PlantedLinks, TheColourFileIsNotWrittenThroughALinkOut) {
   EXPECT_TRUE(p.Secret_Untouched());
 }
 
+TEST(PlantedLinks, SavesReplaceALinkOutInsteadOfWritingThroughIt) {
+  for (const char* name : {"CHOICES.BAT", "KERLOM.DAT"}) {
+    SCOPED_TRACE(name);
+    Planted p(name);
+    const bool menu = std::string(name) == "KERLOM.DAT";
+    const int code = p.m.Run_Body([&] {
+      if (menu) {
+        Clear_Table();
+        Loop().menu_file = name;
+        Save_Menu();
+      } else {
+        Write_Empty_Choices();
+      }
+    });
+    EXPECT_EQ(code, 0) << rt::Error_Report();
+    EXPECT_TRUE(p.Secret_Untouched());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(p.drive / name)));
+    EXPECT_EQ(fs::file_size(p.drive / name), menu ? std::uintmax_t(kRecordSize) : 0u);
+  }
+}
+
 TEST(PlantedLinks, ADanglingMenuFileLinkCreatesNothingOutside) {
   Planted p("KERLOM.DAT", true);
   p.m.Keys("\r\x1b");
