@@ -1,8 +1,6 @@
 // DOS's module state, its boot and shut-down, and the load and end of a program.
 #include "machine/dos.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "machine/dos_internal.h"
@@ -27,7 +25,7 @@ namespace {
 void Set_Standard_Handles() {
   State& s = St();
   for (auto& h : s.handles)
-    if (h.kind == Kind::File) close(h.fd);
+    if (h.kind == Kind::File) host::files::Close(h.fd);
   for (auto& h : s.handles) h = Handle{};
   for (int i = 0; i < 5; ++i) {
     s.handles[i].kind = Kind::Device;
@@ -68,7 +66,7 @@ namespace internal {
 void Boot(const host::Config& c) {
   State& s = St();
   for (auto& h : s.handles)
-    if (h.kind == Kind::File) close(h.fd);
+    if (h.kind == Kind::File) host::files::Close(h.fd);
   s = State{};
   host::files::Clear_Bit_Table();
   s.cfg = c;
@@ -128,7 +126,7 @@ void Boot(const host::Config& c) {
 void Shut() {
   State& s = St();
   for (auto& h : s.handles)
-    if (h.kind == Kind::File) close(h.fd);
+    if (h.kind == Kind::File) host::files::Close(h.fd);
   for (auto& h : s.handles) h = Handle{};
   s.searches.clear();
 }
