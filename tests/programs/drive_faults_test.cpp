@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/terminal.h"
 #include "machine/dos.h"
 #include "machine/runtime.h"
 #include "programs/colours/colours.h"
@@ -343,4 +344,14 @@ TEST(Leftovers, AStartRemovesWhatNoRunningInstanceHolds) {
     EXPECT_FALSE(m.Exists("CHOICES.BAT.0001.$$$"));
     EXPECT_TRUE(m.Exists("OTHER.$$$"));
   }
+}
+
+TEST(Leftovers, NothingToRemoveAsksNothingOnAWriteProtectedDrive) {
+  Test_Machine m({}, false);
+  m.config.drives[2].read_only = true;
+  m.Boot();
+  m.Write_File("KERLOM.DAT", "");
+  m.Write_File("MENUCOLS.DAT", std::string(25, '\x07'));
+  EXPECT_THROW(m.Run(Tolvane_Main), headless::Out_Of_Keys);  // waits at the main menu
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(m.Row(row).find("write protected"), std::string::npos) << row;
 }
