@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -38,6 +39,29 @@ std::vector<std::string> Split(const std::string& s, char sep) {
   return out;
 }
 
+// A value as an error message shows it: control bytes and bytes outside
+// ASCII escaped (\xNN), so none reaches the terminal raw, and a long value
+// cut, so the message stays one line.
+std::string Shown(const std::string& value) {
+  constexpr std::size_t kMaxShown = 60;
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (out.size() >= kMaxShown) {
+      out += "...";
+      break;
+    }
+    const auto c = static_cast<unsigned char>(value[i]);
+    if (c < 0x20 || c >= 0x7F || c == '\\') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(c));
+      out += hex;
+    } else {
+      out += char(c);
+    }
+  }
+  return "'" + out + "'";
+}
+
 bool Number(const std::string& s, std::uint64_t max, std::uint64_t& v) {
   if (!All_Digits(s)) return false;
   v = std::strtoull(s.c_str(), nullptr, 10);
@@ -49,7 +73,7 @@ bool Parse_Drives(const std::string& value, Config& c, std::string& why) {
   if (value.empty()) { why = "no drive given"; return false; }
   for (const std::string& item : Split(value, ',')) {
     if (item.size() < 3 || item[1] != '=' || !std::isalpha(static_cast<unsigned char>(item[0]))) {
-      why = "expected LETTER=/folder, got '" + item + "'";
+      why = "expected LETTER=/folder, got " + Shown(item);
       return false;
     }
     int n = std::toupper(static_cast<unsigned char>(item[0])) - 'A';
@@ -69,7 +93,7 @@ bool Parse_Drives(const std::string& value, Config& c, std::string& why) {
       bool has_arg = o.find('=') != std::string::npos;
       std::uint64_t v = 0;
       auto bad = [&](const char* expect) {
-        why = std::string("drive ") + letter + ": option '" + o + "' needs " + expect;
+        why = std::string("drive ") + letter + ": option " + Shown(o) + " needs " + expect;
         return false;
       };
       if (key == "floppy360" && !has_arg) d.kind = Drive_Kind::Floppy360;
@@ -102,7 +126,7 @@ bool Parse_Drives(const std::string& value, Config& c, std::string& why) {
         if (!Number(arg, 65535, v)) return bad("a number 0 to 65535");
         d.highest_cluster = std::uint16_t(v);
       } else {
-        why = std::string("drive ") + letter + ": unknown option '" + o + "'";
+        why = std::string("drive ") + letter + ": unknown option " + Shown(o);
         return false;
       }
     }
@@ -211,11 +235,11 @@ bool Parse_Config(const std::vector<std::string>& environment, const std::string
     c.drives[2].root = "";
   }
   if (get("DOSVER", v) && !Parse_Version(v, c)) {
-    error = "DOSVER: expected a DOS version as major.minor (for example 5.0), got '" + v + "'";
+    error = "DOSVER: expected a DOS version as major.minor (for example 5.0), got " + Shown(v);
     return false;
   }
   if (get("DOSEMS", v) && !Parse_Ems(v, c)) {
-    error = "DOSEMS: expected off, or a size in KiB up to 32768 with :noframe or :remote, got '" + v + "'";
+    error = "DOSEMS: expected off, or a size in KiB up to 32768 with :noframe or :remote, got " + Shown(v);
     return false;
   }
   std::string no_colour;
@@ -226,14 +250,14 @@ bool Parse_Config(const std::vector<std::string>& environment, const std::string
     if (l == "colour" || l == "color") c.video = Video_Choice::Colour;
     else if (l == "mono") c.video = Video_Choice::Mono;
     else if (Number(l, 255, mode)) { c.video = Video_Choice::Mode; c.video_mode = std::uint8_t(mode); }
-    else { error = "DOSVIDEO: expected colour, mono or a video mode number, got '" + v + "'"; return false; }
+    else { error = "DOSVIDEO: expected colour, mono or a video mode number, got " + Shown(v); return false; }
   }
   if (get("DOSCLOCK", v) && !Parse_Clock(v, c)) {
-    error = "DOSCLOCK: expected a time as YYYY-MM-DDTHH:MM:SS, got '" + v + "'";
+    error = "DOSCLOCK: expected a time as YYYY-MM-DDTHH:MM:SS, got " + Shown(v);
     return false;
   }
   if (get("DOSLOCKS", v) && !Parse_Locks(v, c)) {
-    error = "DOSLOCKS: expected lock keys as caps,num (or empty for none), got '" + v + "'";
+    error = "DOSLOCKS: expected lock keys as caps,num (or empty for none), got " + Shown(v);
     return false;
   }
   if (get("DOSRUNNER", v)) {
@@ -264,7 +288,7 @@ bool Read_Config(Config& c, std::string& error) {
     const std::string folder = d.root.empty() ? "/" : d.root;
     struct stat st{};
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      error = std::string("DOSDRIVES: drive ") + char('A' + n) + ": no folder " + folder;
+      error = std::string("DOSDRIVES: drive ") + char('A' + n) + ": no folder " + Shown(folder);
       return false;
     }
   }

@@ -340,7 +340,6 @@ bool Folder_Writable(const std::string& root) {
   struct stat st;
   struct statvfs v;
   if (stat(r.c_str(), &st) != 0 || !(st.st_mode & S_IWUSR)) return false;
-  if (access(r.c_str(), W_OK) != 0) return false;
   return statvfs(r.c_str(), &v) != 0 || !(v.f_flag & ST_RDONLY);
 }
 

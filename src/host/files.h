@@ -63,6 +63,19 @@ int Stat(const Place& p, Info& info);
 int Open(const Place& p, int flags, mode_t mode, int& fd);
 int Truncate(int fd, std::uint64_t size);
 
+// ---- Open files (files_io.cpp).
+int Read(int fd, void* buf, std::size_t count, std::size_t& done);
+int Write(int fd, const void* buf, std::size_t count, std::size_t& done);
+enum class Whence : std::uint8_t { Start, Here, End };
+int Seek(int fd, std::int64_t offset, Whence whence, std::uint64_t& position);
+std::int64_t Size(int fd);  // 0 when it cannot be told
+int Sync(int fd);           // to the disk now
+void Close(int fd);
+
+// The place of the entry `name` of the folder at `folder` (as List gave it;
+// `exists` is false when the folder cannot be opened).
+Place Entry_Place(const Place& folder, const std::string& name);
+
 // The entries of the folder at `p` ("." and ".." included), sorted by name;
 // each with what it is, a symlink as what it leads to when that stays below
 // `root` (else it is left out).
@@ -81,7 +94,8 @@ int Set_Owner_Only(int fd);                     // readable and writable by the 
 
 // The folder of a drive: is it there, and may its owner write in it (a
 // folder without the owner's write permission, or on a read-only file
-// system, holds a write-protected disk).
+// system, holds a write-protected disk; a folder that belongs to someone
+// else is no write-protected disk, its files are access denied).
 bool Folder_Present(const std::string& root);
 bool Folder_Writable(const std::string& root);
 

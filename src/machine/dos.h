@@ -31,7 +31,9 @@ int Remove_Directory(std::string_view path);              // 3Ah
 // 32), bit 7 not inherited by child processes.
 int Create(std::string_view name, std::uint16_t attributes, std::uint16_t& handle);   // 3Ch
 int Open(std::string_view name, std::uint8_t access, std::uint16_t& handle);          // 3Dh
+int Create_New(std::string_view name, std::uint16_t attributes, std::uint16_t& handle); // 5Bh: 80 when it exists
 int Close(std::uint16_t handle);                                                      // 3Eh
+int Commit(std::uint16_t handle);                                                     // 68h: to the disk now
 int Read(std::uint16_t handle, void* buf, std::uint16_t count, std::uint16_t& done);  // 3Fh
 int Write(std::uint16_t handle, const void* buf, std::uint16_t count, std::uint16_t& done);  // 40h (count 0 truncates)
 int Seek(std::uint16_t handle, std::uint8_t whence, std::int32_t offset, std::uint32_t& position);  // 42h
@@ -42,6 +44,9 @@ int Set_Attributes(std::string_view name, std::uint16_t attributes);            
 // Not a DOS call: puts `from` in the place of `to` in one step (host rename),
 // for saving a file without a moment in which neither copy is whole.
 int Replace(std::string_view from, std::string_view to);
+// Not a DOS call: makes a handle's file readable and writable by its owner
+// only, for files that hold a secret (passwords, a memory image).
+int Set_Owner_Only(std::uint16_t handle);
 
 // 45h, 46h: a second handle for the same open file or device (sharing its
 // position); Force_Duplicate closes `target` first if it is open.
@@ -136,7 +141,8 @@ Time Get_Time();  // 2Ch
 void Set_Write_Protect(std::uint8_t drive, bool on);
 void Set_Not_Ready(std::uint8_t drive, bool on);
 // The printer (PRN, LPT1): 0 ready, else the critical error code a write
-// raises (2 not ready, 9 out of paper, 10 write fault).
+// raises (2 not ready, 9 out of paper, 10 write fault). At boot no printer
+// is set: it is not ready.
 void Set_Printer_Fault(std::uint8_t code);
 // 4Dh: the exit code of the last program that EXEC ran.
 std::uint8_t Child_Return_Code();

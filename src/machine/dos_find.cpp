@@ -1,7 +1,6 @@
 // Find first and find next, and the match of names against masks.
 #include "machine/dos.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -127,12 +126,7 @@ int Find_First(std::string_view mask, std::uint16_t attributes, Search& s) {
     if (root && (n == "." || n == "..")) continue;
     std::uint8_t a = kDirectory;
     if (n != "." && n != "..") {
-      host::files::Place place;
-      place.dir = dup(folder.dir);
-      place.name = n;
-      place.path = folder.path + (folder.path == "/" ? "" : "/") + n;
-      place.exists = true;
-      a = std::uint8_t(Attributes_Of(place, entry.info));
+      a = std::uint8_t(Attributes_Of(host::files::Entry_Place(folder, n), entry.info));
     }
     // Normal files always match; hidden, system and directory entries only when asked for.
     if ((a & (kHidden | kSystem | kDirectory)) & ~attributes) continue;

@@ -3,8 +3,6 @@
 #include "machine/dos.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -58,7 +56,7 @@ int Open_Device(Dev d, std::uint8_t access, std::uint16_t& handle) {
 }  // namespace
 
 void Close_Handle(Handle& h) {
-  if (h.kind == Kind::File && h.fd >= 0) close(h.fd);
+  if (h.kind == Kind::File) host::files::Close(h.fd);
   h = Handle{};
 }
 
@@ -102,14 +100,10 @@ bool Sharing_Of(std::uint8_t access, files::Deny& deny) {
 // Takes the handle's sharing locks; a conflict closes the file again.
 int Share_Or_Close(int fd, bool read, bool write, files::Deny deny) {
   if (files::Share(fd, read, write, deny) == 0) return kOk;
-  close(fd);
+  files::Close(fd);
   return kSharingViolation;
 }
 
-std::int64_t Size_Of(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0 ? std::int64_t(st.st_size) : 0;
-}
 
 void Fill_Handle(std::uint16_t h, int fd, int drive, std::uint8_t mode, std::uint8_t access, Write_Block block,
                  const std::string& host) {
@@ -129,10 +123,9 @@ void Fill_Handle(std::uint16_t h, int fd, int drive, std::uint8_t mode, std::uin
 std::uint16_t Room_For(const Handle& h, std::uint16_t count) {
   Drive& d = St().drives[h.drive];
   if (!d.cfg.free_bytes) return count;
-  const off_t pos = lseek(h.fd, 0, SEEK_CUR);
-  struct stat st;
-  if (pos < 0 || fstat(h.fd, &st) != 0) return count;
-  const std::int64_t growth = std::max<std::int64_t>(0, std::int64_t(pos) + count - st.st_size);
+  std::uint64_t pos;
+  if (files::Seek(h.fd, 0, files::Whence::Here, pos)) return count;
+  const std::int64_t growth = std::max<std::int64_t>(0, std::int64_t(pos) + count - files::Size(h.fd));
   const std::int64_t left = std::max<std::int64_t>(0, std::int64_t(*d.cfg.free_bytes) - d.grown);
   if (growth <= left) return count;
   return std::uint16_t(std::max<std::int64_t>(0, count - (growth - left)));
@@ -140,12 +133,16 @@ std::uint16_t Room_For(const Handle& h, std::uint16_t count) {
 
 }  // namespace
 
-int Create(std::string_view name, std::uint16_t attributes, std::uint16_t& handle) {
+namespace {
+
+int Create_File(std::string_view name, std::uint16_t attributes, bool only_new, std::uint16_t& handle) {
   Named n;
-  if (int e = Find_Named(name, n, kForWrite | kCheckWrite)) return e;
+  // For a new file, a symlink of that name is there already, wherever it leads.
+  if (int e = Find_Named(name, n, kForWrite | kCheckWrite | (only_new ? unsigned(kNoFollow) : 0u))) return e;
   if (n.dev != Dev::None) return Open_Device(n.dev, 2, handle);
   if (n.path.comps.empty() || (attributes & (kDirectory | kVolume))) return kAccessDenied;
   files::Info info;
+  if (n.place.exists && only_new) return kFileExists;
   if (n.place.exists && (files::Stat(n.place, info) || info.kind != files::Kind::File || !info.owner_write))
     return kAccessDenied;
   std::uint16_t h;
@@ -160,17 +157,18 @@ int Create(std::string_view name, std::uint16_t attributes, std::uint16_t& handl
   if (attributes & kReadOnly) mode &= ~mode_t(0222);
   int fd;
   for (;;) {
-    int e = files::Open(n.place, O_RDWR | O_CREAT, mode, fd);
+    int e = files::Open(n.place, O_RDWR | O_CREAT | (only_new ? O_EXCL : 0), mode, fd);
     if (e == 0) break;
+    if (e == EEXIST && only_new) return kFileExists;
     int f = Host_Fault(e, n.path.drive, true);
     if (f < 0) return Map_Errno(e, kPathNotFound);
     if (f) return f;
   }
   // The file is cut only once no other process's sharing mode forbids it.
   if (int e = Share_Or_Close(fd, true, true, files::Deny::None)) return e;
-  St().drives[n.path.drive].grown -= Size_Of(fd);
+  St().drives[n.path.drive].grown -= files::Size(fd);
   if (int e = files::Truncate(fd, 0)) {
-    close(fd);
+    files::Close(fd);
     return Map_Errno(e);
   }
   if (n.place.exists && (attributes & (kHidden | kSystem))) files::Set_Owner_Only(fd);
@@ -179,6 +177,16 @@ int Create(std::string_view name, std::uint16_t attributes, std::uint16_t& handl
   Fill_Handle(h, fd, n.path.drive, 2, 0, Write_Block::None, n.place.path);
   handle = h;
   return kOk;
+}
+
+}  // namespace
+
+int Create(std::string_view name, std::uint16_t attributes, std::uint16_t& handle) {
+  return Create_File(name, attributes, false, handle);
+}
+
+int Create_New(std::string_view name, std::uint16_t attributes, std::uint16_t& handle) {
+  return Create_File(name, attributes, true, handle);
 }
 
 int Open(std::string_view name, std::uint8_t access, std::uint16_t& handle) {
@@ -228,6 +236,22 @@ int Close(std::uint16_t handle) {
   return kOk;
 }
 
+int Set_Owner_Only(std::uint16_t handle) {
+  Handle* h = Get(handle);
+  if (!h || h->kind != Kind::File) return kInvalidHandle;
+  if (int e = files::Set_Owner_Only(h->fd)) return Map_Errno(e);
+  return kOk;
+}
+
+int Commit(std::uint16_t handle) {
+  Handle* h = Get(handle);
+  if (!h) return kInvalidHandle;
+  if (h->kind == Kind::File) {
+    if (int e = files::Sync(h->fd)) return Map_Errno(e);
+  }
+  return kOk;
+}
+
 int Read(std::uint16_t handle, void* buf, std::uint16_t count, std::uint16_t& done) {
   done = 0;
   Handle* h = Get(handle);
@@ -236,11 +260,11 @@ int Read(std::uint16_t handle, void* buf, std::uint16_t count, std::uint16_t& do
   if (h->access == 1) return kAccessDenied;
   if (int e = Check_Drive(h->drive, false)) return e;
   for (;;) {
-    ssize_t n = read(h->fd, buf, count);
-    if (n >= 0) { done = std::uint16_t(n); return kOk; }
-    if (errno == EINTR) continue;
-    int f = Host_Fault(errno, h->drive, false);
-    if (f < 0) return Map_Errno(errno);
+    std::size_t n;
+    int e = files::Read(h->fd, buf, count, n);
+    if (e == 0) { done = std::uint16_t(n); return kOk; }
+    int f = Host_Fault(e, h->drive, false);
+    if (f < 0) return Map_Errno(e);
     if (f) return f;
   }
 }
@@ -267,23 +291,24 @@ int Write(std::uint16_t handle, const void* buf, std::uint16_t count, std::uint1
   Drive& d = St().drives[h->drive];
   const std::uint16_t room = Room_For(*h, count);
   for (;;) {
-    const std::int64_t before = Size_Of(h->fd);
-    ssize_t n;
+    const std::int64_t before = files::Size(h->fd);
+    std::size_t n = 0;
+    int e = 0;
     if (count == 0) {
-      off_t pos = lseek(h->fd, 0, SEEK_CUR);
-      n = (pos >= 0 && ftruncate(h->fd, pos) == 0) ? 0 : -1;
-    } else {
-      n = room ? write(h->fd, buf, room) : 0;
+      std::uint64_t pos;
+      e = files::Seek(h->fd, 0, files::Whence::Here, pos);
+      if (e == 0) e = files::Truncate(h->fd, pos);
+    } else if (room) {
+      e = files::Write(h->fd, buf, room, n);
     }
-    if (n >= 0) {
-      d.grown += Size_Of(h->fd) - before;
+    if (e == 0) {
+      d.grown += files::Size(h->fd) - before;
       done = std::uint16_t(n);
       return kOk;
     }
-    if (errno == EINTR) continue;
-    if (errno == ENOSPC || errno == EDQUOT) return kOk;  // a full disk: DOS writes short
-    int f = Host_Fault(errno, h->drive, true);
-    if (f < 0) return Map_Errno(errno);
+    if (e == ENOSPC || e == EDQUOT) return kOk;  // a full disk: DOS writes short
+    int f = Host_Fault(e, h->drive, true);
+    if (f < 0) return Map_Errno(e);
     if (f) return f;
   }
 }
@@ -294,8 +319,9 @@ int Seek(std::uint16_t handle, std::uint8_t whence, std::int32_t offset, std::ui
   if (!h) return kInvalidHandle;
   if (whence > 2) return kInvalidFunction;
   if (h->kind == Kind::Device) return kOk;
-  off_t r = lseek(h->fd, offset, whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END);
-  if (r < 0) return errno == EINVAL ? kSeekError : Map_Errno(errno);
+  std::uint64_t r;
+  const files::Whence w = whence == 0 ? files::Whence::Start : whence == 1 ? files::Whence::Here : files::Whence::End;
+  if (int e = files::Seek(h->fd, offset, w, r)) return e == EINVAL ? kSeekError : Map_Errno(e);
   position = std::uint32_t(r);
   return kOk;
 }

@@ -20,8 +20,5 @@ std::uint16_t Load_Program(const std::string& program_name, const std::vector<st
 void End_Program();
 std::uint16_t Program_Psp();  // valid from boot on
 
-// Makes a handle's file readable and writable by its owner only.
-int Set_Owner_Only(std::uint16_t handle);
-
 // The code that the run time's own INT 24h handler was last called with.
 }  // namespace dos::internal

@@ -1,8 +1,6 @@
 // DOS's module state, its boot and shut-down, and the load and end of a program.
 #include "machine/dos.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "machine/bios_internal.h"
@@ -29,7 +27,7 @@ namespace {
 void Set_Standard_Handles() {
   State& s = St();
   for (auto& h : s.handles)
-    if (h.kind == Kind::File) close(h.fd);
+    if (h.kind == Kind::File) host::files::Close(h.fd);
   for (auto& h : s.handles) h = Handle{};
   for (int i = 0; i < 5; ++i) {
     s.handles[i].kind = Kind::Device;
@@ -70,7 +68,7 @@ namespace internal {
 void Boot(const host::Config& c) {
   State& s = St();
   for (auto& h : s.handles)
-    if (h.kind == Kind::File) close(h.fd);
+    if (h.kind == Kind::File) host::files::Close(h.fd);
   s = State{};
   host::files::Clear_Bit_Table();
   s.cfg = c;
@@ -130,7 +128,7 @@ void Boot(const host::Config& c) {
 void Shut() {
   State& s = St();
   for (auto& h : s.handles)
-    if (h.kind == Kind::File) close(h.fd);
+    if (h.kind == Kind::File) host::files::Close(h.fd);
   for (auto& h : s.handles) h = Handle{};
   s.searches.clear();
 }
@@ -209,12 +207,6 @@ void End_Program() {
 
 std::uint16_t Program_Psp() { return St().psp; }
 
-int Set_Owner_Only(std::uint16_t handle) {
-  Handle* h = Get(handle);
-  if (!h || h->kind != Kind::File) return kInvalidHandle;
-  if (int e = host::files::Set_Owner_Only(h->fd)) return Map_Errno(e);
-  return kOk;
-}
 
 }  // namespace internal
 }  // namespace dos

@@ -84,7 +84,7 @@ struct State {
   Handle handles[kHandles];
   std::map<std::uint32_t, Search_State> searches;
   std::uint32_t next_search = 1;
-  std::uint8_t printer_fault = 0;
+  std::uint8_t printer_fault = kNotReady;  // the host has no printer unless a test sets one
   std::uint8_t child_code = 0;
   std::uint16_t env_seg = 0, psp = 0;
 };

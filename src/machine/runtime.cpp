@@ -334,14 +334,48 @@ void Erase(File& f, std::source_location w) {
   Ok(dos::Delete(Name_Of(f)), w);
 }
 
+namespace {
+
+// Temporary files beside `target` that an earlier save left (a killed run):
+// a save still writing holds its own open, so deleting it fails and it stays.
+void Remove_Stale_Beside(const std::string& target) {
+  const std::string dir = target.substr(0, target.find_last_of("\\:") + 1);
+  for (const std::string& mask : {target + ".$$$", target + ".????.$$$"}) {
+    dos::Search s;
+    for (int e = dos::Find_First(mask, 0, s); e == 0; e = dos::Find_Next(s))
+      dos::Delete(dir + dos::Found_Long_Name(s));
+  }
+}
+
+// A new file beside `target` under a name that no other save uses now.
+int Create_Beside(const std::string& target, std::string& beside, std::uint16_t& h) {
+  static std::uint16_t next = 0;
+  if (next == 0) next = std::uint16_t(dos::Get_Time().hundredths * 613 + dos::Get_Time().second * 97 + 1);
+  for (int tries = 0; tries < 64; ++tries) {
+    char tag[8];
+    std::snprintf(tag, sizeof tag, "%04X", unsigned(next++));
+    beside = target + "." + tag + ".$$$";
+    int e = dos::Create_New(beside, 0, h);
+    if (e != dos::kFileExists) return e;
+  }
+  return dos::kAccessDenied;
+}
+
+}  // namespace
+
 void Replace_File(std::string_view name, const void* bytes, std::uint32_t size, bool secret,
                   std::source_location w) {
   if (Skip()) return;
   std::string target(name);
-  std::string beside = target + ".$$$";
+  Remove_Stale_Beside(target);
+  std::string beside;
   std::uint16_t h;
-  if (!Ok(dos::Create(beside, 0, h), w)) return;
-  if (secret) dos::internal::Set_Owner_Only(h);
+  if (!Ok(Create_Beside(target, beside, h), w)) return;
+  // A device name (NUL, CON, PRN ...) names the device whatever follows it:
+  // the bytes go straight to the device, and there is nothing to rename.
+  std::uint16_t info = 0;
+  const bool device = dos::Ioctl_Device_Info(h, info) == 0 && (info & 0x80);
+  if (secret && !device) dos::Set_Owner_Only(h);
   auto* p = static_cast<const std::uint8_t*>(bytes);
   std::uint32_t put = 0;
   int err = 0;
@@ -351,16 +385,14 @@ void Replace_File(std::string_view name, const void* bytes, std::uint32_t size, 
     put += done;
     if (!err && done < piece) err = -1;
   }
+  if (!err) err = dos::Commit(h);
+  // The file stays open until it has its place, so that no other save takes
+  // it for a stale one meanwhile.
+  if (!err && !device) err = dos::Replace(beside, target);
   dos::Close(h);
   if (err) {
-    dos::Delete(beside);
+    if (!device) dos::Delete(beside);
     if (err < 0) Fail(101, w); else Ok(err, w);
-    return;
-  }
-  int e = dos::Replace(beside, target);
-  if (e) {
-    dos::Delete(beside);
-    Ok(e, w);
   }
 }
 

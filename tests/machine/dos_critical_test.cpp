@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "support/machine_fixture.h"
@@ -25,6 +26,7 @@ struct Seen {
   Regs regs;
   bool retry = false;
   bool lift = false;
+  std::function<void()> fix;  // what the user does before answering retry
   mem::Far_Ptr previous;
 } seen;
 
@@ -35,6 +37,7 @@ void Test_Handler(Regs& r) {
     dos::Set_Not_Ready(r.al(), false);
     dos::Set_Write_Protect(r.al(), false);
   }
+  if (seen.fix) seen.fix();
   if (seen.retry) r.set_al(1); else ivt::Call(seen.previous, r);
 }
 
@@ -279,6 +282,77 @@ TEST(DosCritical, AReadOnlyFileSystemIsAWriteProtectedDisk) {
     dos::Close(h);
   });
   umount(ro.c_str());
+}
+
+// The media follow the host: a floppy drive's folder is its disk, and a
+// folder without its owner's write permission holds a write-protected disk.
+// A retry after the user put the disk in or lifted the protection goes on.
+TEST(DosCritical, ARetryAfterTheMediaChangedGoesOn) {
+  Test_Machine m({}, false);
+  const fs::path floppy = m.dir / "floppy";
+  m.config.drives[0].mapped = true;
+  m.config.drives[0].root = floppy.string();
+  m.config.drives[0].kind = host::Drive_Kind::Floppy1440;
+  m.Boot();
+  fs::create_directory(m.dir / "ro");
+  m.Run_Body([&] {
+    Install_Test_Handler(true, false);
+    seen.fix = [&] {
+      fs::create_directory(floppy);
+      std::ofstream(floppy / "DISK.DAT") << "disk";
+    };
+    std::uint16_t h;
+    EXPECT_EQ(dos::Open("A:\\DISK.DAT", 0, h), dos::kOk) << "the disk put in between two retries";
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.regs.di & 0xFF, dos::kNotReady);
+    EXPECT_EQ(seen.regs.al(), 0) << "drive A";
+    dos::Close(h);
+
+    fs::permissions(m.dir, fs::perms::owner_write, fs::perm_options::remove);
+    seen.calls = 0;
+    seen.fix = [&] { fs::permissions(m.dir, fs::perms::owner_write, fs::perm_options::add); };
+    EXPECT_EQ(dos::Create("NEW.DAT", 0, h), dos::kOk) << "the protection lifted between two retries";
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.regs.di & 0xFF, dos::kWriteProtected);
+    EXPECT_EQ(seen.regs.ah() & 1, 1) << "a write";
+    dos::Close(h);
+
+    fs::remove_all(floppy);
+    seen.calls = 0;
+    seen.retry = false;
+    seen.fix = nullptr;
+    EXPECT_EQ(dos::Open("A:\\DISK.DAT", 0, h), dos::kFailOnInt24) << "the disk taken out again";
+    EXPECT_EQ(seen.regs.di & 0xFF, dos::kNotReady);
+  });
+  EXPECT_TRUE(m.Exists("NEW.DAT"));
+}
+
+// free=BYTES is what the drive holds free: writes past it come up short,
+// as on a full disk, and what a delete gives back is free again.
+TEST(DosDisks, FreeBytesIsARealLimit) {
+  Test_Machine m({"DOSDRIVES=C=" + fs::temp_directory_path().string() + ":free=8192"}, false);
+  m.config.drives[2].root = m.dir.string();
+  m.Boot();
+  m.Run_Body([] {
+    std::uint16_t h, done;
+    const std::string block(6144, 'x');
+    ASSERT_EQ(dos::Create("A.DAT", 0, h), dos::kOk);
+    EXPECT_EQ(dos::Write(h, block.data(), 6144, done), dos::kOk);
+    EXPECT_EQ(done, 6144);
+    EXPECT_EQ(dos::Free_Bytes(3), 2048);
+    EXPECT_EQ(dos::Write(h, block.data(), 4096, done), dos::kOk);
+    EXPECT_EQ(done, 2048) << "the rest does not fit";
+    EXPECT_EQ(dos::Write(h, block.data(), 1, done), dos::kOk);
+    EXPECT_EQ(done, 0);
+    std::uint32_t pos;
+    dos::Seek(h, 0, 0, pos);
+    EXPECT_EQ(dos::Write(h, block.data(), 6144, done), dos::kOk);
+    EXPECT_EQ(done, 6144) << "overwriting takes no new room";
+    dos::Close(h);
+    EXPECT_EQ(dos::Free_Bytes(3), 0);
+    EXPECT_EQ(dos::Delete("A.DAT"), dos::kOk);
+    EXPECT_EQ(dos::Free_Bytes(3), 8192);
+  });
 }
 
 }  // namespace

@@ -54,6 +54,9 @@ TEST(DosBounds, NoSymlinkCarriesAReadOrAWriteOutOfTheDrive) {
       EXPECT_EQ(dos::Open(name, 2, h), dos::kAccessDenied) << "a write";
       EXPECT_EQ(dos::Create(name, 0, h), dos::kAccessDenied);
       EXPECT_EQ(dos::Set_Attributes(name, dos::kReadOnly), dos::kAccessDenied);
+      if (std::string(name).find('\\') == std::string::npos) {
+        EXPECT_EQ(dos::Create_New(name, 0, h), dos::kFileExists) << "a link is a name that is taken";
+      }
     }
     // A rename whose target is a link out renames over the link, in the folder.
     std::uint16_t h, done;

@@ -204,6 +204,7 @@ TEST(DosFind, MasksAndAttributes) {
   Make("H.TXT", "", dos::kHidden);
   fs::create_directory(m.dir / "SUB");
   m.Write_File("SUB/IN.TXT", "");
+  Make("SUB\\HID.TXT", "", dos::kHidden);
 
   auto find = [](const std::string& mask, std::uint16_t attr) {
     std::set<std::string> names;
@@ -218,7 +219,8 @@ TEST(DosFind, MasksAndAttributes) {
       {"*.TXT", dos::kHidden, {"A.TXT", "H.TXT"}},
       {"?.*", dos::kDirectory, {"A.TXT", "B.DAT"}},
       {"*", 0, {"NOEXT", "A Long Name."}},
-      {"c:\\sub\\*.*", 63, {".", "..", "IN.TXT"}},
+      {"c:\\sub\\*.*", 63, {".", "..", "IN.TXT", "HID.TXT"}},
+      {"c:\\sub\\*.*", 0, {"IN.TXT"}},
       // A mask without a name finds nothing: a directory is found by its name.
       {"SUB\\", 63, {}},
       {"C:\\", 63, {}},

@@ -203,8 +203,9 @@ TEST_F(Run_Entry_Test, EmptyChoicesReplacesAnOldBatchFile) {
 TEST_F(Run_Entry_Test, ChoicesOnAFullDiskKeepsTheOldFileAndReportsTheError) {
   const std::string old = "OLD\r\n";
   m.Write_File("CHOICES.BAT", old);
-  // Whatever is written beside the old file lands on a full disk.
-  std::filesystem::create_symlink("/dev/full", m.Path("CHOICES.BAT.$$$"));
+  // A disk with room for less than the new file.
+  m.config.drives[2].free_bytes = 20;
+  m.Boot();
   m.Run_Body_Ending(101, [] { Run_First({"B", "D", "WP", "WP.EXE", "/X", "", ""}); });
   EXPECT_NE(rt::Error_Report().find("Runtime error 101 "), std::string::npos);
   EXPECT_EQ(m.Read_File("CHOICES.BAT"), old);

@@ -39,14 +39,15 @@ struct Install_File {
   const char* destination;
   int row;
   const char* status;
+  bool holds_passwords;  // readable by its owner only
 };
 
 // Copied in this order. DEFAULT.DAT becomes the new installation's top menu.
 constexpr Install_File kFiles[] = {
-    {"TOLVANE.EXE", "TOLVANE.EXE", 5, "Copying TOLVANE.EXE"},
-    {"GO.BAT", "GO.BAT", 7, "Copying GO.BAT"},
-    {"MENUCOLS.DAT", "MENUCOLS.DAT", 9, "Copying MENUCOLS.DAT"},
-    {"DEFAULT.DAT", "KERLOM.DAT", 11, "Copying DEFAULT.DAT"},
+    {"TOLVANE.EXE", "TOLVANE.EXE", 5, "Copying TOLVANE.EXE", false},
+    {"GO.BAT", "GO.BAT", 7, "Copying GO.BAT", false},
+    {"MENUCOLS.DAT", "MENUCOLS.DAT", 9, "Copying MENUCOLS.DAT", false},
+    {"DEFAULT.DAT", "KERLOM.DAT", 11, "Copying DEFAULT.DAT", true},
 };
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
@@ -184,6 +185,7 @@ bool Copy_File(const Install_File& f) {
     dos::Close(in);
     return false;
   }
+  if (f.holds_passwords) dos::Set_Owner_Only(out);
   bool ok = true;
   for (;;) {
     std::uint16_t got = 0;

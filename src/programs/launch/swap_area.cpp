@@ -101,6 +101,15 @@ bool Make_Swap_File() {
   return true;
 }
 
+void Remove_Stale_Swap_File(std::string_view name) {
+  // Only a file that is there is deleted, so that a write-protected drive
+  // asks nothing at start-up. A running instance holds its swap file open
+  // with no sharing: the delete fails for it and succeeds only for one that
+  // a killed run left.
+  std::uint16_t attributes = 0;
+  if (dos::Get_Attributes(name, attributes) == 0) dos::Delete(name);
+}
+
 void Drop_Swap_File() {
   const std::string_view name(S->file_name);
   dos::Close(S->file_handle);

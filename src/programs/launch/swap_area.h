@@ -46,3 +46,6 @@ bool Is_Floppy_Drive(char letter);
 
 bool Make_Swap_File();
 void Drop_Swap_File();
+// Deletes a swap file of this name that no running instance holds (a killed
+// run left it).
+void Remove_Stale_Swap_File(std::string_view name);

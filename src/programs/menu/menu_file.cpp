@@ -1,6 +1,7 @@
 #include "programs/menu/menu_file.h"
 
 #include <cstring>
+#include <string>
 
 #include "machine/dos.h"
 #include "machine/runtime.h"
@@ -63,7 +64,41 @@ void Create_Empty(std::string_view name) {
   rt::File f;
   rt::Assign(f, name);
   rt::Rewrite(f, kRecordSize);
+  // A menu file comes to hold passwords: only its owner may read it.
+  if (f.open) dos::Set_Owner_Only(f.handle);
   rt::Close(f);
+}
+
+namespace {
+
+// The temporary file of a save of a menu file or of CHOICES.BAT: the file's
+// name, a dot and four hex digits (or nothing, as older saves named it), ".$$$".
+bool Is_Save_Temporary(std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  constexpr std::string_view kTail = ".$$$";
+  if (name.size() <= kTail.size() || name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0)
+    return false;
+  name.resize(name.size() - kTail.size());
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && name.size() - dot == 5 &&
+      name.find_first_not_of("0123456789ABCDEF", dot + 1) == std::string::npos)
+    name.resize(dot);
+  const auto ends = [&](std::string_view s) {
+    return name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
+  };
+  return ends(".DAT") || name == "CHOICES.BAT";
+}
+
+}  // namespace
+
+void Remove_Stale_Saves() {
+  dos::Search s;
+  // A save in progress holds its file open: deleting it fails, and it stays.
+  for (int e = dos::Find_First("*.$$$", 0, s); e == 0; e = dos::Find_Next(s)) {
+    const std::string name = dos::Found_Long_Name(s);
+    if (Is_Save_Temporary(name)) dos::Delete(name);
+  }
 }
 
 void Ensure_Menu_File(std::string_view name) {

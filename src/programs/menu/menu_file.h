@@ -62,6 +62,9 @@ void Load_Menu(std::string_view name);   // empty name: KERLOM.DAT; the last rec
 void Save_Menu();                        // the table to the current menu file, exactly one record
 void Create_Empty(std::string_view name);      // created or truncated to zero length
 void Ensure_Menu_File(std::string_view name);  // Create_Empty unless File_Exists
+// Deletes the temporary files of saves in the current directory that no
+// running instance is writing (a killed run left them).
+void Remove_Stale_Saves();
 
 // Program path (drive:\path\command 1, or drive:\command 1 for the root),
 // commands 2 and 3 and the parameters of entry k (1 to 16).

@@ -3,6 +3,8 @@
 #include "programs/colours/colours.h"
 #include "programs/critical/critical.h"
 #include "programs/launch/run_entry.h"
+#include "programs/launch/swap_area.h"
+#include "programs/menu/menu_file.h"
 #include "machine/bios.h"
 #include "machine/console.h"
 #include "machine/runtime.h"
@@ -30,6 +32,9 @@ void Start_Up() {
   Toolkit_Init();
   Install_Critical_Handler();
   Launcher_Init();
+  // What a killed run in this folder left: its swap file and half-done saves.
+  Remove_Stale_Swap_File("KWZ.$$$");
+  Remove_Stale_Saves();
   const std::uint8_t mode = bios::Video_Mode();
   if (mode != 2 && mode != 3 && mode != 7) con::Text_Mode(3);
   Loop().launch = Launch_Strings{};

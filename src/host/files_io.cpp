@@ -1,0 +1,68 @@
+// Reading and writing open files: each call retries what a signal
+// interrupted and gives 0 or errno.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/files.h"
+
+namespace host::files {
+
+int Read(int fd, void* buf, std::size_t count, std::size_t& done) {
+  done = 0;
+  for (;;) {
+    ssize_t n = read(fd, buf, count);
+    if (n >= 0) {
+      done = std::size_t(n);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
+int Write(int fd, const void* buf, std::size_t count, std::size_t& done) {
+  done = 0;
+  for (;;) {
+    ssize_t n = write(fd, buf, count);
+    if (n >= 0) {
+      done = std::size_t(n);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
+int Seek(int fd, std::int64_t offset, Whence whence, std::uint64_t& position) {
+  position = 0;
+  const int w = whence == Whence::Start ? SEEK_SET : whence == Whence::Here ? SEEK_CUR : SEEK_END;
+  off_t r = lseek(fd, off_t(offset), w);
+  if (r < 0) return errno;
+  position = std::uint64_t(r);
+  return 0;
+}
+
+std::int64_t Size(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 ? std::int64_t(st.st_size) : 0;
+}
+
+int Sync(int fd) { return fsync(fd) == 0 ? 0 : errno; }
+
+void Close(int fd) {
+  if (fd >= 0) close(fd);
+}
+
+Place Entry_Place(const Place& folder, const std::string& name) {
+  Place p;
+  p.dir = openat(folder.dir, folder.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  p.name = name;
+  p.path = folder.path == "/" ? "/" + name : folder.path + "/" + name;
+  p.names = folder.names;
+  p.names.push_back(name);
+  p.exists = p.dir >= 0;
+  return p;
+}
+
+}  // namespace host::files
