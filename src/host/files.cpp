@@ -335,6 +335,11 @@ bool Folder_Present(const std::string& root) {
   return stat(Root_Path(root).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool File_Present(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool Folder_Writable(const std::string& root) {
   const std::string r = Root_Path(root);
   struct stat st;

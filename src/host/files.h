@@ -97,6 +97,7 @@ int Set_Owner_Only(int fd);                     // readable and writable by the 
 // system, holds a write-protected disk; a folder that belongs to someone
 // else is no write-protected disk, its files are access denied).
 bool Folder_Present(const std::string& root);
+bool File_Present(const std::string& path);   // a regular file, by its host path
 bool Folder_Writable(const std::string& root);
 
 // Free and total bytes of the file system that holds `root`.

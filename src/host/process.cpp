@@ -291,4 +291,13 @@ Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::stri
   return res;
 }
 
+std::string Own_Folder() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  std::string path(buf, std::size_t(n));
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? "" : path.substr(0, slash);
+}
+
 }  // namespace host

@@ -25,4 +25,8 @@ Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::stri
                             const std::vector<int>& inherit, int (*pending_signal)(),
                             const int* standard = nullptr);
 
+// The folder that holds the running program's own executable, or "" when
+// the host cannot tell.
+std::string Own_Folder();
+
 }  // namespace host

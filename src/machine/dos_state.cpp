@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "host/process.h"
 #include "machine/bios_internal.h"
 #include "machine/dos_internal.h"
 #include "machine/dos_state.h"
@@ -63,6 +64,23 @@ std::uint8_t Child_Return_Code() { return St().child_code; }
 // =====================================================================================================
 // Boot and program load
 
+namespace {
+// The folder "z" beside the program's own folder holds COMMAND.COM where the
+// programs are laid out as built or installed (disk/ and z/ side by side);
+// elsewhere (a copy INSTALL made) the build's own z/ serves.
+std::string Own_Command_Folder() {
+  const std::string own = host::Own_Folder();
+  if (const std::size_t slash = own.rfind('/'); slash != std::string::npos && slash > 0) {
+    const std::string beside = own.substr(0, slash) + "/z";
+    if (host::files::File_Present(beside + "/COMMAND.COM")) return beside;
+  }
+#ifdef TOLVANE_ZDRIVE
+  if (host::files::Folder_Present(TOLVANE_ZDRIVE)) return TOLVANE_ZDRIVE;
+#endif
+  return "";
+}
+}  // namespace
+
 namespace internal {
 
 void Boot(const host::Config& c) {
@@ -73,14 +91,15 @@ void Boot(const host::Config& c) {
   host::files::Clear_Bit_Table();
   s.cfg = c;
   for (int i = 0; i < 26; ++i) s.drives[i].cfg = c.drives[i];
-#ifdef TOLVANE_ZDRIVE
   // Z: is the machine's own drive with COMMAND.COM, unless the map gives it.
-  if (!s.drives[25].cfg.mapped && host::files::Folder_Present(TOLVANE_ZDRIVE)) {
-    s.drives[25].cfg.mapped = true;
-    s.drives[25].cfg.root = TOLVANE_ZDRIVE;
-    s.drives[25].cfg.read_only = true;
+  if (!s.drives[25].cfg.mapped) {
+    const std::string z = Own_Command_Folder();
+    if (!z.empty()) {
+      s.drives[25].cfg.mapped = true;
+      s.drives[25].cfg.root = z;
+      s.drives[25].cfg.read_only = true;
+    }
   }
-#endif
   s.current = -1;
   // Start in the drive whose folder holds the host working directory (the
   // deepest one when folders nest), else in the root of C: or the first drive.

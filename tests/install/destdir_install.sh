@@ -86,6 +86,14 @@ fi
 [ -z "$warnings" ] || fail "the manual page gives warnings: $warnings"
 printf '%s\n' "$rendered" | grep -q "SYNOPSIS" || fail "the manual page did not format"
 
+# The installed programs find their own Z: beside the disk, not the build's:
+# a file only the installed z/ holds is seen on Z:.
+touch "$dest/usr/lib/tolvane/z/MARK.TXT"
+mkdir -p "$dest/c"
+out=$(cd "$dest/c" && DOSDRIVES="C=$dest/c" "$dest/usr/lib/tolvane/z/COMMAND.COM" /C "DIR /B Z:\MARK.TXT")
+[[ "$out" == *MARK.TXT* ]] || fail "the installed COMMAND.COM's Z: is not its own folder: $out"
+rm -rf "$dest/usr/lib/tolvane/z/MARK.TXT" "$dest/c"
+
 make -s -C "$src" uninstall BUILD="$build" DESTDIR="$dest" PREFIX=/usr || fail "make uninstall"
 left=$(find "$dest" -type f -o -type l)
 [ -z "$left" ] || fail "left after uninstall: $left"
