@@ -185,6 +185,8 @@ Terminal_Caps Read_Caps() {
   c.rep = Cap("rep") == "%p1%c\x1b[%p2%{1}%-%db";
   c.ech = Cap("ech") == "\x1b[%p1%dX";
   c.bce = tigetflag(const_cast<char*>("bce")) > 0;
+  // Inside tmux (whatever TERM says) a repeat of a character beyond ASCII is lost.
+  c.rep_ascii_only = std::getenv("TMUX") != nullptr;
   return c;
 }
 
