@@ -116,6 +116,7 @@ void Model_Terminal::Csi(char final, std::string_view params, char marker, char 
         ++writes;
       }
       break;
+    case 't': break;   // window operations (the title saved with the alternate screen)
     default: ++faults; break;
   }
 }

@@ -79,7 +79,7 @@ start() {  # environment for the machine, then the command
 start "'$build/z/COMMAND.COM' GO.BAT"
 tmux send-keys -t "$session" a
 wait_for "RESIDENT-RAN-IN $work/APPS" || fail "the RESIDENT program did not run in C:\\APPS"
-screen | grep -q "SWAP-FILE-PRESENT 600" || fail "no owner-only swap file beside the program"
+wait_for "SWAP-FILE-PRESENT 600" || fail "no owner-only swap file beside the program"
 screen | grep -q "Launch test menu" && fail "the menu is still on the screen while the program runs"
 tmux send-keys -t "$session" Enter
 wait_for "Launch test menu" || fail "no menu after the RESIDENT run"
