@@ -270,6 +270,9 @@ void Append_Position(std::string& s, int row, int column) {
 // Asks the terminal where its cursor is (the child's output left it there).
 // Input that arrives meanwhile is decoded and kept for the next wait.
 bool Ask_Cursor(int& row, int& column) {
+  // A terminal that did not answer once is not asked again.
+  static bool unanswered = false;
+  if (unanswered) return false;
   Write_All("\x1b[6n");
   std::string got;
   const std::int64_t deadline = Now_Ms() + 200;
@@ -304,6 +307,7 @@ bool Ask_Cursor(int& row, int& column) {
   std::vector<Input_Event> decoded;
   T.decoder.Feed(got, Now_Ms(), decoded);
   Filter(decoded, T.queued);
+  unanswered = true;
   return false;
 }
 

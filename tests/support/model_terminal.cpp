@@ -31,6 +31,7 @@ void Model_Terminal::Put(std::string glyph) {
   if (row_ < ignore_from_row) {
     if (at <= last_write_) ++restarts;
     last_write_ = at;
+    ++frame_writes;
   }
   cells_[std::size_t(at)] = {glyph, pen_};
   last_glyph_ = std::move(glyph);
@@ -117,6 +118,9 @@ void Model_Terminal::Csi(char final, std::string_view params, char marker, char 
       }
       break;
     case 't': break;   // window operations (the title saved with the alternate screen)
+    case 'n':
+      if (Arg(n, 0, 0) == 6) replies += "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(column_ + 1) + "R";
+      break;
     default: ++faults; break;
   }
 }

@@ -38,7 +38,12 @@ class Model_Terminal {
   // another frame); writes on the rows from `ignore_from_row` are not counted
   // there (a status line redrawn on its own). Faults: bytes it did not
   // understand or writes beyond the right margin.
+  // Writes from here on start a frame of their own (no restart counted).
+  void New_Frame() { last_write_ = -1; }
+  // What a terminal answers to the queries seen (the cursor position report).
+  std::string replies;
   int writes = 0, clears = 0, restarts = 0, faults = 0;
+  int frame_writes = 0;   // the writes above `ignore_from_row`
   int ignore_from_row = 1 << 30;
 
  private:
