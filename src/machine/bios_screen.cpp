@@ -100,11 +100,14 @@ bool Take_Input(int ms) {
 
 void Hand_Over_Screen() {
   if (!screen) return;
-  // What the child starts on is what video memory shows now.
-  Present_Frame();
+  // What the child starts on is what video memory shows now: drawn on the
+  // normal screen by the host, or, when an earlier child's screen is still
+  // shown, that screen as the console left it (unless something else drew).
+  if (through && !Matches_Shadow()) Present_Frame();
   Capture_Screen(image);
   screen->Hand_Over(image);
   through = false;
+  dirty = false;
 }
 
 void Take_Back_Screen() {

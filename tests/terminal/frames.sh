@@ -3,7 +3,8 @@
 # burst is one frame (one clear, no blank screen before it); choosing an inert
 # entry by its letter is one frame; a mouse movement moves the highlight; a
 # RESIDENT entry's commands 1, 2 and 3 each start on a cleared screen (the
-# text shown before TOLVANE started is gone), and the menu comes back whole.
+# text shown before TOLVANE started is gone), and the menu comes back whole;
+# a key typed during a run and not read by it reaches TOLVANE afterwards.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
 build=$(cd "${1:-build}" && pwd)
@@ -25,6 +26,7 @@ mkdir "$work/APPS"
 for n in C1 C2 C3; do
   printf '#!/bin/sh\necho "COMMAND-%s"\nread answer\n' "$n" > "$work/$n.SH"
 done
+printf '#!/bin/sh\necho "NAPPING"\nsleep 1\n' > "$work/NAP.SH"
 chmod +x "$work"/*.SH
 
 python3 - "$work/KERLOM.DAT" <<'PY'
@@ -40,6 +42,7 @@ entries = [
     dict(name="Inert entry", drive="C", path="APPS", command1="NOTHING"),
     dict(name="Three commands", drive="C", path="APPS", command1="..\\C1.SH",
          command2="sh ../C2.SH", command3="sh ../C3.SH", mode="R"),
+    dict(name="Nap a second", drive="C", path="APPS", command1="..\\NAP.SH", mode="R"),
 ]
 for i, e in enumerate(entries):
     for key, text in e.items():
@@ -109,6 +112,14 @@ wait_for "Frames test menu" || fail "no menu after the run"
 screen | grep -q "COMMAND-C3" && fail "the menu came back over the command's output"
 r=$(frames "$from")
 [ "$(field clears <<<"$r")" -ge 1 ] || fail "the menu did not come back in full: $r"
+
+# ---- A key typed while a command runs and not read by it is TOLVANE's after.
+wait_for "►A" || fail "no highlight on A after the run"
+tmux send-keys -t "$session" c
+wait_for "NAPPING" || fail "the napping command did not run"
+tmux send-keys -t "$session" Right
+wait_for "Frames test menu" || fail "no menu after the nap"
+wait_for "►B" || fail "the key typed during the run was lost"
 
 tmux send-keys -t "$session" Escape
 for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
