@@ -280,7 +280,9 @@ bool Ask_Cursor(int& row, int& column) {
     const std::int64_t now = Now_Ms();
     if (now >= deadline) break;
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, int(deadline - now)) <= 0) break;
+    const int ready = poll(&p, 1, int(deadline - now));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     char buf[256];
     const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
     if (n <= 0) break;
