@@ -4,7 +4,8 @@
 # entry by its letter is one frame; a mouse movement moves the highlight; a
 # RESIDENT entry's commands 1, 2 and 3 each start on a cleared screen (the
 # text shown before TOLVANE started is gone), and the menu comes back whole;
-# a key typed during a run and not read by it reaches TOLVANE afterwards.
+# a key typed during a run and not read by it reaches TOLVANE afterwards; the
+# F7 prompt after a run with the swap file lands right under the output.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
 build=$(cd "${1:-build}" && pwd)
@@ -58,7 +59,7 @@ field() { sed -n "s/.*$1 \([0-9]*\).*/\1/p"; }
 
 # The program starts only once the log is running, under text of its own.
 tmux new-session -d -s "$session" -x 80 -y 25 \
-  "echo BEFORE-TOLVANE; while [ ! -e '$state/go' ]; do sleep 0.05; done; cd '$work' && env LSAN_OPTIONS='$LSAN_OPTIONS' DOSDRIVES='C=$work,Z=$build/z:ro' TERM=xterm-256color '$work/TOLVANE.EXE'; echo \$? > '$state/code'; sleep 60"
+  "echo BEFORE-TOLVANE; while [ ! -e '$state/go' ]; do sleep 0.05; done; cd '$work' && env LSAN_OPTIONS='$LSAN_OPTIONS' DOSDRIVES='C=$work,Z=$build/z:ro' DOSEMS=off TERM=xterm-256color '$work/TOLVANE.EXE'; echo \$? > '$state/code'; sleep 60"
 wait_for "BEFORE-TOLVANE" || fail "the shell did not start"
 tmux pipe-pane -t "$session" -o "cat >> '$log'"
 for _ in $(seq 100); do [ -e "$log" ] && break; sleep 0.05; done
@@ -120,6 +121,21 @@ wait_for "NAPPING" || fail "the napping command did not run"
 tmux send-keys -t "$session" Right
 wait_for "Frames test menu" || fail "no menu after the nap"
 wait_for "►B" || fail "the key typed during the run was lost"
+
+# ---- F7 with the swap file: the prompt lands on the row after the command's
+# output, where "Swapping in..." was and the cursor was put back.
+tmux send-keys -t "$session" F7
+wait_for "Enter DOS Command:" || fail "no F7 prompt"
+tmux send-keys -t "$session" -l "echo F7-RAN"
+tmux send-keys -t "$session" Enter
+wait_for "Press any key to return to TOLVANE" || fail "no key prompt after F7"
+s=$(screen)
+ran=$(grep -n "^F7-RAN" <<<"$s" | cut -d: -f1)
+prompt=$(grep -n "Press any key to return to TOLVANE" <<<"$s" | cut -d: -f1)
+[ -n "$ran" ] && [ "$prompt" = $((ran + 1)) ] || fail "the key prompt is not on the row after the output"
+grep -q "Swapping" <<<"$s" && fail "a swap message stayed on the screen"
+tmux send-keys -t "$session" Enter
+wait_for "Frames test menu" || fail "no menu after F7"
 
 tmux send-keys -t "$session" Escape
 for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
