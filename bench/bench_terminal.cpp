@@ -181,7 +181,7 @@ struct Session {
     while (!done()) {
       const int left = ms - int(Ms_Since(t0));
       if (left <= 0) return false;
-      Read(left);
+      Read(std::min(left, 10));   // `done` may watch more than the output
     }
     return true;
   }
