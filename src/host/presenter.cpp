@@ -177,6 +177,52 @@ void Presenter::Cursor(const Screen_Image& now, std::string& out) {
   }
 }
 
+namespace {
+bool Same_Cell(const std::uint8_t* a, int i, int j) { return a[2 * i] == a[2 * j] && a[2 * i + 1] == a[2 * j + 1]; }
+int Digits(int v) { return v >= 100 ? 3 : v >= 10 ? 2 : 1; }
+}  // namespace
+
+int Presenter::Shorten_Run(const Screen_Image& now, int row, int column, const std::uint8_t* before,
+                           bool full, std::string& out) {
+  const int cols = now.columns;
+  const std::uint8_t* a = now.cells + row * cols * 2;
+  // The cells after `column` that look the same; the run ends at the last
+  // of them that needs writing.
+  int run = 0;
+  for (int k = column + 1; k < cols && Same_Cell(a, column, k); ++k)
+    if (full || !(a[2 * k] == before[2 * k] && a[2 * k + 1] == before[2 * k + 1])) run = k - column;
+  if (run == 0) return 0;
+  const std::uint8_t ch = (now.mono && Mono_Of(a[2 * column + 1]).blank) ? ' ' : a[2 * column];
+  const int plain = run * int(Cp437_Utf8(ch).size());
+  const int repeat = 3 + Digits(run);                     // CSI n b
+  const bool repeatable = caps_.rep && (!caps_.rep_ascii_only || Cp437_Utf8(ch).size() == 1);
+  if (repeatable && repeat < plain) {
+    out += "\x1b[";
+    Append_Int(out, run);
+    out += 'b';
+    column_ += run;
+    return run;
+  }
+  // Erasing in place leaves the cursor after the first blank: a move past
+  // the run follows, unless the run ends the row (CR LF comes next anyway).
+  const bool blank = ch == ' ' && !now.mono;
+  const bool ends_row = column + run + 1 >= cols;
+  const int erase = 3 + Digits(run) + (ends_row ? 0 : 3 + Digits(run));
+  if (caps_.ech && caps_.bce && blank && erase < plain) {
+    out += "\x1b[";
+    Append_Int(out, run);
+    out += 'X';
+    if (!ends_row) {
+      out += "\x1b[";
+      Append_Int(out, run);
+      out += 'C';
+      column_ += run;
+    }
+    return run;
+  }
+  return 0;
+}
+
 void Presenter::Render(const Screen_Image& now, std::string& out) {
   const bool full = !valid_ || now.columns != last_.columns || now.mono != last_.mono;
   if (full) {
@@ -205,6 +251,7 @@ void Presenter::Render(const Screen_Image& now, std::string& out) {
           for (int k = column_; k < c; ++k) Put_Cell(now, r, k, out);
       }
       Put_Cell(now, r, c, out);
+      c += Shorten_Run(now, r, c, b, full, out);
     }
   }
   Cursor(now, out);

@@ -14,9 +14,10 @@ enum class Cursor_Control { Decscusr, Linux_Console, None };
 
 // Shorter forms a terminal may offer: repeat the last character (rep, CSI n b),
 // erase characters in place (ech, CSI n X) and erase in the current
-// background colour (bce).
+// background colour (bce). Some terminals (tmux) repeat only ASCII characters.
 struct Terminal_Caps {
   bool rep = false, ech = false, bce = false;
+  bool rep_ascii_only = false;
 };
 
 class Presenter {
@@ -36,6 +37,11 @@ class Presenter {
   void Colour_Param(std::string& params, bool background, int colour);
   void Put_Cell(const Screen_Image& now, int row, int column, std::string& out);
   void Cursor(const Screen_Image& now, std::string& out);
+  // After the cell at `column` was written: writes the run of equal cells
+  // that follows in fewer bytes (repeat, or erase for blanks) when the
+  // terminal offers a way; gives how many cells that covered.
+  int Shorten_Run(const Screen_Image& now, int row, int column, const std::uint8_t* before, bool full,
+                  std::string& out);
 
   Colour_Depth depth_ = Colour_Depth::Colours_256;
   Cursor_Control cursor_control_ = Cursor_Control::Decscusr;

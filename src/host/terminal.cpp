@@ -58,6 +58,8 @@ struct Terminal_State {
   Terminal_Caps caps;
   Screen_Image last;         // the last frame asked for, drawn again after a resize
   bool have_last = false;
+  bool no_cursor_query = false;   // the terminal did not answer one in time
+  bool reply_late = false;        // and its answer may still come
   std::string out;
 };
 Terminal_State T;
@@ -185,6 +187,8 @@ Terminal_Caps Read_Caps() {
   c.rep = Cap("rep") == "%p1%c\x1b[%p2%{1}%-%db";
   c.ech = Cap("ech") == "\x1b[%p1%dX";
   c.bce = tigetflag(const_cast<char*>("bce")) > 0;
+  // Inside tmux (whatever TERM says) a repeat of a character beyond ASCII is lost.
+  c.rep_ascii_only = std::getenv("TMUX") != nullptr;
   return c;
 }
 
@@ -265,44 +269,71 @@ void Append_Position(std::string& s, int row, int column) {
   s += buf;
 }
 
+// The terminal's answer to a cursor query, ESC [ row ; column R, in `bytes`:
+// where it starts (npos for none), its length, and the place from 0.
+std::size_t Find_Cursor_Reply(const std::string& bytes, std::size_t& length, int& row, int& column) {
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    int r = 0, c = 0;
+    std::size_t i = at + 2;
+    const std::size_t row_digits = i;
+    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && i - row_digits < 5) r = r * 10 + (bytes[i++] - '0');
+    if (i >= bytes.size() || bytes[i] != ';' || i == row_digits) continue;
+    const std::size_t column_digits = ++i;
+    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && i - column_digits < 5) c = c * 10 + (bytes[i++] - '0');
+    if (i >= bytes.size() || bytes[i] != 'R' || i == column_digits || r < 1 || c < 1) continue;
+    length = i + 1 - at;
+    row = r - 1;
+    column = c - 1;
+    return at;
+  }
+  return std::string::npos;
+}
+
 // Asks the terminal where its cursor is (the child's output left it there).
-// Input that arrives meanwhile is decoded and kept for the next wait.
+// Input that arrives meanwhile is decoded and kept for the next wait. A
+// terminal that did not answer in time is not asked again, and its late
+// answer is taken out of the input (it would read as a function key).
 bool Ask_Cursor(int& row, int& column) {
+  if (T.no_cursor_query) return false;
   Write_All("\x1b[6n");
   std::string got;
   const std::int64_t deadline = Now_Ms() + 200;
+  bool answered = false;
   for (;;) {
     const std::int64_t now = Now_Ms();
     if (now >= deadline) break;
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, int(deadline - now)) <= 0) break;
+    const int ready = poll(&p, 1, int(deadline - now));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     char buf[256];
     const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
     if (n <= 0) break;
     got.append(buf, std::size_t(n));
-    // The answer: ESC [ row ; column R.
-    for (std::size_t at = got.find("\x1b["); at != std::string::npos; at = got.find("\x1b[", at + 1)) {
-      int r = 0, c = 0;
-      std::size_t i = at + 2;
-      while (i < got.size() && got[i] >= '0' && got[i] <= '9') r = r * 10 + (got[i++] - '0');
-      if (i >= got.size() || got[i] != ';') continue;
-      ++i;
-      const std::size_t digits = i;
-      while (i < got.size() && got[i] >= '0' && got[i] <= '9') c = c * 10 + (got[i++] - '0');
-      if (i >= got.size() || got[i] != 'R' || i == digits || r < 1 || c < 1) continue;
-      std::vector<Input_Event> decoded;
-      T.decoder.Feed(std::string_view(got).substr(0, at), Now_Ms(), decoded);
-      T.decoder.Feed(std::string_view(got).substr(i + 1), Now_Ms(), decoded);
-      Filter(decoded, T.queued);
-      row = r - 1;
-      column = c - 1;
-      return true;
+    std::size_t length = 0;
+    const std::size_t at = Find_Cursor_Reply(got, length, row, column);
+    if (at != std::string::npos) {
+      got.erase(at, length);
+      answered = true;
+      break;
     }
   }
   std::vector<Input_Event> decoded;
   T.decoder.Feed(got, Now_Ms(), decoded);
   Filter(decoded, T.queued);
-  return false;
+  T.no_cursor_query = T.reply_late = !answered;
+  return answered;
+}
+
+// Takes a late answer to the cursor query out of what was read.
+void Drop_Late_Reply(std::string& bytes) {
+  if (!T.reply_late) return;
+  std::size_t length = 0;
+  int row, column;
+  const std::size_t at = Find_Cursor_Reply(bytes, length, row, column);
+  if (at == std::string::npos) return;
+  bytes.erase(at, length);
+  T.reply_late = false;
 }
 
 class Terminal final : public Screen_Host {
@@ -346,7 +377,9 @@ class Terminal final : public Screen_Host {
         char buf[4096];
         const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
         if (got > 0) {
-          T.decoder.Feed(std::string_view(buf, std::size_t(got)), Now_Ms(), decoded);
+          std::string bytes(buf, std::size_t(got));
+          Drop_Late_Reply(bytes);
+          T.decoder.Feed(bytes, Now_Ms(), decoded);
         } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
           // The terminal is gone (hang-up): end as on SIGHUP.
           raise(SIGHUP);

@@ -16,9 +16,9 @@ host::Screen_Host* screen = nullptr;
 host::Screen_Image image;
 bool dirty = false;                     // changed since the last frame
 std::int64_t dirty_since = 0;
-// After a child: the child's screen is shown, and stays as long as video
-// memory holds only what the console wrote since (`shadow`).
-bool through = false;
+// After a child: the host shows the child's screen, and it stays as long as
+// video memory holds only what the console wrote since (`shadow`).
+bool child_screen = false;
 bool through_at_known = false;          // the host told where the child left the cursor
 std::uint8_t shadow[kRows * host::kScreenColumns * 2];
 std::vector<host::Input_Event> events;
@@ -30,13 +30,15 @@ std::int64_t Now_Ms() {
 
 std::size_t Screen_Bytes() { return std::size_t(Columns()) * kRows * 2; }
 bool Matches_Shadow() { return std::memcmp(Text_Memory(), shadow, Screen_Bytes()) == 0; }
+// The console may still write on the child's screen.
+bool Through() { return child_screen && Matches_Shadow(); }
 void Take_Shadow() { std::memcpy(shadow, Text_Memory(), Screen_Bytes()); }
 }  // namespace
 
 void Attach_Host(host::Screen_Host* s) {
   screen = s;
   dirty = false;
-  through = false;
+  child_screen = false;
   events.clear();
 }
 
@@ -57,10 +59,8 @@ void Capture_Screen(host::Screen_Image& out) {
 void Present_Frame() {
   if (!screen) return;
   dirty = false;
-  if (through) {
-    if (Matches_Shadow()) return;   // nothing but console text since the run
-    through = false;
-  }
+  if (Through()) return;   // nothing but console text since the run
+  child_screen = false;
   Capture_Screen(image);
   screen->Present(image);
 }
@@ -100,18 +100,21 @@ bool Take_Input(int ms) {
 
 void Hand_Over_Screen() {
   if (!screen) return;
-  // What the child starts on is what video memory shows now.
-  Present_Frame();
+  // What the child starts on is what video memory shows now: drawn on the
+  // normal screen by the host, or, when an earlier child's screen is still
+  // shown, that screen as the console left it (unless something else drew).
+  if (child_screen && !Matches_Shadow()) Present_Frame();
   Capture_Screen(image);
   screen->Hand_Over(image);
-  through = false;
+  child_screen = false;
+  dirty = false;
 }
 
 void Take_Back_Screen() {
   if (!screen) return;
   int row = -1, column = -1;
   screen->Take_Back(row, column);
-  through = true;
+  child_screen = true;
   through_at_known = row >= 0 && row < kRows && column >= 0 && column < Columns();
   // As on a PC, the cursor is where the child's output left it.
   if (through_at_known) Put_Cursor(std::uint8_t(row), std::uint8_t(column));
@@ -119,12 +122,9 @@ void Take_Back_Screen() {
   dirty = false;
 }
 
-bool Through_Begin() {
-  if (!through) return false;
-  if (Matches_Shadow()) return true;
-  Present_Frame();   // something else drew: the machine's screen comes back whole
-  return false;
-}
+// Once something else drew, the machine's screen comes back whole with the
+// next frame and console text is drawn like any other.
+bool Through_Begin() { return Through(); }
 
 void Through_Text(std::string_view text, int row, int column) {
   host::Console_Step step{host::Console_Step::Text, text, through_at_known ? row : -1, column};
@@ -139,7 +139,7 @@ void Through_Clear() {
 }
 
 void Through_Cursor(std::uint8_t row, std::uint8_t column) {
-  if (!through) return;
+  if (!Through()) return;
   screen->Console_Through({host::Console_Step::Cursor, {}, row, column});
   through_at_known = true;
 }

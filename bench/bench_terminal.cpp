@@ -1,0 +1,404 @@
+// What the real TOLVANE.EXE sends to a terminal and how long it takes, on a
+// pseudo-terminal at a human key rate (keys 300 ms apart, every pass checked
+// on a model of the terminal):
+//   - the first burst against the least encoding of its screen, with and
+//     without the terminal's repeat (xterm-256color has rep, xterm-color not);
+//   - bytes and frames per key for Down/Up and for a letter on an inert entry,
+//     against the least encoding of what changed;
+//   - a RESIDENT run of /bin/true from the key to the menu back, against
+//     `sh -c true` started directly;
+//   - wake-ups a second of TOLVANE and of COMMAND while a child sleeps.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/model_terminal.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kKeyGapMs = 300;
+constexpr int kPasses = 20;
+
+double Ms_Since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// ---- The least encoding -----------------------------------------------------------------------
+
+int Digits(int v) { return v >= 100 ? 3 : v >= 10 ? 2 : 1; }
+
+int Colour_Cost(int colour) {   // the parameter that sets it, without separator
+  if (colour < 0) return 2;                              // 39 / 49
+  if (colour < 16) return 2;                             // 3x, 9x, 4x
+  if (colour < 0x1000000) return 5 + Digits(colour - 256);   // 38;5;N
+  return 5 + Digits((colour >> 16) & 255) + Digits((colour >> 8) & 255) + Digits(colour & 255) + 2;
+}
+
+// The shortest SGR from pen a to pen b: only what changes.
+int Sgr_Cost(const Model_Pen& a, const Model_Pen& b) {
+  if (a == b) return 0;
+  std::vector<int> parts;
+  if (a.fg != b.fg) parts.push_back(Colour_Cost(b.fg));
+  if (a.bg != b.bg) parts.push_back(Colour_Cost(b.bg));
+  if (a.bold != b.bold) parts.push_back(b.bold ? 1 : 2);
+  if (a.blink != b.blink) parts.push_back(b.blink ? 1 : 2);
+  if (a.underline != b.underline) parts.push_back(b.underline ? 1 : 2);
+  if (a.reverse != b.reverse) parts.push_back(b.reverse ? 1 : 2);
+  int n = 3 + int(parts.size()) - 1;   // ESC [ ... m and the separators
+  for (int p : parts) n += p;
+  return n;
+}
+
+struct Snapshot { std::vector<Model_Cell> cells; };
+
+Snapshot Take(const Model_Terminal& t) {
+  Snapshot s;
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 80; ++c) s.cells.push_back(t.At(r, c));
+  return s;
+}
+
+// Every cell written once, in reading order: a home and clear, the glyphs,
+// colour changes only where the colour changes, CR LF between rows; with
+// repeat, a run of one cell as the glyph and CSI n b where that is shorter.
+std::size_t Least_Whole(const Snapshot& s, bool rep) {
+  std::size_t n = 7;   // ESC [ H ESC [ 2 J
+  Model_Pen pen;
+  for (int r = 0; r < 25; ++r) {
+    if (r > 0) n += 2;
+    for (int c = 0; c < 80;) {
+      const Model_Cell& cell = s.cells[std::size_t(r * 80 + c)];
+      n += std::size_t(Sgr_Cost(pen, cell.pen)) + cell.glyph.size();
+      pen = cell.pen;
+      int run = 1;
+      while (c + run < 80 && s.cells[std::size_t(r * 80 + c + run)] == cell) ++run;
+      if (rep && run > 1) {
+        const std::size_t plain = std::size_t(run - 1) * cell.glyph.size();
+        n += std::min<std::size_t>(plain, std::size_t(3 + Digits(run - 1)));
+        c += run;
+      } else {
+        ++c;
+      }
+    }
+  }
+  return n;
+}
+
+// The changed cells only: per run of changed cells the shortest move there
+// (CR LF to the next row's start, a forward move on the same row, or an
+// absolute one), the colour changes and the glyphs.
+std::size_t Least_Change(const Snapshot& before, const Snapshot& after, int rows) {
+  std::size_t n = 0;
+  Model_Pen pen;
+  bool pen_known = false;
+  int at_row = -1, at_col = -1;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < 80; ++c) {
+      const Model_Cell& cell = after.cells[std::size_t(r * 80 + c)];
+      if (cell == before.cells[std::size_t(r * 80 + c)]) continue;
+      if (r != at_row || c != at_col) {
+        int move = 2 + Digits(r + 1) + 1 + Digits(c + 1) + 1;
+        if (r == at_row && c > at_col) move = std::min(move, 3 + (c - at_col > 1 ? Digits(c - at_col) : 0));
+        if (r == at_row + 1 && c == 0) move = 2;
+        n += std::size_t(move);
+      }
+      n += std::size_t(pen_known ? Sgr_Cost(pen, cell.pen) : Sgr_Cost(Model_Pen{}, cell.pen) + 2) + cell.glyph.size();
+      pen = cell.pen;
+      pen_known = true;
+      at_row = r;
+      at_col = c + 1;
+    }
+  return n;
+}
+
+// ---- TOLVANE on a pseudo-terminal -------------------------------------------------------------
+
+struct Session {
+  pid_t pid = -1;
+  int master = -1;
+  Model_Terminal term;
+  std::size_t bytes = 0;
+  std::size_t clock_bytes = 0;   // chunks that only moved the clock on row 25
+  std::string log;
+
+  Session() { term.ignore_from_row = 24; }
+
+  bool Start(const std::string& exe, const std::string& dir, const std::vector<std::string>& env) {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid < 0) return false;
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      unsetenv("TMUX");
+      unsetenv("COLORTERM");
+      unsetenv("DOSCLOCK");
+      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+      execl(exe.c_str(), "TOLVANE.EXE", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    return true;
+  }
+
+  // Reads what comes within `ms`; true when something came.
+  bool Read(int ms) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return false;
+    char buf[65536];
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) return false;
+    const int frame_writes = term.frame_writes, writes = term.writes;
+    term.Feed(std::string_view(buf, std::size_t(n)));
+    if (!term.replies.empty()) {   // answered as a terminal does
+      Type(term.replies);
+      term.replies.clear();
+    }
+    log.append(buf, std::size_t(n));
+    if (term.frame_writes == frame_writes && term.writes > writes) clock_bytes += std::size_t(n);
+    else bytes += std::size_t(n);
+    return true;
+  }
+
+  // Reads until `done` holds (checked after every chunk) or `ms` pass.
+  bool Until(const std::function<bool()>& done, int ms) {
+    const auto t0 = Clock::now();
+    while (!done()) {
+      const int left = ms - int(Ms_Since(t0));
+      if (left <= 0) return false;
+      Read(std::min(left, 10));   // `done` may watch more than the output
+    }
+    return true;
+  }
+
+  void Drain_For(int ms) {
+    const auto t0 = Clock::now();
+    for (int left = ms; left > 0; left = ms - int(Ms_Since(t0))) Read(left);
+  }
+
+  void Type(const std::string& keys) {
+    if (write(master, keys.data(), keys.size()) != ssize_t(keys.size())) std::perror("write");
+  }
+
+  int Finish() {
+    Type("\x1b");
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) Read(50);
+    close(master);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  bool Shows(const std::string& text) const {
+    for (int r = 0; r < 25; ++r) {
+      std::string row;
+      for (int c = 0; c < 80; ++c) row += term.At(r, c).glyph;
+      if (row.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  // Where the highlight's marker (character 16) stands; -1 when not shown.
+  int Marker() const {
+    for (int i = 0; i < 25 * 80; ++i)
+      if (term.At(i / 80, i % 80).glyph == "►") return i;
+    return -1;
+  }
+};
+
+std::string Write_Menu(const std::string& dir) {
+  std::string rec(3032, '\0');
+  auto put = [&rec](int offset, int size, int index, const std::string& s) {
+    const int at = offset + index * (size + 1);
+    rec[std::size_t(at)] = char(s.size());
+    rec.replace(std::size_t(at + 1), s.size(), s);
+  };
+  for (int k = 0; k < 14; ++k) put(0, 40, k, "Entry number " + std::to_string(k + 1));
+  // O: /bin/true, RESIDENT; P: a child that sleeps three seconds, RESIDENT.
+  put(0, 40, 14, "True");
+  put(656, 40, 14, "\\");
+  put(1312, 1, 14, "D");
+  put(1344, 13, 14, "TRUE");
+  put(2704, 1, 14, "R");
+  put(0, 40, 15, "Sleep");
+  put(656, 40, 15, "\\");
+  put(1312, 1, 15, "D");
+  put(1344, 13, 15, "SLEEP");
+  put(2016, 40, 15, "3");
+  put(2704, 1, 15, "R");
+  put(2934, 48, 0, "Benchmark menu");
+  put(2983, 48, 0, "Sixteen entries, two titles");
+  std::ofstream(dir + "/KERLOM.DAT", std::ios::binary) << rec;
+  return dir;
+}
+
+struct Key_Stats {
+  std::vector<double> bytes, frames, least;
+  int checked = 0;
+};
+
+void Report(const char* what, const Key_Stats& k) {
+  double b = 0, f = 0, l = 0;
+  for (std::size_t i = 0; i < k.bytes.size(); ++i) { b += k.bytes[i]; f += k.frames[i]; l += k.least[i]; }
+  const double n = double(std::max<std::size_t>(1, k.bytes.size()));
+  std::printf("%s: %.1f bytes and %.2f frames a key, least encoding %.1f bytes (%.1f%% over), %d of %zu passes checked\n",
+              what, b / n, f / n, l / n, l > 0 ? (b - l) * 100 / l : 0.0, k.checked, k.bytes.size());
+}
+
+// One key, then what came in the next 300 ms; `check` says whether the key did its work.
+void Key(Session& s, const std::string& key, const std::function<bool()>& check, Key_Stats& k) {
+  const Snapshot before = Take(s.term);
+  const std::size_t bytes = s.bytes;
+  s.term.New_Frame();
+  const int restarts = s.term.restarts, writes = s.term.frame_writes;
+  s.Type(key);
+  s.Drain_For(kKeyGapMs);
+  const int frames = s.term.frame_writes > writes ? s.term.restarts - restarts + 1 : 0;
+  k.bytes.push_back(double(s.bytes - bytes));
+  k.frames.push_back(frames);
+  k.least.push_back(double(Least_Change(before, Take(s.term), 24)));
+  if (check()) ++k.checked;
+}
+
+long Switches(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  long n = 0;
+  while (std::getline(in, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+      n += std::atol(line.substr(line.find(':') + 1).c_str());
+  return n;
+}
+
+pid_t Child_Of(pid_t parent) {
+  std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+  pid_t child = -1;
+  in >> child;
+  return child;
+}
+
+double Sh_True_Ms() {
+  double total = 0;
+  for (int i = 0; i < kPasses; ++i) {
+    const auto t0 = Clock::now();
+    pid_t pid;
+    char sh[] = "sh", c[] = "-c", t[] = "true";
+    char* argv[] = {sh, c, t, nullptr};
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return -1;
+    int status;
+    waitpid(pid, &status, 0);
+    total += Ms_Since(t0);
+  }
+  return total / kPasses;
+}
+
+}  // namespace
+
+int main() {
+  const std::string build = TOLVANE_BUILD_DIR;
+  const std::string exe = build + "/disk/TOLVANE.EXE";
+  char templ[] = "/tmp/tolvane-bench-terminal-XXXXXX";
+  if (!mkdtemp(templ)) return 2;
+  const std::string dir = Write_Menu(templ);
+  std::filesystem::copy_file(build + "/disk/MENUCOLS.DAT", dir + "/MENUCOLS.DAT");
+  const std::string drives = "DOSDRIVES=C=" + dir + ",D=/usr/bin,Z=" + build + "/z:ro";
+
+  // ---- The first burst, with and without repeat.
+  for (const char* term : {"xterm-256color", "xterm-color"}) {
+    Session s;
+    const std::string term_env = std::string("TERM=") + term;
+    if (!s.Start(exe, dir, {drives, term_env})) return 2;
+    const bool up = s.Until([&] { return s.Shows("Benchmark menu") && (s.Shows("a.m.") || s.Shows("p.m.")); }, 5000);
+    const std::size_t clear = s.log.find("\x1b[H\x1b[2J");
+    const std::size_t burst = s.log.size();
+    const Snapshot screen = Take(s.term);
+    std::printf("first burst (%s): %zu bytes, %d clear(s), %d frame(s); the frame %zu bytes; least encoding %zu "
+                "without repeat, %zu with%s\n",
+                term, burst, s.term.clears, s.term.restarts + 1, clear == std::string::npos ? 0 : burst - clear,
+                Least_Whole(screen, false), Least_Whole(screen, true), up ? "" : " (the menu did not show)");
+    s.Finish();
+  }
+
+  // ---- Keys at a human rate.
+  Session s;
+  if (!s.Start(exe, dir, {drives, "TERM=xterm-256color"})) return 2;
+  if (!s.Until([&] { return s.Shows("Benchmark menu") && s.Marker() >= 0; }, 5000)) {
+    std::printf("TOLVANE did not show its menu\n");
+    return 1;
+  }
+  s.Drain_For(kKeyGapMs);
+  Key_Stats moves, letters;
+  for (int i = 0; i < kPasses; ++i) {
+    const int from = s.Marker();
+    const bool down = i % 2 == 0;
+    Key(s, down ? "\x1b[B" : "\x1b[A", [&] { return s.Marker() == from + (down ? 80 : -80); }, moves);
+  }
+  for (int i = 0; i < kPasses; ++i) {
+    // The highlight to B, then the letter C: the pass ends with the highlight on A.
+    s.Type("\x1b[C");
+    s.Drain_For(kKeyGapMs);
+    const int from = s.Marker();
+    Key(s, "c", [&] { return s.Marker() >= 0 && s.Marker() != from; }, letters);
+  }
+  Report("Down/Up", moves);
+  Report("letter of an inert entry", letters);
+
+  // ---- A RESIDENT run of /bin/true: from the key to the menu back.
+  double run_total = 0;
+  int runs = 0;
+  s.Type("o");   // the highlight to O first, so the menu after a run is the one before it
+  s.Drain_For(kKeyGapMs);
+  const Snapshot at_o = Take(s.term);
+  for (int i = 0; i < kPasses; ++i) {
+    const int clears = s.term.clears;
+    const auto t0 = Clock::now();
+    s.Type("o");
+    const bool back = s.Until([&] {
+      const Snapshot now = Take(s.term);
+      return s.term.clears > clears && std::equal(now.cells.begin(), now.cells.begin() + 24 * 80, at_o.cells.begin());
+    }, 5000);
+    const double ms = Ms_Since(t0);
+    if (back) { run_total += ms; ++runs; }
+    s.Drain_For(kKeyGapMs);
+  }
+  std::printf("RESIDENT run of /bin/true, key to menu back: %.1f ms (mean of %d checked of %d); sh -c true: %.1f ms\n",
+              runs ? run_total / runs : -1.0, runs, kPasses, Sh_True_Ms());
+
+  // ---- Wake-ups while a child sleeps.
+  s.Type("p");
+  pid_t command = -1;
+  s.Until([&] { command = Child_Of(s.pid); return command > 0; }, 2000);
+  usleep(500 * 1000);   // COMMAND starts its own child
+  const long t0 = Switches(s.pid), c0 = command > 0 ? Switches(command) : 0;
+  const auto w0 = Clock::now();
+  usleep(1000 * 1000);   // not reading: the program is left alone while the child sleeps
+  const double secs = Ms_Since(w0) / 1000;
+  const long t1 = Switches(s.pid), c1 = command > 0 ? Switches(command) : 0;
+  if (command > 0 && Child_Of(s.pid) == command && c1 >= c0)
+    std::printf("while a child sleeps: TOLVANE %.1f wake-ups a second, COMMAND %.1f\n", double(t1 - t0) / secs,
+                double(c1 - c0) / secs);
+  else
+    std::printf("while a child sleeps: TOLVANE %.1f wake-ups a second, COMMAND not measured\n",
+                double(t1 - t0) / secs);
+  s.Drain_For(2500);
+
+  const int code = s.Finish();
+  std::printf("bytes of clock frames meanwhile: %zu; model faults %d; exit code %d\n", s.clock_bytes, s.term.faults,
+              code);
+  std::filesystem::remove_all(dir);
+  return 0;
+}

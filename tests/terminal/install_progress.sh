@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# INSTALL copying a large TOLVANE.EXE: its "Copying TOLVANE.EXE" line and the
+# progress dots reach the terminal while the copy still runs (long work shows
+# 25 times a second, not only when the program next waits for a key).
+set -u
+. "$(dirname "$0")/lib/tmux.sh"
+build=$(cd "${1:-build}" && pwd)
+disk="$build/disk"
+for f in "$disk/INSTALL.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$disk/DEFAULT.DAT"; do
+  [ -e "$f" ] || { echo "missing $f"; exit 1; }
+done
+
+source=$(mktemp -d)    # drive A: a disk whose TOLVANE.EXE is large
+hard=$(mktemp -d)      # drive C:
+state=$(mktemp -d)
+session="tolvane-install-progress-$$"
+trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$source" "$hard" "$state"' EXIT
+printf 'leak:libtinfo\nleak:libncurses\n' > "$state/lsan.supp"
+export LSAN_OPTIONS="suppressions=$state/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+cp "$disk/INSTALL.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$disk/DEFAULT.DAT" "$source/"
+size=$((400 * 1024 * 1024))
+truncate -s "$size" "$source/TOLVANE.EXE"
+
+tmux new-session -d -s "$session" -x 80 -y 25 \
+  "cd '$source' && LSAN_OPTIONS='$LSAN_OPTIONS' DOSDRIVES='A=$source:ro,C=$hard' '$source/INSTALL.EXE'; echo \$? > '$state/code'; sleep 30"
+wait_for "Tolvane will now be installed on your hard disk" || fail "no welcome window"
+tmux send-keys -t "$session" Enter
+wait_for "Which disk drive are you installing Tolvane FROM?" || fail "no source question"
+tmux send-keys -t "$session" a Enter
+wait_for "Enter disk drive to install Tolvane on" || fail "no destination question"
+tmux send-keys -t "$session" c Enter
+wait_for "Enter directory drive to install Tolvane in" || fail "no directory question"
+tmux send-keys -t "$session" Enter
+wait_for "Press ENTER to confirm choices ESC to alter" || fail "no confirmation screen"
+tmux send-keys -t "$session" Enter
+seen=
+for _ in $(seq 600); do
+  if screen | grep -qE 'Copying TOLVANE\.EXE.*\.{5}'; then
+    seen=yes
+    copied=$(stat -c %s "$hard/TOLVANE/TOLVANE.EXE" 2>/dev/null || echo 0)
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$seen" ] || fail "no copying line with dots"
+[ "$copied" -lt "$size" ] || fail "the line showed only after the copy ($copied bytes)"
+wait_for "Tolvane is now installed on your hard disk" 120 || fail "the installation did not end"
+[ "$(stat -c %s "$hard/TOLVANE/TOLVANE.EXE")" = "$size" ] || fail "the copy is not whole"
+tmux send-keys -t "$session" Enter
+for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
+[ "$(cat "$state/code" 2>/dev/null)" = 0 ] || fail "INSTALL did not end with 0"
+echo "ok"
