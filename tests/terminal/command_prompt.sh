@@ -124,18 +124,24 @@ tmux send-keys -t "$session" Enter
 wait_for "Prompt test menu" || fail "EXIT did not return to the menu"
 sleep 0.3
 
-# ---- The entry: its program, then DIR /W, then ECHO DONE. The menu comes
-# back at once; the outputs stay on the terminal's normal screen beneath it.
+# ---- The entry: its program, then DIR /W, then ECHO DONE. Each command
+# starts on a cleared screen and the menu comes back at once, so the outputs
+# are read from a byte log of the pane: all three, in order.
+log="$state/log"
+tmux pipe-pane -t "$session" -o "cat >> '$log'"
+for _ in $(seq 100); do [ -e "$log" ] && break; sleep 0.05; done
 tmux send-keys -t "$session" a
-for _ in $(seq 200); do screen -a 2>/dev/null | grep -q "^DONE" && break; sleep 0.1; done
+for _ in $(seq 200); do grep -qa "DONE" "$log" 2>/dev/null && break; sleep 0.1; done
 wait_for "Prompt test menu" || fail "no menu after the entry"
-out=$(screen -a)
-ran=$(grep -n "ENTRY-PROGRAM-RAN" <<<"$out" | tail -1 | cut -d: -f1)
-listed=$(grep -n "TOLVANE.EXE" <<<"$out" | tail -1 | cut -d: -f1)
-done_at=$(grep -n "^DONE" <<<"$out" | tail -1 | cut -d: -f1)
-[ -n "$ran" ] && [ -n "$listed" ] && [ -n "$done_at" ] && [ "$ran" -lt "$listed" ] && [ "$listed" -lt "$done_at" ] ||
-  { echo "$out"; fail "the entry's outputs are not all there in order"; }
-grep -q "not found" <<<"$out" && fail "a DOS command went to the host shell"
+tmux pipe-pane -t "$session"
+python3 - "$log" <<'PY' || fail "the entry's outputs are not all there in order"
+import sys
+log = open(sys.argv[1], "rb").read()
+ran = log.find(b"ENTRY-PROGRAM-RAN")
+listed = log.find(b"TOLVANE.EXE", ran)
+done = log.find(b"DONE", listed)
+sys.exit(0 if 0 <= ran < listed < done and b"not found" not in log else 1)
+PY
 
 tmux send-keys -t "$session" Escape
 for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
