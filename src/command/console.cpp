@@ -1,5 +1,6 @@
 // COMMAND's output goes through handle 1 as any DOS program's does, so that
-// redirection catches it; answers come from the keyboard at the prompt, or
+// redirection catches it; answers come from the keyboard (at the prompt, and
+// under a line or a batch file when standard input is a terminal), or
 // from standard input when that is redirected from a file.
 #include "command/command.h"
 #include "machine/bios.h"
@@ -37,7 +38,7 @@ int Read_Key() {
     if (dos::Read(0, &c, 1, done) != 0 || done == 0) return -1;
     return static_cast<unsigned char>(c);
   }
-  if (!State().interactive) return -1;   // no keyboard behind a plain stream
+  if (!State().interactive) return -1;   // no terminal to take keys from
   char c = con::Read_Key();
   if (c == 0) return 0x100 | static_cast<unsigned char>(con::Read_Key());
   return static_cast<unsigned char>(c);

@@ -72,7 +72,7 @@ Shell_State& State() { return *S; }
 }  // namespace cmd
 
 int main(int argc, char** argv) {
-  // Only the prompt reads keys; a line to run shares the terminal as a stream.
+  // The prompt holds the terminal; a line to run shares it as a stream.
   bool prompt = argc == 1;
   for (int i = 1; i < argc && !prompt; ++i)
     if (cmd::Upper(argv[i]) == "/K") prompt = true;

@@ -101,9 +101,8 @@ void Write_Go() {
 }
 
 // The demo's DOS program run from a batch file, whose IF ERRORLEVEL lines
-// see the exit code that DOSINFO's tail asks for. The last line is no DOS
-// command: the host shell's read waits for Enter, so that the output stays
-// on the screen (COMMAND running a line reads no keys, so PAUSE would not).
+// see the exit code that DOSINFO's tail asks for. PAUSE at the end keeps the
+// output on the screen until a key is pressed.
 void Write_Dos_Demo() {
   static constexpr std::string_view kDemo =
       "@ECHO OFF\r\n"
@@ -116,8 +115,7 @@ void Write_Dos_Demo() {
       ":SEVEN\r\n"
       "ECHO DOSINFO ended with exit code 7, as its tail asked.\r\n"
       ":WAIT\r\n"
-      "ECHO Press Enter to go back to the menu.\r\n"
-      "read REPLY\r\n";
+      "PAUSE\r\n";
   Write_Text("DOSDEMO.BAT", kDemo);
 }
 

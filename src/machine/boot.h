@@ -11,8 +11,9 @@ namespace machine {
 // Headless: over the screen host given to Boot (tests), or none: the screen
 // stays in memory and a wait for a key gets Esc; the clock stands still.
 // Stream: a program that shares the terminal as a plain stream (COMMAND):
-// console output goes to standard output as text, nothing is drawn, and it
-// reads no keys.
+// console output goes to standard output as text, nothing is drawn; it reads
+// keys through the screen host given to Boot (one that draws nothing), and
+// with none a wait for a key gets Esc.
 enum class Presentation { Terminal, Headless, Stream };
 
 void Boot(const host::Config& config, Presentation how, host::Screen_Host* screen = nullptr);

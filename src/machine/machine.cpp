@@ -76,8 +76,6 @@ void Init_Screen(Presentation how, host::Screen_Host* screen) {
       std::fprintf(stderr, "%s\n", error.c_str());
       std::exit(1);
     }
-  } else if (how == Presentation::Stream) {
-    screen = nullptr;
   }
   bios::hw::Attach_Host(screen);
 }

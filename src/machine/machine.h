@@ -18,12 +18,14 @@ int Run_In_Terminal(const char* program_name, rt::Program_Main main, int argc, c
 int Run_Streamed(rt::Program_Main main, int argc, char** argv);
 
 // The same for the command interpreter: as a plain stream on standard output,
-// or, when `wants_keys` and standard input and output are a terminal, with
-// the terminal's keys and the console written through as plain text.
+// or, when `wants_keys` (its prompt) and standard input and output are a
+// terminal, with the terminal in raw mode and the console written through as
+// plain text. As a stream it still takes keys when standard input is a
+// terminal, in raw mode only while it waits for one.
 int Run_Interpreter(rt::Program_Main main, int argc, char** argv, bool wants_keys);
 
-// Whether the running program reads the terminal's keys (an interpreter at
-// its prompt) rather than sharing the terminal as a plain stream.
+// Whether the running program reads the terminal's keys (at the prompt, or
+// as a stream over a terminal) rather than having none to read.
 bool Reads_Terminal_Keys();
 
 }  // namespace machine
