@@ -108,10 +108,12 @@ class Stream_Keys final : public Screen_Host {
       pollfd p{STDIN_FILENO, POLLIN, 0};
       const int n = poll(&p, 1, timeout);
       if (n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
-        char buf[1024];
-        const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+        // A byte at a time: keys typed ahead of the one this wait takes stay
+        // in the terminal for the next wait, or for the program run next.
+        char byte = 0;
+        const ssize_t got = read(STDIN_FILENO, &byte, 1);
         if (got > 0) {
-          decoder_.Feed(std::string_view(buf, std::size_t(got)), Now_Ms(), decoded);
+          decoder_.Feed(std::string_view(&byte, 1), Now_Ms(), decoded);
         } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
           Gone(events);
           return true;
