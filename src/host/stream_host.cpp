@@ -137,9 +137,8 @@ class Stream_Keys final : public Screen_Host {
     if (step.kind == Console_Step::Text) Stream_Write(step.text);
   }
 
-  void Ring_Bell() override {
-    if (isatty(STDOUT_FILENO)) Stream_Write("\a");
-  }
+  // The console's BEL reaches the terminal with the text around it.
+  void Ring_Bell() override {}
 
  private:
   static void Take_Break(std::vector<Input_Event>& events) {
