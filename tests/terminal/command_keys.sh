@@ -86,6 +86,7 @@ still_running || fail "COMMAND ended at Ctrl-C without an answer"
 tmux send-keys -t "$session" y
 expect_exit 0 "after Y to Terminate batch job"
 check_terminal_back "the batch loop"
+
 # ---- Standard input not a terminal: PAUSE goes straight on, DEL asks and
 # takes the end of input as no.
 touch "$work/JUNK/C.TXT"
