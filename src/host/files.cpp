@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
+#include <map>
 #include <utility>
 
 namespace host::files {
@@ -46,6 +48,60 @@ std::string Upper_Ascii(std::string s) {
   return s;
 }
 
+// The names of a folder by their upper-case form, each with the first (in
+// byte order) of its spellings. A look-up without regard to case reads the
+// whole folder, and DOS's program search asks the same folder several times
+// (.COM, .EXE, .BAT, bare) for one name, so listings are kept: a kept one
+// serves while the folder's modification and change times are as they were.
+// A listing taken less than kSettleSeconds after the folder last changed is
+// not kept, since a change in the same tick of the file system's clock would
+// leave those times as they are.
+struct Folder_Listing {
+  dev_t dev;
+  ino_t ino;
+  timespec mtime, ctime;
+  std::map<std::string, std::string> by_upper;
+};
+constexpr int kSettleSeconds = 2;
+constexpr std::size_t kKeptListings = 16;
+std::deque<Folder_Listing> kept_listings;
+
+bool Same_Time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+const Folder_Listing* Listing_Of(int dir) {
+  struct stat ds;
+  if (fstat(dir, &ds) != 0) return nullptr;
+  for (const Folder_Listing& l : kept_listings)
+    if (l.dev == ds.st_dev && l.ino == ds.st_ino && Same_Time(l.mtime, ds.st_mtim) && Same_Time(l.ctime, ds.st_ctim))
+      return &l;
+  int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    return nullptr;
+  }
+  Folder_Listing l{ds.st_dev, ds.st_ino, ds.st_mtim, ds.st_ctim, {}};
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    auto [at, added] = l.by_upper.emplace(Upper_Ascii(n), n);
+    if (!added && n < at->second) at->second = n;
+  }
+  closedir(d);
+  std::erase_if(kept_listings, [&](const Folder_Listing& k) { return k.dev == l.dev && k.ino == l.ino; });
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec - std::max(ds.st_mtim.tv_sec, ds.st_ctim.tv_sec) < kSettleSeconds) {
+    static Folder_Listing unsettled;   // serves this look-up alone
+    unsettled = std::move(l);
+    return &unsettled;
+  }
+  if (kept_listings.size() >= kKeptListings) kept_listings.pop_front();
+  kept_listings.push_back(std::move(l));
+  return &kept_listings.back();
+}
+
 // Looks `name` up in the folder `dir`: the exact name wins, else the first
 // (in byte order) that matches without regard to case.
 bool Find_Name(int dir, const std::string& name, std::string& found, struct stat& st) {
@@ -53,25 +109,12 @@ bool Find_Name(int dir, const std::string& name, std::string& found, struct stat
     found = name;
     return true;
   }
-  int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  DIR* d = fdopendir(fd);
-  if (!d) {
-    close(fd);
-    return false;
-  }
-  bool any = false;
-  const std::string up = Upper_Ascii(name);
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (Upper_Ascii(n) == up && (!any || n < found)) {
-      found = n;
-      any = true;
-    }
-  }
-  closedir(d);
-  return any && fstatat(dir, found.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  const Folder_Listing* listing = Listing_Of(dir);
+  if (!listing) return false;
+  const auto at = listing->by_upper.find(Upper_Ascii(name));
+  if (at == listing->by_upper.end()) return false;
+  found = at->second;
+  return fstatat(dir, found.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::vector<std::string> Split_Link(const std::string& target) {
