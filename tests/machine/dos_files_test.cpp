@@ -1,9 +1,13 @@
 // DOS over host folders: drive mapping, lookup, attributes, find.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <chrono>
+#include <thread>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "support/machine_fixture.h"
@@ -287,3 +291,31 @@ TEST(DosEnvironment, ComspecDefaultsAndStaysEmptyWhenEmpty) {
 }
 
 }  // namespace
+
+// A name found without regard to case follows the folder as it changes, also
+// when the folder's listing is kept between look-ups (a folder that has not
+// changed for two seconds) and a change leaves its modification time as it
+// was, as one within a tick of a coarse file-system clock would.
+TEST(DosLookup, CaseInsensitiveNamesFollowTheFolder) {
+  Test_Machine m;
+  std::uint16_t a = 0;
+  const auto found = [&](const char* name) { return dos::Get_Attributes(name, a) == 0; };
+  std::ofstream(m.dir / "first.txt") << "x";
+  struct stat before;
+  ASSERT_EQ(::stat(m.dir.c_str(), &before), 0);
+  const auto same_mtime = [&] {
+    const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, m.dir.c_str(), times, 0), 0);
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));   // the folder settles
+  EXPECT_TRUE(found("FIRST.TXT"));
+  EXPECT_FALSE(found("LATER.TXT"));
+  std::ofstream(m.dir / "later.txt") << "x";
+  same_mtime();
+  EXPECT_TRUE(found("LATER.TXT")) << "a file made after the listing was kept";
+  fs::rename(m.dir / "first.txt", m.dir / "First.TXT");
+  same_mtime();
+  EXPECT_TRUE(found("first.txt")) << "a file renamed after the listing";
+  fs::remove(m.dir / "later.txt");
+  EXPECT_FALSE(found("LATER.TXT")) << "a file removed after the listing";
+}
