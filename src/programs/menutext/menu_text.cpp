@@ -3,7 +3,6 @@
 #include <cstring>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "machine/dos.h"
 #include "machine/runtime.h"
@@ -183,22 +182,12 @@ int Export_Menu(std::string_view name, std::string_view shown, bool with_passwor
 
 int Import_Menu(std::string_view text_name, std::string_view text_shown, std::string_view name,
                 std::string_view shown) {
-  std::vector<std::string> lines;
-  int error = 0;
-  if (!Read_Text_File(text_name, lines, error)) {
-    Say(std::string(text_shown) + ": cannot be read (DOS error " + std::to_string(error) + ")\n");
-    return 1;
-  }
   Menu_Table t;
   std::memset(static_cast<void*>(&t), 0, sizeof t);
   Parse_State p;
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    std::string why;
-    if (!Take_Line(lines[n], p, t, why)) {
-      Say(std::string(text_shown) + ":" + std::to_string(n + 1) + ": " + why + "\n");
-      return 1;
-    }
-  }
+  if (!Take_Text_Lines(text_name, text_shown,
+                       [&](const std::string& line, std::string& why) { return Take_Line(line, p, t, why); }))
+    return 1;
   // A text without any password keeps every password of the menu file; one
   // with passwords gives them all (those it leaves out are empty).
   Menu_Table old;

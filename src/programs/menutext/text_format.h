@@ -3,9 +3,9 @@
 // through DOS and the output written to the console.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // A string of code page 437 bytes in double quotes: printable ASCII as it is
 // (with \" and \\), codes 128 to 254 as they are, so the console shows their
@@ -25,9 +25,12 @@ struct Text_Line {
 };
 Text_Line Parse_Line(std::string_view line);
 
-// Reads a whole text file through DOS, split into lines (LF or CR LF). False
-// with a DOS error number in `error` when it cannot be read.
-bool Read_Text_File(std::string_view name, std::vector<std::string>& lines, int& error);
+// Reads the text file `name` through DOS and hands `take` each line in turn
+// (split at LF; a CR before it stays for the line's parser to cut). False, with
+// the reason said as "SHOWN: ..." (unreadable) or "SHOWN:LINE: WHY" (the
+// first line `take` refuses), when the text cannot be taken whole.
+bool Take_Text_Lines(std::string_view name, std::string_view shown,
+                     const std::function<bool(const std::string& line, std::string& why)>& take);
 
 // Reads a file of fixed records through DOS: false with `why` when it cannot
 // be opened or its length is no whole number of records; `found` is false
