@@ -4,8 +4,6 @@
 #include <set>
 #include <string>
 
-#include "machine/dos.h"
-#include "machine/runtime.h"
 #include "programs/colours/colours.h"
 #include "programs/menutext/text_format.h"
 
@@ -142,18 +140,7 @@ int Import_Colours(std::string_view text_name, std::string_view text_shown, std:
   if (!Take_Text_Lines(text_name, text_shown,
                        [&](const std::string& line, std::string& why) { return Take_Line(line, given, c, why); }))
     return 1;
-  std::uint16_t attributes = 0;
-  if (dos::Get_Attributes(name, attributes) == 0 && (attributes & (dos::kReadOnly | dos::kDirectory))) {
-    Say(std::string(shown) + ": is read-only or a directory; nothing written\n");
-    return 1;
-  }
-  rt::Set_IO_Checking(false);
-  rt::Replace_File(name, &c, kSchemeSize, false);
-  const int result = rt::IO_Result();
-  rt::Set_IO_Checking(true);
-  if (result != 0) {
-    Say(std::string(shown) + ": cannot be written (DOS error " + std::to_string(result) + "); left as it was\n");
-    return 1;
-  }
-  return 0;
+  bool exists = false;
+  if (!Writable_Target(name, shown, exists)) return 1;
+  return Replace_Whole_File(name, shown, &c, kSchemeSize, false) ? 0 : 1;
 }

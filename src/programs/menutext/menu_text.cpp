@@ -4,8 +4,6 @@
 #include <set>
 #include <string>
 
-#include "machine/dos.h"
-#include "machine/runtime.h"
 #include "programs/menutext/text_format.h"
 #include "programs/menu/menu_file.h"
 
@@ -192,12 +190,8 @@ int Import_Menu(std::string_view text_name, std::string_view text_shown, std::st
   // with passwords gives them all (those it leaves out are empty).
   Menu_Table old;
   bool found = false;
-  std::uint16_t attributes = 0;
-  const bool exists = dos::Get_Attributes(name, attributes) == 0;
-  if (exists && (attributes & (dos::kReadOnly | dos::kDirectory))) {
-    Say(std::string(shown) + ": is read-only or a directory; nothing written\n");
-    return 1;
-  }
+  bool exists = false;
+  if (!Writable_Target(name, shown, exists)) return 1;
   if (exists && !Read_Menu(name, shown, old, found)) return 1;
   if (found && !p.passwords_given) {
     // An entry's only for an entry the text still has.
@@ -206,13 +200,5 @@ int Import_Menu(std::string_view text_name, std::string_view text_shown, std::st
     std::memcpy(&t.exit_password, &old.exit_password, sizeof t.exit_password);
     std::memcpy(&t.dos_password, &old.dos_password, sizeof t.dos_password);
   }
-  rt::Set_IO_Checking(false);
-  rt::Replace_File(name, &t, kRecordSize, true);
-  const int result = rt::IO_Result();
-  rt::Set_IO_Checking(true);
-  if (result != 0) {
-    Say(std::string(shown) + ": cannot be written (DOS error " + std::to_string(result) + "); left as it was\n");
-    return 1;
-  }
-  return 0;
+  return Replace_Whole_File(name, shown, &t, kRecordSize, true) ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 
 #include "machine/code_page.h"
 #include "machine/dos.h"
+#include "machine/runtime.h"
 
 namespace {
 
@@ -172,6 +173,29 @@ bool Take_Text_Lines(std::string_view name, std::string_view shown,
       Say(std::string(shown) + ":" + std::to_string(n + 1) + ": " + why + "\n");
       return false;
     }
+  }
+  return true;
+}
+
+bool Writable_Target(std::string_view name, std::string_view shown, bool& exists) {
+  std::uint16_t attributes = 0;
+  exists = dos::Get_Attributes(name, attributes) == 0;
+  if (exists && (attributes & (dos::kReadOnly | dos::kDirectory))) {
+    Say(std::string(shown) + ": is read-only or a directory; nothing written\n");
+    return false;
+  }
+  return true;
+}
+
+bool Replace_Whole_File(std::string_view name, std::string_view shown, const void* bytes, std::uint32_t size,
+                        bool secret) {
+  rt::Set_IO_Checking(false);
+  rt::Replace_File(name, bytes, size, secret);
+  const int result = rt::IO_Result();
+  rt::Set_IO_Checking(true);
+  if (result != 0) {
+    Say(std::string(shown) + ": cannot be written (DOS error " + std::to_string(result) + "); left as it was\n");
+    return false;
   }
   return true;
 }

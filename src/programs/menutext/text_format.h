@@ -37,5 +37,14 @@ bool Take_Text_Lines(std::string_view name, std::string_view shown,
 // for a file with no record. The last record is left in `record`.
 bool Read_Last_Record(std::string_view name, void* record, std::uint16_t size, bool& found, std::string& why);
 
+// The file an import writes: false, said, when `name` is read-only or a
+// directory; `exists` tells whether it is there at all.
+bool Writable_Target(std::string_view name, std::string_view shown, bool& exists);
+
+// Puts `size` bytes in the place of `name` in one step (owner-only when
+// `secret`); false, said, when that fails, the file left as it was.
+bool Replace_Whole_File(std::string_view name, std::string_view shown, const void* bytes, std::uint32_t size,
+                        bool secret);
+
 // Console output: the text, and a message line for the user.
 void Say(std::string_view text);
