@@ -5,6 +5,7 @@
 # and INSTALL goes on to its success window and copies every file.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
+. "$(dirname "$0")/lib/install.sh"
 use_build "${1:-build}"
 exe="$disk/INSTALL.EXE"
 need "$exe" "$disk/TOLVANE.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$disk/DEFAULT.DAT"
@@ -17,14 +18,7 @@ mkdir "$work/c"
 
 start_session "$work/c" "A=$floppy:floppy1440,C=$work/c,D=$hard" "$exe"
 wait_for "Tolvane will now be installed on your hard disk" || fail "no welcome window"
-tmux send-keys -t "$session" Enter
-wait_for "Which disk drive are you installing Tolvane FROM?" || fail "no source question"
-tmux send-keys -t "$session" Enter
-wait_for "Enter disk drive to install Tolvane on" || fail "no destination question"
-tmux send-keys -t "$session" d Enter
-wait_for "Enter directory drive to install Tolvane in" || fail "no directory question"
-tmux send-keys -t "$session" Enter
-wait_for "Press ENTER to confirm choices ESC to alter" || fail "no confirmation screen"
+answer_install "" d ""
 tmux send-keys -t "$session" Enter
 wait_for "Drive A: is not ready." || fail "no not-ready window for the empty floppy drive"
 screen | grep -qF "Check the disk and close the door." || fail "no second line in the window"

@@ -4,6 +4,7 @@
 # 25 times a second, not only when the program next waits for a key).
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
+. "$(dirname "$0")/lib/install.sh"
 use_build "${1:-build}"
 need "$disk/INSTALL.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$disk/DEFAULT.DAT"
 
@@ -16,14 +17,7 @@ truncate -s "$size" "$source/TOLVANE.EXE"
 
 start_session "$source" "A=$source:ro,C=$hard" "$source/INSTALL.EXE"
 wait_for "Tolvane will now be installed on your hard disk" || fail "no welcome window"
-tmux send-keys -t "$session" Enter
-wait_for "Which disk drive are you installing Tolvane FROM?" || fail "no source question"
-tmux send-keys -t "$session" a Enter
-wait_for "Enter disk drive to install Tolvane on" || fail "no destination question"
-tmux send-keys -t "$session" c Enter
-wait_for "Enter directory drive to install Tolvane in" || fail "no directory question"
-tmux send-keys -t "$session" Enter
-wait_for "Press ENTER to confirm choices ESC to alter" || fail "no confirmation screen"
+answer_install a c ""
 tmux send-keys -t "$session" Enter
 seen=
 for _ in $(seq 600); do

@@ -4,6 +4,7 @@
 # writing, and INSTALL's open for reading and writing must still succeed.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
+. "$(dirname "$0")/lib/install.sh"
 use_build "${1:-build}"
 need "$disk/INSTALL.EXE" "$disk/TOLVANE.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$disk/DEFAULT.DAT"
 
@@ -20,14 +21,7 @@ session="$running" wait_for "TOLVANE demonstration menu" || { session="$running"
 
 start_session "$disk" "A=$disk:ro,C=$hard" "$disk/INSTALL.EXE"
 wait_for "Tolvane will now be installed on your hard disk" || fail "no welcome window"
-tmux send-keys -t "$session" Enter
-wait_for "Which disk drive are you installing Tolvane FROM?" || fail "no source question"
-tmux send-keys -t "$session" Enter
-wait_for "Enter disk drive to install Tolvane on" || fail "no destination question"
-tmux send-keys -t "$session" Enter
-wait_for "Enter directory drive to install Tolvane in" || fail "no directory question"
-tmux send-keys -t "$session" Enter
-wait_for "Press ENTER to confirm choices ESC to alter" || fail "no confirmation screen"
+answer_install "" "" ""
 tmux send-keys -t "$session" Enter
 wait_for "Tolvane is now installed on your hard disk" || fail "no success window while TOLVANE runs"
 session="$running" screen | grep -qF "TOLVANE demonstration menu" || fail "the running TOLVANE went away"
