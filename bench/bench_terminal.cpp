@@ -1,4 +1,4 @@
-// What the real TOLVANE.EXE sends to a terminal and how long it takes, on a
+// What the real TOLVANE.EXE sends to a terminal, measured on a
 // pseudo-terminal at a human key rate (keys 300 ms apart, every pass checked
 // on a model of the terminal):
 //   - the first burst against the least encoding of its screen, with and
