@@ -4,10 +4,6 @@
 // until the menu is back, against the time of `sh -c true` alone; and how
 // often TOLVANE and the COMMAND it runs wake up while the program sleeps
 // (context switches a second, from /proc/PID/status). Reports only.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,23 +11,21 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "pty_session.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = Bench_Clock;
 constexpr int kRecordSize = 3032;
 constexpr int kPasses = 30;
 constexpr auto kKeyInterval = std::chrono::milliseconds(300);
 const char kTitle[] = "Child wait benchmark";
-
-double Ms_Since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 // The menu: entry A runs `true`, entry B sleeps; both RESIDENT, so each run
 // goes through COMMAND /C. The programs are copies of the host's, on C:.
@@ -59,38 +53,19 @@ void Write_Menu(const std::string& dir) {
   std::ofstream(dir + "/KERLOM.DAT", std::ios::binary) << rec;
 }
 
+// TOLVANE on the pseudo-terminal, with what it sent since the last Clear.
 struct Terminal {
-  int master = -1;
+  Pty_Session pty;
   pid_t pid = -1;
-  std::string seen;   // everything since the last Clear
+  std::string seen;
 
   bool Start(const std::string& exe, const std::string& dir, const std::string& z) {
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    pid = forkpty(&master, nullptr, nullptr, &ws);
-    if (pid < 0) return false;
-    if (pid == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      setenv("DOSDRIVES", ("C=" + dir + ",Z=" + z + ":ro").c_str(), 1);
-      unsetenv("COMSPEC");
-      setenv("TERM", "xterm-256color", 1);
-      execl(exe.c_str(), "TOLVANE.EXE", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    fcntl(master, F_SETFL, O_NONBLOCK);
+    if (!pty.Start(exe, dir, {"DOSDRIVES=C=" + dir + ",Z=" + z + ":ro", "COMSPEC", "TERM=xterm-256color"})) return false;
+    pid = pty.Pid();
     return true;
   }
   // Reads what arrives for up to `ms`; false when nothing came.
-  bool Drain(int ms) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return false;
-    char buf[65536];
-    const ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) return false;
-    seen.append(buf, std::size_t(n));
-    return true;
-  }
+  bool Drain(int ms) { return pty.Read(ms, seen); }
   // Waits until `text` has arrived since the last Clear.
   bool Wait_For(const std::string& text, int timeout_ms = 5000) {
     const auto t0 = Clock::now();
@@ -101,17 +76,8 @@ struct Terminal {
     return true;
   }
   void Clear() { seen.clear(); }
-  void Type(const char* key) { [[maybe_unused]] ssize_t n = write(master, key, std::strlen(key)); }
-  void End() {
-    Type("\x1b");
-    int status = 0;
-    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) Drain(50);
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
-    close(master);
-  }
+  void Type(const char* key) { pty.Type(key); }
+  void End() { pty.End(); }
 };
 
 long Context_Switches(pid_t pid) {

@@ -6,15 +6,9 @@
 // run is checked by the tail the program prints. For comparison, the
 // emulator alone: dosbox started with a configuration that only exits.
 // Reports only; nothing is asserted.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,14 +18,13 @@
 #include <vector>
 
 #include "programs/menu/menu_file.h"
+#include "pty_session.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms_Since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+using Clock = Bench_Clock;
 
 std::string Find_Dosbox() {
   for (const char* dir : {"/usr/bin", "/usr/local/bin", "/usr/games", "/bin"}) {
@@ -59,31 +52,15 @@ void Write_Menu(const std::string& file) {
   std::ofstream(file, std::ios::binary) << menu;
 }
 
+// TOLVANE on the pseudo-terminal, with what it sent since the last Forget.
 struct Pty_Program {
-  pid_t pid = -1;
-  int master = -1;
+  Pty_Session pty;
   std::string seen;
 
   bool Start(const std::string& exe, const std::string& dir, const std::string& drives) {
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    pid = forkpty(&master, nullptr, nullptr, &ws);
-    if (pid < 0) return false;
-    if (pid == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      setenv("DOSDRIVES", drives.c_str(), 1);
-      setenv("TERM", "xterm-256color", 1);
-      setenv("DOSEMS", "off", 1);
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      unsetenv("COMSPEC");
-      unsetenv("DOSRUNNER");
-      execl(exe.c_str(), "TOLVANE.EXE", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    fcntl(master, F_SETFL, O_NONBLOCK);
-    return true;
+    return pty.Start(exe, dir,
+                     {"DOSDRIVES=" + drives, "TERM=xterm-256color", "DOSEMS=off", "DISPLAY", "WAYLAND_DISPLAY",
+                      "COMSPEC", "DOSRUNNER"});
   }
   // Reads until `text` has arrived since the last Forget, or `ms` passed.
   bool Wait_For(const std::string& text, int ms) {
@@ -91,28 +68,13 @@ struct Pty_Program {
     while (seen.find(text) == std::string::npos) {
       const int left = ms - int(Ms_Since(t0));
       if (left <= 0) return false;
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, left) <= 0) continue;
-      char buf[65536];
-      const ssize_t n = read(master, buf, sizeof buf);
-      if (n > 0) seen.append(buf, std::size_t(n));
-      else if (n == 0 || errno != EAGAIN) return false;
+      if (!pty.Read(left, seen) && pty.Closed()) return false;
     }
     return true;
   }
   void Forget() { seen.clear(); }
-  void Key(const char* k) {
-    if (write(master, k, 1) != 1) {}
-  }
-  void End() {
-    Key("\x1b");
-    for (int i = 0; i < 100 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) Wait_For("\x01never", 50);
-    if (waitpid(pid, nullptr, WNOHANG) == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    close(master);
-  }
+  void Key(const char* k) { pty.Type(std::string_view(k, 1)); }
+  void End() { pty.End(); }
 };
 
 void Report(const char* what, std::vector<double> ms) {

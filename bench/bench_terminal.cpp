@@ -1,22 +1,13 @@
-// What the real TOLVANE.EXE sends to a terminal and how long it takes, on a
+// What the real TOLVANE.EXE sends to a terminal, measured on a
 // pseudo-terminal at a human key rate (keys 300 ms apart, every pass checked
 // on a model of the terminal):
 //   - the first burst against the least encoding of its screen, with and
 //     without the terminal's repeat (xterm-256color has rep, xterm-color not);
 //   - bytes and frames per key for Down/Up and for a letter on an inert entry,
-//     against the least encoding of what changed;
-//   - a RESIDENT run of /bin/true from the key to the menu back, against
-//     `sh -c true` started directly;
-//   - wake-ups a second of TOLVANE and of COMMAND while a child sleeps.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+//     against the least encoding of what changed.
+// (bench_child_wait measures a RESIDENT run and the wake-ups while a child
+// sleeps.)
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,17 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "pty_session.h"
 #include "support/model_terminal.h"
-
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = Bench_Clock;
 constexpr int kKeyGapMs = 300;
 constexpr int kPasses = 20;
-
-double Ms_Since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 // ---- The least encoding -----------------------------------------------------------------------
 
@@ -128,8 +116,7 @@ std::size_t Least_Change(const Snapshot& before, const Snapshot& after, int rows
 // ---- TOLVANE on a pseudo-terminal -------------------------------------------------------------
 
 struct Session {
-  pid_t pid = -1;
-  int master = -1;
+  Pty_Session pty;
   Model_Terminal term;
   std::size_t bytes = 0;
   std::size_t clock_bytes = 0;   // chunks that only moved the clock on row 25
@@ -138,41 +125,30 @@ struct Session {
   Session() { term.ignore_from_row = 24; }
 
   bool Start(const std::string& exe, const std::string& dir, const std::vector<std::string>& env) {
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    pid = forkpty(&master, nullptr, nullptr, &ws);
-    if (pid < 0) return false;
-    if (pid == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      unsetenv("TMUX");
-      unsetenv("COLORTERM");
-      unsetenv("DOSCLOCK");
-      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-      execl(exe.c_str(), "TOLVANE.EXE", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    fcntl(master, F_SETFL, O_NONBLOCK);
-    return true;
+    std::vector<std::string> all{"TMUX", "COLORTERM", "DOSCLOCK"};
+    all.insert(all.end(), env.begin(), env.end());
+    return pty.Start(exe, dir, all);
   }
 
   // Reads what comes within `ms`; true when something came.
   bool Read(int ms) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return false;
-    char buf[65536];
-    const ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) return false;
+    std::string chunk;
+    if (!pty.Read(ms, chunk)) return false;
+    Take_Output(chunk);
+    return true;
+  }
+
+  // One chunk of output through the model terminal, counted.
+  void Take_Output(std::string_view chunk) {
     const int frame_writes = term.frame_writes, writes = term.writes;
-    term.Feed(std::string_view(buf, std::size_t(n)));
+    term.Feed(chunk);
     if (!term.replies.empty()) {   // answered as a terminal does
       Type(term.replies);
       term.replies.clear();
     }
-    log.append(buf, std::size_t(n));
-    if (term.frame_writes == frame_writes && term.writes > writes) clock_bytes += std::size_t(n);
-    else bytes += std::size_t(n);
-    return true;
+    log.append(chunk);
+    if (term.frame_writes == frame_writes && term.writes > writes) clock_bytes += chunk.size();
+    else bytes += chunk.size();
   }
 
   // Reads until `done` holds (checked after every chunk) or `ms` pass.
@@ -191,16 +167,10 @@ struct Session {
     for (int left = ms; left > 0; left = ms - int(Ms_Since(t0))) Read(left);
   }
 
-  void Type(const std::string& keys) {
-    if (write(master, keys.data(), keys.size()) != ssize_t(keys.size())) std::perror("write");
-  }
+  void Type(const std::string& keys) { pty.Type(keys); }
 
   int Finish() {
-    Type("\x1b");
-    int status = 0;
-    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) Read(50);
-    close(master);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return pty.End([this](std::string_view chunk) { Take_Output(chunk); });
   }
 
   bool Shows(const std::string& text) const {
@@ -227,19 +197,7 @@ std::string Write_Menu(const std::string& dir) {
     rec[std::size_t(at)] = char(s.size());
     rec.replace(std::size_t(at + 1), s.size(), s);
   };
-  for (int k = 0; k < 14; ++k) put(0, 40, k, "Entry number " + std::to_string(k + 1));
-  // O: /bin/true, RESIDENT; P: a child that sleeps three seconds, RESIDENT.
-  put(0, 40, 14, "True");
-  put(656, 40, 14, "\\");
-  put(1312, 1, 14, "D");
-  put(1344, 13, 14, "TRUE");
-  put(2704, 1, 14, "R");
-  put(0, 40, 15, "Sleep");
-  put(656, 40, 15, "\\");
-  put(1312, 1, 15, "D");
-  put(1344, 13, 15, "SLEEP");
-  put(2016, 40, 15, "3");
-  put(2704, 1, 15, "R");
+  for (int k = 0; k < 16; ++k) put(0, 40, k, "Entry number " + std::to_string(k + 1));
   put(2934, 48, 0, "Benchmark menu");
   put(2983, 48, 0, "Sixteen entries, two titles");
   std::ofstream(dir + "/KERLOM.DAT", std::ios::binary) << rec;
@@ -274,38 +232,6 @@ void Key(Session& s, const std::string& key, const std::function<bool()>& check,
   if (check()) ++k.checked;
 }
 
-long Switches(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  long n = 0;
-  while (std::getline(in, line))
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-      n += std::atol(line.substr(line.find(':') + 1).c_str());
-  return n;
-}
-
-pid_t Child_Of(pid_t parent) {
-  std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
-  pid_t child = -1;
-  in >> child;
-  return child;
-}
-
-double Sh_True_Ms() {
-  double total = 0;
-  for (int i = 0; i < kPasses; ++i) {
-    const auto t0 = Clock::now();
-    pid_t pid;
-    char sh[] = "sh", c[] = "-c", t[] = "true";
-    char* argv[] = {sh, c, t, nullptr};
-    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return -1;
-    int status;
-    waitpid(pid, &status, 0);
-    total += Ms_Since(t0);
-  }
-  return total / kPasses;
-}
-
 }  // namespace
 
 int main() {
@@ -315,7 +241,7 @@ int main() {
   if (!mkdtemp(templ)) return 2;
   const std::string dir = Write_Menu(templ);
   std::filesystem::copy_file(build + "/disk/MENUCOLS.DAT", dir + "/MENUCOLS.DAT");
-  const std::string drives = "DOSDRIVES=C=" + dir + ",D=/usr/bin,Z=" + build + "/z:ro";
+  const std::string drives = "DOSDRIVES=C=" + dir + ",Z=" + build + "/z:ro";
 
   // ---- The first burst, with and without repeat.
   for (const char* term : {"xterm-256color", "xterm-color"}) {
@@ -356,45 +282,6 @@ int main() {
   }
   Report("Down/Up", moves);
   Report("letter of an inert entry", letters);
-
-  // ---- A RESIDENT run of /bin/true: from the key to the menu back.
-  double run_total = 0;
-  int runs = 0;
-  s.Type("o");   // the highlight to O first, so the menu after a run is the one before it
-  s.Drain_For(kKeyGapMs);
-  const Snapshot at_o = Take(s.term);
-  for (int i = 0; i < kPasses; ++i) {
-    const int clears = s.term.clears;
-    const auto t0 = Clock::now();
-    s.Type("o");
-    const bool back = s.Until([&] {
-      const Snapshot now = Take(s.term);
-      return s.term.clears > clears && std::equal(now.cells.begin(), now.cells.begin() + 24 * 80, at_o.cells.begin());
-    }, 5000);
-    const double ms = Ms_Since(t0);
-    if (back) { run_total += ms; ++runs; }
-    s.Drain_For(kKeyGapMs);
-  }
-  std::printf("RESIDENT run of /bin/true, key to menu back: %.1f ms (mean of %d checked of %d); sh -c true: %.1f ms\n",
-              runs ? run_total / runs : -1.0, runs, kPasses, Sh_True_Ms());
-
-  // ---- Wake-ups while a child sleeps.
-  s.Type("p");
-  pid_t command = -1;
-  s.Until([&] { command = Child_Of(s.pid); return command > 0; }, 2000);
-  usleep(500 * 1000);   // COMMAND starts its own child
-  const long t0 = Switches(s.pid), c0 = command > 0 ? Switches(command) : 0;
-  const auto w0 = Clock::now();
-  usleep(1000 * 1000);   // not reading: the program is left alone while the child sleeps
-  const double secs = Ms_Since(w0) / 1000;
-  const long t1 = Switches(s.pid), c1 = command > 0 ? Switches(command) : 0;
-  if (command > 0 && Child_Of(s.pid) == command && c1 >= c0)
-    std::printf("while a child sleeps: TOLVANE %.1f wake-ups a second, COMMAND %.1f\n", double(t1 - t0) / secs,
-                double(c1 - c0) / secs);
-  else
-    std::printf("while a child sleeps: TOLVANE %.1f wake-ups a second, COMMAND not measured\n",
-                double(t1 - t0) / secs);
-  s.Drain_For(2500);
 
   const int code = s.Finish();
   std::printf("bytes of clock frames meanwhile: %zu; model faults %d; exit code %d\n", s.clock_bytes, s.term.faults,

@@ -89,9 +89,6 @@ void Act_On_Signal();
 bool Ending();
 
 // ---- clock ----
-// Milliseconds since midnight and the day, in local time as the machine sees it.
-struct Now { std::int64_t seconds; int milliseconds; };  // seconds since the epoch, local
-Now Clock_Now();
 void Advance_Clock(std::int64_t milliseconds);   // headless: input events or a delay move it
 void Update_Timer_Count();                       // 40h:6Ch from the clock
 

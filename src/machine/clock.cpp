@@ -48,11 +48,6 @@ int Ms_Part(std::int64_t ms) { return int(((ms % 1000) + 1000) % 1000); }
 }  // namespace
 
 namespace hw {
-Now Clock_Now() {
-  const std::int64_t ms = Now_Ms();
-  return {ms >= 0 ? ms / 1000 : (ms - 999) / 1000, Ms_Part(ms)};
-}
-
 void Advance_Clock(std::int64_t milliseconds) {
   if (fixed) advanced_ms += milliseconds;
 }

@@ -26,6 +26,7 @@ constexpr int kSharingViolation = 32;
 constexpr int kDiskFull = 39;
 constexpr int kFileExists = 80;
 constexpr int kFailOnInt24 = 83;
+constexpr int kInvalidParameter = 87;
 
 }  // namespace dos
 

@@ -22,7 +22,7 @@ int Copy_Into(const Handle& from, Handle& to) {
   Handle copy = from;
   if (from.kind == Kind::File) {
     copy.fd = fcntl(from.fd, F_DUPFD_CLOEXEC, 0);
-    if (copy.fd < 0) return errno == EMFILE || errno == ENFILE ? 4 : 6;
+    if (copy.fd < 0) return errno == EMFILE || errno == ENFILE ? kTooManyOpenFiles : kInvalidHandle;
   }
   to = copy;
   return 0;
@@ -32,7 +32,7 @@ int Copy_Into(const Handle& from, Handle& to) {
 
 int Duplicate_Handle(std::uint16_t handle, std::uint16_t& copy) {
   Handle* h = Get(handle);
-  if (!h) return 6;
+  if (!h) return kInvalidHandle;
   State& s = St();
   for (int i = 0; i < kHandles; ++i)
     if (s.handles[i].kind == Kind::Free) {
@@ -40,12 +40,12 @@ int Duplicate_Handle(std::uint16_t handle, std::uint16_t& copy) {
       copy = std::uint16_t(i);
       return 0;
     }
-  return 4;
+  return kTooManyOpenFiles;
 }
 
 int Force_Duplicate(std::uint16_t handle, std::uint16_t target) {
   Handle* h = Get(handle);
-  if (!h || target >= kHandles) return 6;
+  if (!h || target >= kHandles) return kInvalidHandle;
   if (handle == target) return 0;
   Handle fresh;
   if (int e = Copy_Into(*h, fresh)) return e;
@@ -56,11 +56,11 @@ int Force_Duplicate(std::uint16_t handle, std::uint16_t target) {
 
 int Get_File_Time(std::uint16_t handle, std::uint16_t& time, std::uint16_t& date) {
   Handle* h = Get(handle);
-  if (!h) return 6;
+  if (!h) return kInvalidHandle;
   time = date = 0;
   if (h->kind != Kind::File) return 0;
   struct stat st;
-  if (fstat(h->fd, &st) != 0) return 6;
+  if (fstat(h->fd, &st) != 0) return kInvalidHandle;
   std::tm tm{};
   localtime_r(&st.st_mtime, &tm);
   const int year = tm.tm_year + 1900 < 1980 ? 1980 : tm.tm_year + 1900 > 2107 ? 2107 : tm.tm_year + 1900;
@@ -71,7 +71,7 @@ int Get_File_Time(std::uint16_t handle, std::uint16_t& time, std::uint16_t& date
 
 int Set_File_Time(std::uint16_t handle, std::uint16_t time, std::uint16_t date) {
   Handle* h = Get(handle);
-  if (!h) return 6;
+  if (!h) return kInvalidHandle;
   if (h->kind != Kind::File) return 0;
   std::tm tm{};
   tm.tm_year = 80 + (date >> 9);
@@ -86,7 +86,7 @@ int Set_File_Time(std::uint16_t handle, std::uint16_t time, std::uint16_t date) 
   timespec times[2];
   times[0].tv_sec = times[1].tv_sec = t;
   times[0].tv_nsec = times[1].tv_nsec = 0;
-  return futimens(h->fd, times) == 0 ? 0 : 5;
+  return futimens(h->fd, times) == 0 ? 0 : kAccessDenied;
 }
 
 }  // namespace dos

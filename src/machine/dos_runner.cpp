@@ -134,10 +134,10 @@ std::string Mount_Line(int n) {
 
 int Spawn_Error(int e) {
   switch (e) {
-    case ENOENT: return 2;
-    case EACCES: case EPERM: case ETXTBSY: return 5;
-    case ENOMEM: case E2BIG: case EAGAIN: return 8;
-    default: return 11;
+    case ENOENT: return kFileNotFound;
+    case EACCES: case EPERM: case ETXTBSY: return kAccessDenied;
+    case ENOMEM: case E2BIG: case EAGAIN: return kNotEnoughMemory;
+    default: return kBadFormat;
   }
 }
 
@@ -207,19 +207,19 @@ bool Is_Dos_Executable(const std::string& host_path) {
 int Make_Emulator_Files(int drive, const std::string& host_path, std::string_view tail,
                         const std::string& io_folder, bool headless, Emulator_Files& files) {
   State& s = St();
-  if (!Tail_Passes(tail)) return 87;
+  if (!Tail_Passes(tail)) return kInvalidParameter;
   const char io = Free_Letter();
-  if (!io) return 15;
-  if (!Plain_For_Batch(io_folder)) return 31;
+  if (!io) return kInvalidDrive;
+  if (!Plain_For_Batch(io_folder)) return kGeneralFailure;
 
   // The program by its path on its drive, as the emulator sees it.
   const std::string root = Root(drive);
   const std::string base = root == "/" ? "/" : root + "/";
-  if (drive == kZ || host_path.compare(0, base.size(), base) != 0) return 3;
+  if (drive == kZ || host_path.compare(0, base.size(), base) != 0) return kPathNotFound;
   std::string program = std::string{char('A' + drive), ':', '\\'} + Upper(host_path.substr(base.size()));
   for (char& c : program)
     if (c == '/') c = '\\';
-  if (!Plain_For_Batch(program) || program.find(' ') != std::string::npos) return 3;
+  if (!Plain_For_Batch(program) || program.find(' ') != std::string::npos) return kPathNotFound;
 
   const std::string crlf = "\r\n";
   std::string& b = files.batch;
@@ -233,14 +233,14 @@ int Make_Emulator_Files(int drive, const std::string& host_path, std::string_vie
     mounted[n] = true;
     b += mount + crlf;
   }
-  if (!mounted[drive]) return 3;
+  if (!mounted[drive]) return kPathNotFound;
   const int current = mounted[s.current] ? s.current : drive;
   // Each drive's current directory, then the current drive.
   for (int n = 0; n < 26; ++n) {
     std::string dir;
     if (!mounted[n] || Get_Current_Directory(std::uint8_t(n + 1), dir) != 0 || dir.empty()) continue;
     if (!Plain_For_Batch(dir) || dir.find(' ') != std::string::npos) {
-      if (n == current) return 3;
+      if (n == current) return kPathNotFound;
       continue;
     }
     b += std::string{char('A' + n), ':'} + crlf + "CD \\" + Escape_Percent(dir) + crlf;
@@ -279,17 +279,17 @@ int Run_Dos_Program(int drive, const std::string& host_path, std::string_view ta
                     std::vector<std::string> env, Child_Runner run, std::uint8_t& exit_code) {
   exit_code = 0;
   const std::string& runner = St().cfg.dos_runner;
-  if (runner.empty()) return 11;
+  if (runner.empty()) return kBadFormat;
   const std::string emulator = Find_Emulator(runner, env);
-  if (emulator.empty()) return runner[0] == '/' && access(runner.c_str(), F_OK) == 0 ? 5 : 2;
+  if (emulator.empty()) return runner[0] == '/' && access(runner.c_str(), F_OK) == 0 ? kAccessDenied : kFileNotFound;
 
   Run_Folder folder;
-  if (!folder.Make()) return 8;
+  if (!folder.Make()) return kNotEnoughMemory;
   const bool headless = Env_Value(env, "DISPLAY").empty() && Env_Value(env, "WAYLAND_DISPLAY").empty();
   Emulator_Files files;
   if (int e = Make_Emulator_Files(drive, host_path, tail, (folder.dir / "io").string(), headless, files)) return e;
   const std::filesystem::path config = folder.dir / "DOSBOX.CONF";
-  if (!Write_All(config, files.config) || !Write_All(folder.dir / "io" / "RUN.BAT", files.batch)) return 31;
+  if (!Write_All(config, files.config) || !Write_All(folder.dir / "io" / "RUN.BAT", files.batch)) return kGeneralFailure;
   if (headless) {
     Set_Env(env, "SDL_VIDEODRIVER", "dummy");
     Set_Env(env, "SDL_AUDIODRIVER", "dummy");
@@ -301,10 +301,10 @@ int Run_Dos_Program(int drive, const std::string& host_path, std::string_view ta
   if (headless) Copy_Output(Read_All(folder.dir / "io" / "OUT.TXT"));
 
   const std::string code = Read_All(folder.dir / "io" / "CODE.TXT");
-  if (code.rfind("MISSING", 0) == 0) return 2;
+  if (code.rfind("MISSING", 0) == 0) return kFileNotFound;
   std::size_t digits = 0;
   while (digits < code.size() && digits < 3 && code[digits] >= '0' && code[digits] <= '9') ++digits;
-  if (digits == 0) return 31;  // the emulator ended before the program did
+  if (digits == 0) return kGeneralFailure;  // the emulator ended before the program did
   exit_code = std::uint8_t(std::stoi(code.substr(0, digits)));
   return 0;
 }

@@ -7,54 +7,35 @@
 # dosbox or without DOSINFO.COM. The emulator runs under a time limit.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
-build=$(cd "${1:-build}" && pwd)
-disk="$build/disk"
+use_build "${1:-build}"
 command -v dosbox >/dev/null || { echo "dosbox is not installed: skipped"; exit 77; }
 [ -e "$disk/DOSINFO.COM" ] || { echo "DOSINFO.COM is not built (no nasm): skipped"; exit 77; }
-for f in "$disk/TOLVANE.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$build/z/COMMAND.COM"; do
-  [ -e "$f" ] || { echo "missing $f"; exit 1; }
-done
+need "$disk/TOLVANE.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$build/z/COMMAND.COM"
 command -v python3 >/dev/null || { echo "python3 is not installed"; exit 1; }
+# The emulator runs headless: the panes see no display.
+unset DISPLAY WAYLAND_DISPLAY
 
-work=$(mktemp -d)      # drive C:
-apps=$(mktemp -d)      # drive D:
-state=$(mktemp -d)     # outside the machine
+work=$(temp_dir)       # drive C:
+apps=$(temp_dir)       # drive D:
+state=$(temp_dir)      # outside the machine
 session="tolvane-dos-program-$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work" "$apps" "$state"' EXIT
-cp "$disk/TOLVANE.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$work/"
+copy_disk "$work" TOLVANE.EXE GO.BAT MENUCOLS.DAT
 mkdir "$apps/TOOLS"
-cp "$disk/DOSINFO.COM" "$apps/TOOLS/"
+copy_disk "$apps/TOOLS" DOSINFO.COM
 printf '%s\r\n' '@ECHO OFF' 'DOSINFO.COM 3 ladder' 'IF ERRORLEVEL 4 GOTO HIGH' 'IF ERRORLEVEL 3 GOTO THREE' \
   'echo LEVEL-BELOW-THREE' 'GOTO WAIT' ':HIGH' 'echo LEVEL-ABOVE-THREE' 'GOTO WAIT' ':THREE' \
   'echo LEVEL-THREE' ':WAIT' 'read REPLY' > "$apps/TOOLS/LADDER.BAT"
 printf '#!/bin/sh\nexec timeout --foreground -k 5 60 dosbox "$@"\n' > "$state/dosbox-limited"
 chmod +x "$state/dosbox-limited"
 
-python3 - "$work/KERLOM.DAT" <<'PY'
-import sys
-rec = bytearray(3032)
-def put(offset, size, index, text):
-    at = offset + index * (size + 1)
-    rec[at] = len(text)
-    rec[at + 1:at + 1 + len(text)] = text.encode()
-fields = {"name": (0, 40), "path": (656, 40), "drive": (1312, 1), "command1": (1344, 13),
-          "parameters": (2016, 40), "mode": (2704, 1)}
-entries = [
-    dict(name="DOSINFO direct", drive="D", path="TOOLS", command1="DOSINFO.COM", parameters="12  two  blanks", mode="R"),
-    dict(name="Errorlevel ladder", drive="D", path="TOOLS", command1="LADDER.BAT", mode="R"),
-]
-for i, e in enumerate(entries):
-    for key, text in e.items():
-        put(*fields[key], i, text)
-put(2934, 48, 0, "DOS program test menu")
-open(sys.argv[1], "wb").write(rec)
-PY
+write_menu "$work/KERLOM.DAT" "DOS program test menu" \
+  'name=DOSINFO direct|drive=D|path=TOOLS|command1=DOSINFO.COM|parameters=12  two  blanks|mode=R' \
+  'name=Errorlevel ladder|drive=D|path=TOOLS|command1=LADDER.BAT|mode=R'
 
-tmux new-session -d -s "$session" -x 80 -y 25 \
-  "cd '$work' && env -u DISPLAY -u WAYLAND_DISPLAY DOSDRIVES='C=$work,D=$apps,Z=$build/z:ro' DOSEMS=off \
-   DOSRUNNER='$state/dosbox-limited' '$build/z/COMMAND.COM' GO.BAT; echo \$? > '$state/code'; sleep 60"
+start_session "$work" "C=$work,D=$apps,Z=$build/z:ro" DOSEMS=off "DOSRUNNER=$state/dosbox-limited" \
+  "$build/z/COMMAND.COM" GO.BAT
 # Everything written to the terminal, also what the menu draws over at once.
-tmux pipe-pane -t "$session" "cat >> '$state/terminal.log'"
+pane_log "$state/terminal.log"
 wait_for "DOS program test menu" || fail "no menu"
 sleep 0.3
 
@@ -94,6 +75,5 @@ wait_for "DOS program test menu" || fail "no menu after F7"
 sleep 0.3
 
 tmux send-keys -t "$session" Escape
-for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
-[ "$(cat "$state/code" 2>/dev/null)" = 0 ] || fail "GO.BAT did not end normally"
+expect_exit 0 "from GO.BAT after Esc"
 echo "ok"

@@ -8,21 +8,15 @@
 # F7 prompt after a run with the swap file lands right under the output.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
-build=$(cd "${1:-build}" && pwd)
-disk="$build/disk"
+use_build "${1:-build}"
 count="$build/tests/terminal/frame_count"
-for f in "$disk/TOLVANE.EXE" "$disk/MENUCOLS.DAT" "$count"; do
-  [ -e "$f" ] || { echo "missing $f"; exit 1; }
-done
+need "$disk/TOLVANE.EXE" "$disk/MENUCOLS.DAT" "$count"
 command -v python3 >/dev/null || { echo "python3 is not installed"; exit 1; }
 
-work=$(mktemp -d)      # drive C:
-state=$(mktemp -d)     # outside the machine: the log, the exit code
+work=$(temp_dir)       # drive C:
+state=$(temp_dir)      # outside the machine: the log, the go signal
 session="tolvane-frames-$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work" "$state"' EXIT
-cp "$disk/TOLVANE.EXE" "$disk/MENUCOLS.DAT" "$work/"
-printf 'leak:libtinfo\nleak:libncurses\n' > "$state/lsan.supp"
-export LSAN_OPTIONS="suppressions=$state/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+copy_disk "$work" TOLVANE.EXE MENUCOLS.DAT
 mkdir "$work/APPS"
 for n in C1 C2 C3; do
   printf '#!/bin/sh\necho "COMMAND-%s"\nread answer\n' "$n" > "$work/$n.SH"
@@ -30,27 +24,10 @@ done
 printf '#!/bin/sh\necho "NAPPING"\nsleep 1\n' > "$work/NAP.SH"
 chmod +x "$work"/*.SH
 
-python3 - "$work/KERLOM.DAT" <<'PY'
-import sys
-rec = bytearray(3032)
-def put(offset, size, index, text):
-    at = offset + index * (size + 1)
-    rec[at] = len(text)
-    rec[at + 1:at + 1 + len(text)] = text.encode()
-fields = {"name": (0, 40), "path": (656, 40), "drive": (1312, 1), "command1": (1344, 13),
-          "command2": (1568, 13), "command3": (1792, 13), "mode": (2704, 1)}
-entries = [
-    dict(name="Inert entry", drive="C", path="APPS", command1="NOTHING"),
-    dict(name="Three commands", drive="C", path="APPS", command1="..\\C1.SH",
-         command2="sh ../C2.SH", command3="sh ../C3.SH", mode="R"),
-    dict(name="Nap a second", drive="C", path="APPS", command1="..\\NAP.SH", mode="R"),
-]
-for i, e in enumerate(entries):
-    for key, text in e.items():
-        put(*fields[key], i, text)
-put(2934, 48, 0, "Frames test menu")
-open(sys.argv[1], "wb").write(rec)
-PY
+write_menu "$work/KERLOM.DAT" "Frames test menu" \
+  'name=Inert entry|drive=C|path=APPS|command1=NOTHING' \
+  'name=Three commands|drive=C|path=APPS|command1=..\C1.SH|command2=sh ../C2.SH|command3=sh ../C3.SH|mode=R' \
+  'name=Nap a second|drive=C|path=APPS|command1=..\NAP.SH|mode=R'
 
 log="$state/log"
 size() { stat -c %s "$log"; }
@@ -58,11 +35,10 @@ frames() { "$count" "$log" "$@"; }
 field() { sed -n "s/.*$1 \([0-9]*\).*/\1/p"; }
 
 # The program starts only once the log is running, under text of its own.
-tmux new-session -d -s "$session" -x 80 -y 25 \
-  "echo BEFORE-TOLVANE; while [ ! -e '$state/go' ]; do sleep 0.05; done; cd '$work' && env LSAN_OPTIONS='$LSAN_OPTIONS' DOSDRIVES='C=$work,Z=$build/z:ro' DOSEMS=off TERM=xterm-256color '$work/TOLVANE.EXE'; echo \$? > '$state/code'; sleep 60"
+start_command "$work" "echo BEFORE-TOLVANE; while [ ! -e '$state/go' ]; do sleep 0.05; done; \
+$(program_line "C=$work,Z=$build/z:ro" DOSEMS=off TERM=xterm-256color "$work/TOLVANE.EXE")"
 wait_for "BEFORE-TOLVANE" || fail "the shell did not start"
-tmux pipe-pane -t "$session" -o "cat >> '$log'"
-for _ in $(seq 100); do [ -e "$log" ] && break; sleep 0.05; done
+pane_log "$log"
 touch "$state/go"
 wait_for "Frames test menu" || fail "no menu"
 wait_for "►A" || fail "no highlight on A"
@@ -138,8 +114,7 @@ tmux send-keys -t "$session" Enter
 wait_for "Frames test menu" || fail "no menu after F7"
 
 tmux send-keys -t "$session" Escape
-for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
-[ "$(cat "$state/code" 2>/dev/null)" = 0 ] || fail "TOLVANE did not end with 0"
+expect_exit 0 "after Esc"
 # Mouse reporting is off while a command runs and after the end.
 python3 - "$log" <<'PY' || fail "mouse reporting left on for a command or after the end"
 import sys

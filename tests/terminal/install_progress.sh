@@ -4,34 +4,20 @@
 # 25 times a second, not only when the program next waits for a key).
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
-build=$(cd "${1:-build}" && pwd)
-disk="$build/disk"
-for f in "$disk/INSTALL.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$disk/DEFAULT.DAT"; do
-  [ -e "$f" ] || { echo "missing $f"; exit 1; }
-done
+. "$(dirname "$0")/lib/install.sh"
+use_build "${1:-build}"
+need "$disk/INSTALL.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$disk/DEFAULT.DAT"
 
-source=$(mktemp -d)    # drive A: a disk whose TOLVANE.EXE is large
-hard=$(mktemp -d)      # drive C:
-state=$(mktemp -d)
+source=$(temp_dir)     # drive A: a disk whose TOLVANE.EXE is large
+hard=$(temp_dir)       # drive C:
 session="tolvane-install-progress-$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$source" "$hard" "$state"' EXIT
-printf 'leak:libtinfo\nleak:libncurses\n' > "$state/lsan.supp"
-export LSAN_OPTIONS="suppressions=$state/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-cp "$disk/INSTALL.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$disk/DEFAULT.DAT" "$source/"
+copy_disk "$source" INSTALL.EXE GO.BAT MENUCOLS.DAT DEFAULT.DAT
 size=$((400 * 1024 * 1024))
 truncate -s "$size" "$source/TOLVANE.EXE"
 
-tmux new-session -d -s "$session" -x 80 -y 25 \
-  "cd '$source' && LSAN_OPTIONS='$LSAN_OPTIONS' DOSDRIVES='A=$source:ro,C=$hard' '$source/INSTALL.EXE'; echo \$? > '$state/code'; sleep 30"
+start_session "$source" "A=$source:ro,C=$hard" "$source/INSTALL.EXE"
 wait_for "Tolvane will now be installed on your hard disk" || fail "no welcome window"
-tmux send-keys -t "$session" Enter
-wait_for "Which disk drive are you installing Tolvane FROM?" || fail "no source question"
-tmux send-keys -t "$session" a Enter
-wait_for "Enter disk drive to install Tolvane on" || fail "no destination question"
-tmux send-keys -t "$session" c Enter
-wait_for "Enter directory drive to install Tolvane in" || fail "no directory question"
-tmux send-keys -t "$session" Enter
-wait_for "Press ENTER to confirm choices ESC to alter" || fail "no confirmation screen"
+answer_install a c ""
 tmux send-keys -t "$session" Enter
 seen=
 for _ in $(seq 600); do
@@ -47,6 +33,5 @@ done
 wait_for "Tolvane is now installed on your hard disk" 120 || fail "the installation did not end"
 [ "$(stat -c %s "$hard/TOLVANE/TOLVANE.EXE")" = "$size" ] || fail "the copy is not whole"
 tmux send-keys -t "$session" Enter
-for _ in $(seq 200); do [ -e "$state/code" ] && break; sleep 0.1; done
-[ "$(cat "$state/code" 2>/dev/null)" = 0 ] || fail "INSTALL did not end with 0"
+expect_exit 0 "after the installation"
 echo "ok"

@@ -7,6 +7,7 @@
 # shows the error window and ends with 0, copying nothing.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
+. "$(dirname "$0")/lib/install.sh"
 use_build "${1:-build}"
 need "$disk/INSTALL.EXE" "$disk/TOLVANE.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$disk/DEFAULT.DAT"
 
@@ -67,14 +68,7 @@ expect_exit 1 "after Esc at the welcome window"
 
 # ---- The current drive A: as destination.
 start
-tmux send-keys -t "$session" Enter
-wait_for "Which disk drive are you installing Tolvane FROM?" || fail "no source question"
-tmux send-keys -t "$session" Enter
-wait_for "Enter disk drive to install Tolvane on" || fail "no destination question"
-tmux send-keys -t "$session" a Enter
-wait_for "Enter directory drive to install Tolvane in" || fail "no directory question"
-tmux send-keys -t "$session" Enter
-wait_for "Press ENTER to confirm choices ESC to alter" || fail "no confirmation screen"
+answer_install "" a ""
 tmux send-keys -t "$session" Enter
 wait_for "An error has occured in the installation procedure" || fail "no error window"
 tmux send-keys -t "$session" Space

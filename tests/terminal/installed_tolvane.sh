@@ -10,11 +10,10 @@
 # a DOSDRIVES of the user's own that maps no Z: gets COMMAND's drive added.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
-build=$(cd "${1:-build}" && pwd)
+use_build "${1:-build}"
 
-tmp=$(mktemp -d)
+tmp=$(temp_dir)
 session="tolvane-installed-$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$tmp"' EXIT
 DESTDIR="$tmp/root" cmake --install "$build" --prefix /usr >/dev/null || { echo "FAIL: install"; exit 1; }
 tolvane="$tmp/root/usr/bin/tolvane"
 home="$tmp/home"
@@ -23,25 +22,15 @@ mkdir -p "$home" "$tmp/config/tolvane"
 printf '#!/bin/sh\necho "from-the-home-$((6 * 7))"\n' > "$home/HELLO.COM"
 chmod +x "$home/HELLO.COM"
 printf '# test settings\nDOSCLOCK=1993-03-09T10:00:00\n' > "$tmp/config/tolvane/tolvane.conf"
-printf 'leak:libtinfo\nleak:libncurses\n' > "$tmp/lsan.supp"
-export LSAN_OPTIONS="suppressions=$tmp/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 user_env="HOME='$home' XDG_DATA_HOME='$data' XDG_CONFIG_HOME='$tmp/config' LSAN_OPTIONS='$LSAN_OPTIONS'"
 
-# start [ENV...] [-- ARGS...]: tolvane in a fresh tmux session, its exit
-# code into $tmp/code.
+# start [ENV...] [-- ARGS...]: tolvane in a fresh tmux session, without the
+# drives and clock of the machine the test runs on.
 start() {
   local env=() args=()
   while [ $# -gt 0 ] && [ "$1" != -- ]; do env+=("$1"); shift; done
   [ $# -gt 0 ] && shift && args=("$@")
-  tmux kill-session -t "$session" 2>/dev/null
-  rm -f "$tmp/code"
-  tmux new-session -d -s "$session" -x 80 -y 25 \
-    "cd '$tmp' && env -u DOSDRIVES -u DOSCLOCK $user_env ${env[*]} '$tolvane' ${args[*]}; echo \$? > '$tmp/code'; sleep 30"
-}
-exit_code() {
-  for _ in $(seq 200); do [ -e "$tmp/code" ] && break; sleep 0.1; done
-  [ -e "$tmp/code" ] || fail "tolvane did not end"
-  cat "$tmp/code"
+  start_command "$tmp" "env -u DOSDRIVES -u DOSCLOCK $user_env ${env[*]} '$tolvane' ${args[*]}"
 }
 
 # ---- First start: the folder is laid out, the menu shows.
@@ -63,7 +52,7 @@ screen | grep -q "from-the-home-42" || fail "H: is not the home folder"
 tmux send-keys -t "$session" x
 wait_for "A Command shell (bash)" || fail "no menu after F7"
 tmux send-keys -t "$session" Escape
-[ "$(exit_code)" = 0 ] || fail "exit code $(cat "$tmp/code") after Esc"
+expect_exit 0 "after Esc"
 
 # ---- The menu changed in between is kept; the environment wins.
 env HOME="$home" XDG_DATA_HOME="$data" "$tolvane" export > "$tmp/menu.txt" || fail "export"
@@ -74,7 +63,7 @@ wait_for "Kept between starts" || fail "the second start did not keep the menu"
 screen | grep -q "TOLVANE demonstration menu" && fail "the shipped menu came back"
 screen | sed -n 2p | grep -q "^Monday March 2, 1992" || fail "the environment did not win over the settings file"
 tmux send-keys -t "$session" Escape
-[ "$(exit_code)" = 0 ] || fail "exit code $(cat "$tmp/code") after Esc on the second start"
+expect_exit 0 "after Esc on the second start"
 
 # ---- A menu file of the folder named on the command line.
 printf '[menu]\ntitle1 = "The named menu"\n[entry 1]\nname = "Only entry"\n' > "$tmp/named.txt"
@@ -89,7 +78,7 @@ tmux send-keys -t "$session" Escape
 sleep 0.3
 tmux send-keys -t "$session" F1
 wait_for "F2 add, delete or edit menu entries" || fail "the named menu ended on Esc"
-[ ! -e "$tmp/code" ] || fail "tolvane NAMED.DAT ended on Esc"
+still_running || fail "tolvane NAMED.DAT ended on Esc"
 tmux send-keys -t "$session" Escape
 wait_for "A Only entry" || fail "no menu after the help window"
 tmux send-keys -t "$session" F7

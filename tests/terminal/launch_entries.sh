@@ -39,27 +39,10 @@ SH
 chmod +x "$work"/*.SH
 mkdir "$work/APPS"
 
-# The menu: records of 3032 bytes, fields of the sixteen entries together.
-python3 - "$work/KERLOM.DAT" <<'PY'
-import sys
-rec = bytearray(3032)
-def put(offset, size, index, text):
-    at = offset + index * (size + 1)
-    rec[at] = len(text)
-    rec[at + 1:at + 1 + len(text)] = text.encode()
-fields = {"name": (0, 40), "path": (656, 40), "drive": (1312, 1), "command1": (1344, 13),
-          "command3": (1792, 13), "parameters": (2016, 40), "mode": (2704, 1)}
-entries = [
-    dict(name="Show in APPS", drive="C", path="APPS", command1="..\\SHOW.SH", mode="R"),
-    dict(name="Batch and back", drive="C", path="\\", command1="BATCH.SH", command3="GO", mode="B"),
-    dict(name="Sleep a minute", drive="C", path="APPS", command1="..\\SLEEPY.SH", mode="R"),
-]
-for i, e in enumerate(entries):
-    for key, text in e.items():
-        put(*fields[key], i, text)
-put(2934, 48, 0, "Launch test menu")
-open(sys.argv[1], "wb").write(rec)
-PY
+write_menu "$work/KERLOM.DAT" "Launch test menu" \
+  'name=Show in APPS|drive=C|path=APPS|command1=..\SHOW.SH|mode=R' \
+  'name=Batch and back|drive=C|path=\|command1=BATCH.SH|command3=GO|mode=B' \
+  'name=Sleep a minute|drive=C|path=APPS|command1=..\SLEEPY.SH|mode=R'
 
 start() {  # start [NAME=VALUE...] PROGRAM [ARG...]
   start_session "$work" "C=$work,Z=$build/z:ro" DOSEMS=off "$@"

@@ -37,20 +37,6 @@ constexpr int kBoxItem = 13;
 // The menu box is drawn on the background of the other menu topics.
 constexpr int kBoxBackgroundByte = 5;
 
-constexpr const char* kBoxNames[] = {
-    "No Box",
-    "Single Box",
-    "Double Box",
-    "Box Style 1",
-    "Box Style 2",
-    "No Box with Drop Shadow",
-    "Single Box with Drop Shadow",
-    "Double Box with Drop Shadow",
-    "Style 1 with Drop Shadow",
-    "Style 2 Drop Shadow",
-};
-constexpr int kBoxStyles = 10;
-
 constexpr int kGridRows = 16, kGridColumns = 8;
 
 // The fixed colours of both lists: highlight light grey on black, the rest
@@ -125,9 +111,9 @@ void Choose_Box_Style() {
     Menu_Defaults(m);
     m.title1 = "Define Menu Box Type";
     m.title2 = "Use Arrow Keys and Enter to Choose, Esc Save";
-    for (int i = 0; i < kBoxStyles; ++i) m.items[i] = kBoxNames[i];
+    for (int i = 0; i < kBoxStyles; ++i) m.items[i] = Box_Style_Name(i);
     // Blanks after the first name make every item of the list 50 wide.
-    m.items[0] = std::string(kBoxNames[0]).append(50 - 6, ' ');
+    m.items[0] = std::string(Box_Style_Name(0)).append(50 - 6, ' ');
     m.item_count = kBoxStyles;
     List_Layout(m, Byte(style()));
     m.labels = 2;

@@ -34,6 +34,25 @@ Byte& Scheme_Byte(int i);                     // byte i (0 to 24) of the scheme
 std::uint16_t Box_Style();                    // bytes 23-24 as one number
 void Set_Box_Style(std::uint16_t style);
 
+// The box styles that have a name, 0 to kBoxStyles - 1, and the names the
+// colour set-up lists them under; a style past them is drawn as "No Box".
+constexpr int kBoxStyles = 10;
+constexpr const char* Box_Style_Name(int style) {
+  constexpr const char* kNames[kBoxStyles] = {
+      "No Box",
+      "Single Box",
+      "Double Box",
+      "Box Style 1",
+      "Box Style 2",
+      "No Box with Drop Shadow",
+      "Single Box with Drop Shadow",
+      "Double Box with Drop Shadow",
+      "Style 1 with Drop Shadow",
+      "Style 2 Drop Shadow",
+  };
+  return kNames[style];
+}
+
 struct Colour_Pair {
   Byte fg, bg;
 };

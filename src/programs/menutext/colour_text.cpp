@@ -3,10 +3,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
-#include <vector>
 
-#include "machine/dos.h"
-#include "machine/runtime.h"
 #include "programs/colours/colours.h"
 #include "programs/menutext/text_format.h"
 
@@ -34,14 +31,6 @@ constexpr const char* kColourNames[] = {
     "black", "blue", "green", "cyan", "red", "magenta", "brown", "light grey",
     "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white",
 };
-
-// The names under which the colour set-up lists the box styles 0 to 9.
-constexpr const char* kBoxNames[] = {
-    "No Box", "Single Box", "Double Box", "Box Style 1", "Box Style 2",
-    "No Box with Drop Shadow", "Single Box with Drop Shadow", "Double Box with Drop Shadow",
-    "Style 1 with Drop Shadow", "Style 2 Drop Shadow",
-};
-constexpr int kBoxStyles = 10;
 
 std::string Lower(std::string s) {
   for (char& c : s)
@@ -74,7 +63,7 @@ bool Colour_Value(const std::string& text, Byte& value) {
 
 bool Box_Value(const std::string& text, std::uint16_t& value) {
   for (int i = 0; i < kBoxStyles; ++i)
-    if (Lower(text) == Lower(kBoxNames[i])) { value = std::uint16_t(i); return true; }
+    if (Lower(text) == Lower(Box_Style_Name(i))) { value = std::uint16_t(i); return true; }
   unsigned n = 0;
   if (!Number(text, 65535, n)) return false;
   value = std::uint16_t(n);
@@ -138,41 +127,20 @@ int Export_Colours(std::string_view name, std::string_view shown) {
     out.append(bytes[i] < 16 ? kColourNames[bytes[i]] : std::to_string(bytes[i])).append("\n");
   }
   const unsigned style = c.box_style_low | (c.box_style_high << 8);
-  out.append("box_style = ").append(style < kBoxStyles ? kBoxNames[style] : std::to_string(style)).append("\n");
+  out.append("box_style = ").append(style < kBoxStyles ? Box_Style_Name(int(style)) : std::to_string(style)).append("\n");
   Say(out);
   return 0;
 }
 
 int Import_Colours(std::string_view text_name, std::string_view text_shown, std::string_view name,
                    std::string_view shown) {
-  std::vector<std::string> lines;
-  int error = 0;
-  if (!Read_Text_File(text_name, lines, error)) {
-    Say(std::string(text_shown) + ": cannot be read (DOS error " + std::to_string(error) + ")\n");
-    return 1;
-  }
   Reset_Colours();
   Colour_Scheme c = Scheme();
   std::set<std::string> given;
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    std::string why;
-    if (!Take_Line(lines[n], given, c, why)) {
-      Say(std::string(text_shown) + ":" + std::to_string(n + 1) + ": " + why + "\n");
-      return 1;
-    }
-  }
-  std::uint16_t attributes = 0;
-  if (dos::Get_Attributes(name, attributes) == 0 && (attributes & (dos::kReadOnly | dos::kDirectory))) {
-    Say(std::string(shown) + ": is read-only or a directory; nothing written\n");
+  if (!Take_Text_Lines(text_name, text_shown,
+                       [&](const std::string& line, std::string& why) { return Take_Line(line, given, c, why); }))
     return 1;
-  }
-  rt::Set_IO_Checking(false);
-  rt::Replace_File(name, &c, kSchemeSize, false);
-  const int result = rt::IO_Result();
-  rt::Set_IO_Checking(true);
-  if (result != 0) {
-    Say(std::string(shown) + ": cannot be written (DOS error " + std::to_string(result) + "); left as it was\n");
-    return 1;
-  }
-  return 0;
+  bool exists = false;
+  if (!Writable_Target(name, shown, exists)) return 1;
+  return Replace_Whole_File(name, shown, &c, kSchemeSize, false) ? 0 : 1;
 }

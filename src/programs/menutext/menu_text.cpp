@@ -3,10 +3,7 @@
 #include <cstring>
 #include <set>
 #include <string>
-#include <vector>
 
-#include "machine/dos.h"
-#include "machine/runtime.h"
 #include "programs/menutext/text_format.h"
 #include "programs/menu/menu_file.h"
 
@@ -183,32 +180,18 @@ int Export_Menu(std::string_view name, std::string_view shown, bool with_passwor
 
 int Import_Menu(std::string_view text_name, std::string_view text_shown, std::string_view name,
                 std::string_view shown) {
-  std::vector<std::string> lines;
-  int error = 0;
-  if (!Read_Text_File(text_name, lines, error)) {
-    Say(std::string(text_shown) + ": cannot be read (DOS error " + std::to_string(error) + ")\n");
-    return 1;
-  }
   Menu_Table t;
   std::memset(static_cast<void*>(&t), 0, sizeof t);
   Parse_State p;
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    std::string why;
-    if (!Take_Line(lines[n], p, t, why)) {
-      Say(std::string(text_shown) + ":" + std::to_string(n + 1) + ": " + why + "\n");
-      return 1;
-    }
-  }
+  if (!Take_Text_Lines(text_name, text_shown,
+                       [&](const std::string& line, std::string& why) { return Take_Line(line, p, t, why); }))
+    return 1;
   // A text without any password keeps every password of the menu file; one
   // with passwords gives them all (those it leaves out are empty).
   Menu_Table old;
   bool found = false;
-  std::uint16_t attributes = 0;
-  const bool exists = dos::Get_Attributes(name, attributes) == 0;
-  if (exists && (attributes & (dos::kReadOnly | dos::kDirectory))) {
-    Say(std::string(shown) + ": is read-only or a directory; nothing written\n");
-    return 1;
-  }
+  bool exists = false;
+  if (!Writable_Target(name, shown, exists)) return 1;
   if (exists && !Read_Menu(name, shown, old, found)) return 1;
   if (found && !p.passwords_given) {
     // An entry's only for an entry the text still has.
@@ -217,13 +200,5 @@ int Import_Menu(std::string_view text_name, std::string_view text_shown, std::st
     std::memcpy(&t.exit_password, &old.exit_password, sizeof t.exit_password);
     std::memcpy(&t.dos_password, &old.dos_password, sizeof t.dos_password);
   }
-  rt::Set_IO_Checking(false);
-  rt::Replace_File(name, &t, kRecordSize, true);
-  const int result = rt::IO_Result();
-  rt::Set_IO_Checking(true);
-  if (result != 0) {
-    Say(std::string(shown) + ": cannot be written (DOS error " + std::to_string(result) + "); left as it was\n");
-    return 1;
-  }
-  return 0;
+  return Replace_Whole_File(name, shown, &t, kRecordSize, true) ? 0 : 1;
 }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "machine/code_page.h"
 #include "machine/dos.h"
+#include "machine/runtime.h"
 
 namespace {
 
@@ -42,6 +44,36 @@ bool Next_Utf8(std::string_view s, std::size_t& i, char32_t& c) {
   static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
   if (c < kLeast[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;  // overlong, surrogate
   i += extra + 1;
+  return true;
+}
+
+// Reads a whole text file through DOS, split into lines (LF or CR LF). False
+// with a DOS error number in `error` when it cannot be read.
+bool Read_Text_File(std::string_view name, std::vector<std::string>& lines, int& error) {
+  std::uint16_t h = 0;
+  if ((error = dos::Open(name, kReadAccess, h)) != 0) return false;
+  std::string all;
+  char buf[4096];
+  for (;;) {
+    std::uint16_t done = 0;
+    if ((error = dos::Read(h, buf, sizeof buf, done)) != 0) break;
+    if (done == 0) break;
+    all.append(buf, done);
+    if (all.size() > kLongestText) {
+      error = dos::kNotEnoughMemory;  // no menu's text is this long
+      break;
+    }
+  }
+  dos::Close(h);
+  if (error) return false;
+  lines.clear();
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    lines.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
   return true;
 }
 
@@ -127,30 +159,43 @@ Text_Line Parse_Line(std::string_view raw) {
   return {Text_Line::Pair, Trim(std::string_view(line).substr(0, eq)), Trim(std::string_view(line).substr(eq + 1))};
 }
 
-bool Read_Text_File(std::string_view name, std::vector<std::string>& lines, int& error) {
-  std::uint16_t h = 0;
-  if ((error = dos::Open(name, kReadAccess, h)) != 0) return false;
-  std::string all;
-  char buf[4096];
-  for (;;) {
-    std::uint16_t done = 0;
-    if ((error = dos::Read(h, buf, sizeof buf, done)) != 0) break;
-    if (done == 0) break;
-    all.append(buf, done);
-    if (all.size() > kLongestText) {
-      error = 8;  // not enough memory: no menu's text is this long
-      break;
+bool Take_Text_Lines(std::string_view name, std::string_view shown,
+                     const std::function<bool(const std::string& line, std::string& why)>& take) {
+  std::vector<std::string> lines;
+  int error = 0;
+  if (!Read_Text_File(name, lines, error)) {
+    Say(std::string(shown) + ": cannot be read (DOS error " + std::to_string(error) + ")\n");
+    return false;
+  }
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    std::string why;
+    if (!take(lines[n], why)) {
+      Say(std::string(shown) + ":" + std::to_string(n + 1) + ": " + why + "\n");
+      return false;
     }
   }
-  dos::Close(h);
-  if (error) return false;
-  lines.clear();
-  std::size_t start = 0;
-  while (start < all.size()) {
-    std::size_t end = all.find('\n', start);
-    if (end == std::string::npos) end = all.size();
-    lines.push_back(all.substr(start, end - start));
-    start = end + 1;
+  return true;
+}
+
+bool Writable_Target(std::string_view name, std::string_view shown, bool& exists) {
+  std::uint16_t attributes = 0;
+  exists = dos::Get_Attributes(name, attributes) == 0;
+  if (exists && (attributes & (dos::kReadOnly | dos::kDirectory))) {
+    Say(std::string(shown) + ": is read-only or a directory; nothing written\n");
+    return false;
+  }
+  return true;
+}
+
+bool Replace_Whole_File(std::string_view name, std::string_view shown, const void* bytes, std::uint32_t size,
+                        bool secret) {
+  rt::Set_IO_Checking(false);
+  rt::Replace_File(name, bytes, size, secret);
+  const int result = rt::IO_Result();
+  rt::Set_IO_Checking(true);
+  if (result != 0) {
+    Say(std::string(shown) + ": cannot be written (DOS error " + std::to_string(result) + "); left as it was\n");
+    return false;
   }
   return true;
 }

@@ -19,6 +19,8 @@
 #   start_session DIR DOSDRIVES [NAME=VALUE...] PROGRAM [ARG...]
 #                                   (re)starts the session at 80 x 25
 #   start_command DIR SHELL-COMMAND [AFTER]   the same for a shell command line
+#   program_line DOSDRIVES [NAME=VALUE...] PROGRAM [ARG...]
+#                                   the shell command line start_session runs
 #   wait_exit [SECONDS]             waits for the program's end, prints its code
 #   expect_exit CODE WHEN           fails unless the program ends with CODE
 #   still_running                   true while the program has not ended
@@ -28,6 +30,14 @@
 #   bytes_written PID, wait_bytes_written PID COUNT [SECONDS]
 #                                   the same for what it wrote (a redraw)
 #   at_exit SHELL-COMMAND           runs the command when the script ends
+#   write_menu FILE TITLE [ENTRY...]   a menu file of one record: the title and
+#                                   entries A, B, ... in order, each ENTRY as
+#                                   'FIELD=TEXT|FIELD=TEXT...' with the fields
+#                                   name path drive command1 command2 command3
+#                                   parameters mode
+#   pane_log FILE                   from now on every byte sent to the pane is
+#                                   appended to FILE (there on return)
+#   pane_log_stop                   ends the pane's byte log
 # A script that sets its own EXIT trap keeps it: the library runs its own
 # clean-up after that trap (see _keep_exit_trap).
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
@@ -168,9 +178,15 @@ start_command() {
 # start_session DIR DOSDRIVES [NAME=VALUE...] PROGRAM [ARG...]: the program
 # in DIR with the machine's drives and the leak checker's suppressions.
 start_session() {
-  local dir=$1 drives=$2
-  shift 2
-  start_command "$dir" "env $(_quote_all "LSAN_OPTIONS=$LSAN_OPTIONS" "DOSDRIVES=$drives" "$@")"
+  local dir=$1
+  shift
+  start_command "$dir" "$(program_line "$@")"
+}
+
+program_line() {
+  local drives=$1
+  shift
+  printf 'env %s' "$(_quote_all "LSAN_OPTIONS=$LSAN_OPTIONS" "DOSDRIVES=$drives" "$@")"
 }
 
 # wait_exit [SECONDS]: waits for the program started in the session to end
@@ -210,3 +226,35 @@ _wait_count() {   # _wait_count COUNTER PID COUNT [SECONDS]
 }
 wait_bytes_read() { _wait_count bytes_read "$@"; }
 wait_bytes_written() { _wait_count bytes_written "$@"; }
+
+# A menu file of one 3032-byte record: each field of the sixteen entries
+# stands together, as a length byte and the text.
+write_menu() {
+  command -v python3 >/dev/null || fail "python3 is not installed"
+  python3 - "$@" <<'PY' || fail "cannot write the menu $1"
+import sys
+path, title, entries = sys.argv[1], sys.argv[2], sys.argv[3:]
+rec = bytearray(3032)
+def put(offset, size, index, text):
+    data = text.encode()
+    assert len(data) <= size, text
+    at = offset + index * (size + 1)
+    rec[at] = len(data)
+    rec[at + 1:at + 1 + len(data)] = data
+fields = {"name": (0, 40), "path": (656, 40), "drive": (1312, 1), "command1": (1344, 13),
+          "command2": (1568, 13), "command3": (1792, 13), "parameters": (2016, 40), "mode": (2704, 1)}
+for i, entry in enumerate(entries):
+    for pair in entry.split("|"):
+        key, text = pair.split("=", 1)
+        put(*fields[key], i, text)
+put(2934, 48, 0, title)
+open(path, "wb").write(rec)
+PY
+}
+
+pane_log() {
+  tmux pipe-pane -t "$session" -o "cat >> '$1'" || fail "cannot log the pane"
+  for _ in $(seq 100); do [ -e "$1" ] && return 0; sleep 0.05; done
+  fail "the pane's byte log did not start"
+}
+pane_log_stop() { tmux pipe-pane -t "$session"; }
