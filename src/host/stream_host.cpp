@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/input.h"
+#include "host/raw_mode.h"
 #include "host/terminal.h"
 
 namespace host {
@@ -47,25 +48,12 @@ void On_Signal(int sig, siginfo_t* info, void*) {
   raise(sig);   // delivered as the handler returns
 }
 
-// Keys one at a time, not echoed, Ctrl-C and Ctrl-Z as keys; output as the
-// terminal writes it otherwise, so text written meanwhile still lands right.
-termios Raw_Of(const termios& found) {
-  termios t = found;
-  t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_cflag &= ~tcflag_t(CSIZE | PARENB);
-  t.c_cflag |= CS8;
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  return t;
-}
-
 // The terminal in raw mode for as long as it lives, then as it was found.
 class Raw_Wait {
  public:
   Raw_Wait() {
     if (tcgetattr(STDIN_FILENO, &found_mode) != 0) return;
-    const termios t = Raw_Of(found_mode);
+    const termios t = Raw_Mode_Of(found_mode, true);
     raw = 1;
     ok_ = tcsetattr(STDIN_FILENO, TCSADRAIN, &t) == 0;
   }

@@ -25,6 +25,7 @@
 #include "host/cp437.h"
 #include "host/input.h"
 #include "host/presenter.h"
+#include "host/raw_mode.h"
 #include "host/signals.h"
 
 // Last: terminfo's header defines macros with everyday names (columns, lines).
@@ -121,17 +122,7 @@ std::string Enter_Sequence() {
   return s;
 }
 
-termios Raw_Mode(bool output_processing) {
-  termios t = T.saved;
-  t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  if (!output_processing) t.c_oflag &= ~tcflag_t(OPOST);
-  t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_cflag &= ~tcflag_t(CSIZE | PARENB);
-  t.c_cflag |= CS8;
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  return t;
-}
+termios Raw_Mode(bool output_processing) { return Raw_Mode_Of(T.saved, output_processing); }
 
 // Mode changes wait for output already written and keep input already typed:
 // keys typed while a child ran and not read by it are TOLVANE's.

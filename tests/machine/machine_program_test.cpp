@@ -4,19 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "machine/dos.h"
+#include "support/machine_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(MachineProgram, KnownByItsSectionAlone) {
   const fs::path build(TOLVANE_BUILD_DIR);

@@ -85,11 +85,13 @@ void Test_Machine::Write_File(const std::string& name, const std::string& bytes)
   std::ofstream(dir / name, std::ios::binary) << bytes;
 }
 
-std::string Test_Machine::Read_File(const std::string& name) const {
-  std::ifstream in(dir / name, std::ios::binary);
+std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
+
+std::string Test_Machine::Read_File(const std::string& name) const { return Slurp(dir / name); }
 
 bool Test_Machine::Exists(const std::string& name) const { return std::filesystem::exists(dir / name); }

@@ -60,3 +60,6 @@ struct Test_Machine {
 
   std::string Row(int row) const { return headless::Screen_Row(row); }
 };
+
+// The whole of a host file ("" when it cannot be read).
+std::string Slurp(const std::filesystem::path& path);
