@@ -42,6 +42,9 @@ bool Pty_Session::Read(int ms, std::string& out) {
   const ssize_t n = read(master_, buf, sizeof buf);
   if (n == 0 || (n < 0 && errno != EAGAIN)) closed_ = true;
   if (n <= 0) return false;
+  // A terminal answers where its cursor is at once; one that never answers
+  // costs the program a wait on its first run of a child.
+  if (std::string_view(buf, std::size_t(n)).find("\x1b[6n") != std::string_view::npos) Type("\x1b[1;1R");
   out.append(buf, std::size_t(n));
   return true;
 }
