@@ -58,6 +58,12 @@ int Pty_Session::End(const std::function<void(std::string_view)>& take) {
   int status = 0;
   std::string chunk;
   for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i) {
+    // Once the program has closed its terminal, reads end at once: give its
+    // exit the time a read would have waited.
+    if (closed_) {
+      poll(nullptr, 0, 50);
+      continue;
+    }
     chunk.clear();
     if (Read(50, chunk) && take) take(chunk);
   }
