@@ -85,20 +85,13 @@ void Set_Env(std::vector<std::string>& env, std::string_view name, std::string_v
   env.push_back(prefix + std::string(value));
 }
 
-// The emulator's program: an absolute path as it is, a bare name from PATH.
+// The emulator's program: a name with a folder in it as it is, a bare name
+// from the PATH of the program's environment (or the usual folders).
 std::string Find_Emulator(const std::string& name, const std::vector<std::string>& env) {
-  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : "";
+  if (name.find('/') != std::string::npos) return host::Is_Executable(name) ? name : "";
   std::string search = Env_Value(env, "PATH");
   if (search.empty()) search = "/usr/local/bin:/usr/bin:/bin";
-  for (std::size_t at = 0; at <= search.size();) {
-    std::size_t end = search.find(':', at);
-    if (end == std::string::npos) end = search.size();
-    const std::string dir = end > at ? search.substr(at, end - at) : ".";
-    const std::string candidate = dir + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    at = end + 1;
-  }
-  return "";
+  return host::Find_On_Path(name, search);
 }
 
 // The exchange drive: the highest letter that the machine does not map.
