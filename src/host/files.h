@@ -98,6 +98,7 @@ int Set_Owner_Only(int fd);                     // readable and writable by the 
 // else is no write-protected disk, its files are access denied).
 bool Folder_Present(const std::string& root);
 bool File_Present(const std::string& path);   // a regular file, by its host path
+bool Path_Present(const std::string& path);   // anything at all at a host path (a file, a folder, a device)
 bool Folder_Writable(const std::string& root);
 
 // Free and total bytes of the file system that holds `root`.
