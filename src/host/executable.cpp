@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -58,6 +59,15 @@ bool Has_Elf_Section(const std::string& path, std::string_view section) {
   }
   close(fd);
   return found;
+}
+
+ssize_t Read_Head(const std::string& path, void* buf, std::size_t size) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  ssize_t n;
+  do n = read(fd, buf, size); while (n < 0 && errno == EINTR);
+  close(fd);
+  return n < 0 ? -1 : n;
 }
 
 }  // namespace host

@@ -383,6 +383,8 @@ bool File_Present(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool Path_Present(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
 bool Folder_Writable(const std::string& root) {
   const std::string r = Root_Path(root);
   struct stat st;

@@ -71,6 +71,13 @@ int Seek(int fd, std::int64_t offset, Whence whence, std::uint64_t& position);
 std::int64_t Size(int fd);  // 0 when it cannot be told
 int Sync(int fd);           // to the disk now
 void Close(int fd);
+// Another close-on-exec descriptor of the same open file, sharing its file
+// position (what a DOS duplicate handle is); `copy` is -1 on failure.
+int Duplicate(int fd, int& copy);
+// The file's modification time in seconds since 1970, and setting it (the
+// access time with it).
+int Modified_Time(int fd, std::int64_t& seconds);
+int Set_Modified_Time(int fd, std::int64_t seconds);
 
 // The place of the entry `name` of the folder at `folder` (as List gave it;
 // `exists` is false when the folder cannot be opened).
@@ -98,6 +105,7 @@ int Set_Owner_Only(int fd);                     // readable and writable by the 
 // else is no write-protected disk, its files are access denied).
 bool Folder_Present(const std::string& root);
 bool File_Present(const std::string& path);   // a regular file, by its host path
+bool Path_Present(const std::string& path);   // anything at all at a host path (a file, a folder, a device)
 bool Folder_Writable(const std::string& root);
 
 // Free and total bytes of the file system that holds `root`.

@@ -1,5 +1,5 @@
-// Reading and writing open files: each call retries what a signal
-// interrupted and gives 0 or errno.
+// Open files: reading and writing (each call retries what a signal
+// interrupted), seeking, duplicates and time stamps; a call that can fail gives 0 or errno.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +52,26 @@ int Sync(int fd) { return fsync(fd) == 0 ? 0 : errno; }
 
 void Close(int fd) {
   if (fd >= 0) close(fd);
+}
+
+int Duplicate(int fd, int& copy) {
+  copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  return copy < 0 ? errno : 0;
+}
+
+int Modified_Time(int fd, std::int64_t& seconds) {
+  seconds = 0;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return errno;
+  seconds = std::int64_t(st.st_mtime);
+  return 0;
+}
+
+int Set_Modified_Time(int fd, std::int64_t seconds) {
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = time_t(seconds);
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  return futimens(fd, times) == 0 ? 0 : errno;
 }
 
 Place Entry_Place(const Place& folder, const std::string& name) {

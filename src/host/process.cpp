@@ -300,4 +300,20 @@ std::string Own_Folder() {
   return slash == std::string::npos || slash == 0 ? "" : path.substr(0, slash);
 }
 
+bool Is_Executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+std::string Find_On_Path(const std::string& name, std::string_view search) {
+  for (std::size_t at = 0; at <= search.size();) {
+    std::size_t end = search.find(':', at);
+    if (end == std::string_view::npos) end = search.size();
+    const std::string folder = end > at ? std::string(search.substr(at, end - at)) : ".";
+    const std::string candidate = folder + "/" + name;
+    if (Is_Executable(candidate)) return candidate;
+    at = end + 1;
+  }
+  return "";
+}
+
+bool Standard_Streams_On_Terminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
 }  // namespace host

@@ -2,6 +2,7 @@
 // working directory and inherited descriptors, and wait for it.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -28,5 +29,19 @@ Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::stri
 // The folder that holds the running program's own executable, or "" when
 // the host cannot tell.
 std::string Own_Folder();
+
+// Whether this process may run the file at `path` (the host's own execute
+// check), so that a search skips what a start would refuse.
+bool Is_Executable(const std::string& path);
+
+// The first `folder/name` that Is_Executable, the folders taken in turn from
+// the colon-separated list `search` (an empty entry is the current folder,
+// as the host's shells read it), or "" when there is none. The caller picks
+// the list (PATH of the environment the program gets, or its default).
+std::string Find_On_Path(const std::string& name, std::string_view search);
+
+// Whether standard input and standard output are both a terminal: only then
+// can a program hold the terminal's full screen.
+bool Standard_Streams_On_Terminal();
 
 }  // namespace host

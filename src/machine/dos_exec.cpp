@@ -1,10 +1,7 @@
 // Processes: EXEC and Exec_Host, terminate, the environment, vectors and FCB parsing.
 #include "machine/dos.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "host/process.h"
@@ -203,18 +200,7 @@ int Exec_Host(const std::vector<std::string>& argv, int& exit_code) {
     std::string search = "/usr/local/bin:/usr/bin:/bin";
     for (const auto& e : env)
       if (e.compare(0, 5, "PATH=") == 0) search = e.substr(5);
-    path.clear();
-    for (std::size_t at = 0; at <= search.size();) {
-      std::size_t end = search.find(':', at);
-      if (end == std::string::npos) end = search.size();
-      const std::string dir = end > at ? search.substr(at, end - at) : ".";
-      const std::string candidate = dir + "/" + argv[0];
-      if (access(candidate.c_str(), X_OK) == 0) {
-        path = candidate;
-        break;
-      }
-      at = end + 1;
-    }
+    path = host::Find_On_Path(argv[0], search);
     if (path.empty()) return kFileNotFound;
   }
   host::Spawn_Result r = Run_Child(path, argv, env);

@@ -3,13 +3,10 @@
 // command and to copy a file with its time stamp.
 #include "machine/dos.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <ctime>
 
+#include "host/files.h"
 #include "machine/dos_state.h"
 
 namespace dos {
@@ -21,8 +18,7 @@ namespace {
 int Copy_Into(const Handle& from, Handle& to) {
   Handle copy = from;
   if (from.kind == Kind::File) {
-    copy.fd = fcntl(from.fd, F_DUPFD_CLOEXEC, 0);
-    if (copy.fd < 0) return errno == EMFILE || errno == ENFILE ? kTooManyOpenFiles : kInvalidHandle;
+    if (int e = host::files::Duplicate(from.fd, copy.fd)) return e == EMFILE || e == ENFILE ? kTooManyOpenFiles : kInvalidHandle;
   }
   to = copy;
   return 0;
@@ -59,10 +55,11 @@ int Get_File_Time(std::uint16_t handle, std::uint16_t& time, std::uint16_t& date
   if (!h) return kInvalidHandle;
   time = date = 0;
   if (h->kind != Kind::File) return 0;
-  struct stat st;
-  if (fstat(h->fd, &st) != 0) return kInvalidHandle;
+  std::int64_t seconds = 0;
+  if (host::files::Modified_Time(h->fd, seconds) != 0) return kInvalidHandle;
+  const std::time_t mtime = std::time_t(seconds);
   std::tm tm{};
-  localtime_r(&st.st_mtime, &tm);
+  localtime_r(&mtime, &tm);
   const int year = tm.tm_year + 1900 < 1980 ? 1980 : tm.tm_year + 1900 > 2107 ? 2107 : tm.tm_year + 1900;
   date = std::uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
   time = std::uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
@@ -83,10 +80,7 @@ int Set_File_Time(std::uint16_t handle, std::uint16_t time, std::uint16_t date) 
   tm.tm_isdst = -1;
   const std::time_t t = mktime(&tm);
   if (t == std::time_t(-1)) return 0;
-  timespec times[2];
-  times[0].tv_sec = times[1].tv_sec = t;
-  times[0].tv_nsec = times[1].tv_nsec = 0;
-  return futimens(h->fd, times) == 0 ? 0 : kAccessDenied;
+  return host::files::Set_Modified_Time(h->fd, std::int64_t(t)) == 0 ? 0 : kAccessDenied;
 }
 
 }  // namespace dos

@@ -10,17 +10,13 @@
 // after the run. The folder goes when the run ends.
 #include "machine/dos_runner.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "host/executable.h"
+#include "host/files.h"
+#include "host/scratch.h"
 #include "machine/dos.h"
 #include "machine/dos_state.h"
 
@@ -85,20 +81,13 @@ void Set_Env(std::vector<std::string>& env, std::string_view name, std::string_v
   env.push_back(prefix + std::string(value));
 }
 
-// The emulator's program: an absolute path as it is, a bare name from PATH.
+// The emulator's program: a name with a folder in it as it is, a bare name
+// from the PATH of the program's environment (or the usual folders).
 std::string Find_Emulator(const std::string& name, const std::vector<std::string>& env) {
-  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : "";
+  if (name.find('/') != std::string::npos) return host::Is_Executable(name) ? name : "";
   std::string search = Env_Value(env, "PATH");
   if (search.empty()) search = "/usr/local/bin:/usr/bin:/bin";
-  for (std::size_t at = 0; at <= search.size();) {
-    std::size_t end = search.find(':', at);
-    if (end == std::string::npos) end = search.size();
-    const std::string dir = end > at ? search.substr(at, end - at) : ".";
-    const std::string candidate = dir + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    at = end + 1;
-  }
-  return "";
+  return host::Find_On_Path(name, search);
 }
 
 // The exchange drive: the highest letter that the machine does not map.
@@ -141,36 +130,6 @@ int Spawn_Error(int e) {
   }
 }
 
-std::string Read_All(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool Write_All(const std::filesystem::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-  return bool(out);
-}
-
-// A folder of its own for one run, removed with everything in it.
-struct Run_Folder {
-  std::filesystem::path dir;
-  bool Make() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/tolvane-dos-XXXXXX";
-    if (!mkdtemp(templ.data())) return false;
-    dir = templ;
-    std::error_code ec;
-    return std::filesystem::create_directory(dir / "io", ec);
-  }
-  ~Run_Folder() {
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-  }
-};
-
 // The program's output, as the program wrote it, to this program's standard
 // output: the console, or the file that handle 1 was redirected to.
 void Copy_Output(const std::string& text) {
@@ -191,12 +150,7 @@ constexpr const char* kQuietShell = "exec \"$0\" \"$@\" </dev/null >/dev/null 2>
 
 bool Is_Dos_Executable(const std::string& host_path) {
   unsigned char head[4] = {};
-  ssize_t n = -1;
-  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    do n = read(fd, head, sizeof head); while (n < 0 && errno == EINTR);
-    close(fd);
-  }
+  const ssize_t n = host::Read_Head(host_path, head, sizeof head);
   if (n >= 2 && ((head[0] == 'M' && head[1] == 'Z') || (head[0] == 'Z' && head[1] == 'M'))) return true;
   if (n < 0 || !Has_Com_Extension(host_path)) return false;  // unreadable: the host says why
   if (n >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) return false;
@@ -281,26 +235,26 @@ int Run_Dos_Program(int drive, const std::string& host_path, std::string_view ta
   const std::string& runner = St().cfg.dos_runner;
   if (runner.empty()) return kBadFormat;
   const std::string emulator = Find_Emulator(runner, env);
-  if (emulator.empty()) return runner[0] == '/' && access(runner.c_str(), F_OK) == 0 ? kAccessDenied : kFileNotFound;
+  if (emulator.empty()) return runner[0] == '/' && host::files::Path_Present(runner) ? kAccessDenied : kFileNotFound;
 
-  Run_Folder folder;
-  if (!folder.Make()) return kNotEnoughMemory;
+  host::Scratch_Folder folder;
+  if (!folder.Make("tolvane-dos-") || !folder.Make_Folder("io")) return kNotEnoughMemory;
   const bool headless = Env_Value(env, "DISPLAY").empty() && Env_Value(env, "WAYLAND_DISPLAY").empty();
   Emulator_Files files;
-  if (int e = Make_Emulator_Files(drive, host_path, tail, (folder.dir / "io").string(), headless, files)) return e;
-  const std::filesystem::path config = folder.dir / "DOSBOX.CONF";
-  if (!Write_All(config, files.config) || !Write_All(folder.dir / "io" / "RUN.BAT", files.batch)) return kGeneralFailure;
+  if (int e = Make_Emulator_Files(drive, host_path, tail, folder.Path() + "/io", headless, files)) return e;
+  const std::string config = folder.Path() + "/DOSBOX.CONF";
+  if (!folder.Write_File("DOSBOX.CONF", files.config) || !folder.Write_File("io/RUN.BAT", files.batch)) return kGeneralFailure;
   if (headless) {
     Set_Env(env, "SDL_VIDEODRIVER", "dummy");
     Set_Env(env, "SDL_AUDIODRIVER", "dummy");
   }
 
   const host::Spawn_Result r =
-      run("/bin/sh", {"/bin/sh", "-c", kQuietShell, emulator, "-conf", config.string()}, env);
+      run("/bin/sh", {"/bin/sh", "-c", kQuietShell, emulator, "-conf", config}, env);
   if (r.error) return Spawn_Error(r.error);
-  if (headless) Copy_Output(Read_All(folder.dir / "io" / "OUT.TXT"));
+  if (headless) Copy_Output(folder.Read_File("io/OUT.TXT"));
 
-  const std::string code = Read_All(folder.dir / "io" / "CODE.TXT");
+  const std::string code = folder.Read_File("io/CODE.TXT");
   if (code.rfind("MISSING", 0) == 0) return kFileNotFound;
   std::size_t digits = 0;
   while (digits < code.size() && digits < 3 && code[digits] >= '0' && code[digits] <= '9') ++digits;

@@ -6,14 +6,13 @@
 // was. At its prompt, when standard input and output are a terminal, it
 // holds the terminal in raw mode, console text still written through as a
 // plain terminal shows it.
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "host/config.h"
+#include "host/process.h"
 #include "host/stream_host.h"
 #include "machine/bios_internal.h"
 #include "machine/boot.h"
@@ -29,7 +28,7 @@ int Run_Interpreter(rt::Program_Main main, int argc, char** argv, bool wants_key
     return 2;
   }
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const bool full = wants_keys && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  const bool full = wants_keys && host::Standard_Streams_On_Terminal();
   // None when standard input is no terminal: every wait ends at once.
   host::Screen_Host* stream_keys = full ? nullptr : host::Stream_Keys_Open();
   int code = 0;
