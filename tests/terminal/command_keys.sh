@@ -13,9 +13,6 @@ command_com="$build/z/COMMAND.COM"
 need "$command_com"
 
 session="tolvane-command-keys-$$"
-# Each run restarts the session; a second one keeps the server up meanwhile,
-# so a restart never meets a server on its way out.
-tmux new-session -d -s "tolvane-command-keys-keep-$$" "sleep 600" || fail "cannot start tmux"
 work=$(temp_dir)
 printf '@ECHO OFF\r\nECHO before-the-pause\r\nPAUSE\r\nECHO after-the-pause\r\n' > "$work/PAUSER.BAT"
 printf '@ECHO OFF\r\n:top\r\nECHO looping\r\nGOTO top\r\n' > "$work/LOOP.BAT"

@@ -169,6 +169,11 @@ _quote_all() {
 # running the command line in DIR; its exit status is kept for wait_exit,
 # then AFTER runs (shell), and the pane stays open so its screen can be read.
 start_command() {
+  # A session of its own keeps the server up while the script's session is
+  # restarted: with its last session gone the server exits, and a new one
+  # started in that moment fails ("server exited unexpectedly").
+  tmux has-session -t "keeper-$$" 2>/dev/null || tmux new-session -d -s "keeper-$$" "exec sleep 3600" ||
+    fail "cannot start tmux"
   tmux kill-session -t "$session" 2>/dev/null || true
   rm -f "$exit_code_file"
   tmux new-session -d -s "$session" -x 80 -y 25 -c "$1" \
