@@ -62,8 +62,7 @@ sleep 0.3
 # ---- F7: the program's output, then the key-wait prompt under it.
 tmux send-keys -t "$session" F7
 wait_for "Enter DOS Command:" || fail "no command line box"
-tmux send-keys -t "$session" -l 'D:\TOOLS\DOSINFO.COM 9 from F7'
-tmux send-keys -t "$session" Enter
+type_line 'D:\TOOLS\DOSINFO.COM 9 from F7'
 wait_for "Press any key to return to TOLVANE" 30 || fail "no key-wait prompt after F7"
 out=$(screen)
 said=$(grep -n "Command tail: \[ 9 from F7\]" <<<"$out" | head -1 | cut -d: -f1)

@@ -102,8 +102,7 @@ wait_for "►B" || fail "the key typed during the run was lost"
 # output, where "Swapping in..." was and the cursor was put back.
 tmux send-keys -t "$session" F7
 wait_for "Enter DOS Command:" || fail "no F7 prompt"
-tmux send-keys -t "$session" -l "echo F7-RAN"
-tmux send-keys -t "$session" Enter
+type_line "echo F7-RAN"
 wait_for "Press any key to return to TOLVANE" || fail "no key prompt after F7"
 s=$(screen)
 ran=$(grep -n "^F7-RAN" <<<"$s" | cut -d: -f1)

@@ -45,8 +45,7 @@ done
 cmp -s "$disk/DEFAULT.DAT" "$data/tolvane/KERLOM.DAT" || fail "DEFAULT.DAT not laid out as KERLOM.DAT"
 tmux send-keys -t "$session" F7
 wait_for "Enter DOS Command:" || fail "no F7 command box"
-tmux send-keys -t "$session" -l 'H:\HELLO.COM'
-tmux send-keys -t "$session" Enter
+type_line 'H:\HELLO.COM'
 wait_for "Press any key to return to TOLVANE" || fail "the F7 command did not run"
 screen | grep -q "from-the-home-42" || fail "H: is not the home folder"
 tmux send-keys -t "$session" x
@@ -85,8 +84,7 @@ tmux send-keys -t "$session" F7
 wait_for "Enter DOS Command:" || fail "no F7 command box on the named menu"
 # ECHO is COMMAND's own; a host shell shows the variable.
 line='sh -c '\''echo "[${DOSDRIVES##*,}]"'\'
-tmux send-keys -t "$session" -l "$line"
-tmux send-keys -t "$session" Enter
+type_line "$line"
 wait_for "Press any key to return to TOLVANE" || fail "the F7 command did not run"
 screen | grep -qF "[Z=$(cd "$tmp/root/usr/lib/tolvane/z" && pwd -P):ro]" || fail "no Z: drive added to DOSDRIVES"
 

@@ -19,8 +19,7 @@ wait_for "Quenbys' TOLVANE  Version 2.4"
 # F7: the command line box, an echo through the host shell, the key-wait prompt.
 tmux send-keys -t "$session" F7
 wait_for "Enter DOS Command:"
-tmux send-keys -t "$session" -l "echo f7-said-hello"
-tmux send-keys -t "$session" Enter
+type_line "echo f7-said-hello"
 wait_for "Press any key to return to TOLVANE"
 out=$(screen)
 said=$(grep -n "^f7-said-hello" <<<"$out" | head -1 | cut -d: -f1)
@@ -32,14 +31,11 @@ wait_for "Quenbys' TOLVANE  Version 2.4"
 # F4: the DOS prompt, with the user's shell one line away, until EXIT.
 tmux send-keys -t "$session" F4
 wait_for 'C:\>'
-tmux send-keys -t "$session" -l "sh"
-tmux send-keys -t "$session" Enter
+type_line "sh"
 wait_for "host\$"
-tmux send-keys -t "$session" -l 'echo in-the-shell-$((40+2)); exit'
-tmux send-keys -t "$session" Enter
+type_line 'echo in-the-shell-$((40+2)); exit'
 wait_for "in-the-shell-42"
-tmux send-keys -t "$session" -l "exit"
-tmux send-keys -t "$session" Enter
+type_line "exit"
 wait_for "Quenbys' TOLVANE  Version 2.4"
 
 tmux send-keys -t "$session" Escape

@@ -38,6 +38,7 @@
 #   pane_log FILE                   from now on every byte sent to the pane is
 #                                   appended to FILE (there on return)
 #   pane_log_stop                   ends the pane's byte log
+#   type_line TEXT                  types TEXT as it stands, then Enter
 # A script that sets its own EXIT trap keeps it: the library runs its own
 # clean-up after that trap (see _keep_exit_trap).
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
@@ -263,3 +264,8 @@ pane_log() {
   fail "the pane's byte log did not start"
 }
 pane_log_stop() { tmux pipe-pane -t "$session"; }
+
+type_line() {
+  tmux send-keys -t "$session" -l "$1"
+  tmux send-keys -t "$session" Enter
+}
