@@ -41,9 +41,9 @@ void Line(const Options& o, std::string_view text) {
   }
 }
 
-bool Attr_Match(const Entry& e, const std::string& spec) {
+bool Attr_Match(const Entry& e, const std::string& wanted) {
   bool negate = false;
-  for (char c : spec) {
+  for (char c : wanted) {
     if (c == '-') { negate = true; continue; }
     std::uint8_t bit = 0;
     switch (c) {
