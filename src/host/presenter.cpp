@@ -98,7 +98,7 @@ void Presenter::Colour_Param(std::string& p, bool background, int c) {
       Append_Int(p, k256[c]);
       break;
     case Colour_Depth::Colours_16:
-      Append_Int(p, (background ? 40 : (c & 8) ? 90 : 30) + Ansi(c & 7));
+      Append_Int(p, (background ? 40 : 30) + ((c & 8) ? 60 : 0) + Ansi(c & 7));
       break;
     case Colour_Depth::Colours_8:
       Append_Int(p, (background ? 40 : 30) + Ansi(c & 7));
@@ -106,8 +106,9 @@ void Presenter::Colour_Param(std::string& p, bool background, int c) {
   }
 }
 
-void Presenter::Set_Attribute(std::uint8_t a, bool mono, std::string& out) {
-  if (attr_ == a && attr_mono_ == mono) return;
+void Presenter::Set_Attribute(std::uint8_t a, bool mono, bool bright, std::string& out) {
+  bright = bright && !mono;
+  if (attr_ == a && attr_mono_ == mono && attr_bright_ == bright) return;
   std::string p;
   if (mono) {
     // Few codes: always from a reset.
@@ -118,8 +119,9 @@ void Presenter::Set_Attribute(std::uint8_t a, bool mono, std::string& out) {
     if (m.blink) p += ";5";
     if (m.reverse) p += ";7";
   } else {
-    const int fg = a & 15, bg = (a >> 4) & 7;
-    const bool blink = a & 0x80;
+    // Bit 7 blinks, or with bright backgrounds it is the background's intensity.
+    const int fg = a & 15, bg = (a >> 4) & (bright ? 15 : 7);
+    const bool blink = !bright && (a & 0x80);
     const bool bold = depth_ == Colour_Depth::Colours_8 && (fg & 8);
     if (attr_ < 0 || attr_mono_) {
       p = "0";
@@ -128,8 +130,8 @@ void Presenter::Set_Attribute(std::uint8_t a, bool mono, std::string& out) {
       Colour_Param(p, false, fg);
       Colour_Param(p, true, bg);
     } else {
-      const int ofg = attr_ & 15, obg = (attr_ >> 4) & 7;
-      const bool oblink = attr_ & 0x80;
+      const int ofg = attr_ & 15, obg = (attr_ >> 4) & (attr_bright_ ? 15 : 7);
+      const bool oblink = !attr_bright_ && (attr_ & 0x80);
       const bool obold = depth_ == Colour_Depth::Colours_8 && (ofg & 8);
       if (bold != obold) p += bold ? "1" : "22";
       if (blink != oblink) { if (!p.empty()) p += ';'; p += blink ? "5" : "25"; }
@@ -144,6 +146,7 @@ void Presenter::Set_Attribute(std::uint8_t a, bool mono, std::string& out) {
   out += 'm';
   attr_ = a;
   attr_mono_ = mono;
+  attr_bright_ = bright;
 }
 
 void Presenter::Put_Cell(const Screen_Image& now, int row, int column, std::string& out) {
@@ -152,7 +155,7 @@ void Presenter::Put_Cell(const Screen_Image& now, int row, int column, std::stri
   const std::uint8_t a = cell[1];
   if (now.mono && Mono_Of(a).blank) ch = ' ';
   Move_To(row, column, out);
-  Set_Attribute(a, now.mono, out);
+  Set_Attribute(a, now.mono, now.bright_backgrounds, out);
   out += Cp437_Utf8(ch);
   ++column_;   // past the last column: only CR, CR LF or an absolute move follow
 }
@@ -224,7 +227,8 @@ int Presenter::Shorten_Run(const Screen_Image& now, int row, int column, const s
 }
 
 void Presenter::Render(const Screen_Image& now, std::string& out) {
-  const bool full = !valid_ || now.columns != last_.columns || now.mono != last_.mono;
+  const bool full = !valid_ || now.columns != last_.columns || now.mono != last_.mono ||
+                    now.bright_backgrounds != last_.bright_backgrounds;
   if (full) {
     // Unknown terminal: start from a clean state, cursor hidden while drawing.
     out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";

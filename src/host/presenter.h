@@ -33,7 +33,7 @@ class Presenter {
 
  private:
   void Move_To(int row, int column, std::string& out);
-  void Set_Attribute(std::uint8_t attr, bool mono, std::string& out);
+  void Set_Attribute(std::uint8_t attr, bool mono, bool bright, std::string& out);
   void Colour_Param(std::string& params, bool background, int colour);
   void Put_Cell(const Screen_Image& now, int row, int column, std::string& out);
   void Cursor(const Screen_Image& now, std::string& out);
@@ -51,7 +51,7 @@ class Presenter {
   // What the terminal is known to have; -1 unknown.
   int row_ = -1, column_ = -1;
   int attr_ = -1;
-  bool attr_mono_ = false;
+  bool attr_mono_ = false, attr_bright_ = false;
   int cursor_visible_ = -1, cursor_shape_ = -1;
 };
 

@@ -18,6 +18,7 @@ struct Screen_Image {
   std::uint8_t cells[kScreenRows * kScreenColumns * 2]{};  // character, attribute; row after row
   int columns = 80;
   bool mono = false;                 // mode 7: attributes as intensity, underline, reverse
+  bool bright_backgrounds = false;   // attribute bit 7 makes the background bright, not blinking
   int cursor_row = 0, cursor_column = 0;    // from 0
   std::uint8_t cursor_start = 6, cursor_end = 7;   // scan lines; start bit 5 hides
 };

@@ -19,9 +19,18 @@ constexpr std::uint32_t kShiftFlags = 0x417;
 constexpr std::uint32_t kBufferHead = 0x41A, kBufferTail = 0x41C;
 constexpr std::uint32_t kBufferStart = 0x41E, kBufferEnd = 0x43E;   // 16 words
 constexpr std::uint32_t kVideoMode = 0x449, kColumns = 0x44A, kPageSize = 0x44C;
-constexpr std::uint32_t kCursorPos = 0x450;     // page 0: column, row
+constexpr std::uint32_t kPageStart = 0x44E;     // offset of the shown page in video memory
+constexpr std::uint32_t kCursorPos = 0x450;     // 8 pages of column, row
 constexpr std::uint32_t kCursorShape = 0x460;   // end line, start line
+constexpr std::uint32_t kActivePage = 0x462;
+constexpr std::uint32_t kCrtcPort = 0x463;      // 3D4h colour, 3B4h mono
+constexpr std::uint32_t kModeControl = 0x465;   // the CRT mode register: bit 5 blink
+constexpr std::uint32_t kPaletteRegister = 0x466;
 constexpr std::uint32_t kRowsMinusOne = 0x484;
+constexpr std::uint32_t kCharHeight = 0x485;    // scan lines of a character cell
+constexpr std::uint32_t kEgaMisc = 0x487;       // bit 7: the last mode set kept the screen
+constexpr std::uint32_t kEgaSwitches = 0x488, kVgaFlags = 0x489, kDisplayCombination = 0x48A;
+constexpr std::uint8_t kBlinkBit = 0x20;
 constexpr std::uint32_t kTimerCount = 0x46C;
 
 constexpr int kRows = 25;
@@ -60,8 +69,20 @@ void Through_Cursor(std::uint8_t row, std::uint8_t column);
 void Ring_Bell();
 
 // ---- video ----
-std::uint8_t* Text_Memory();   // host pointer of cell (0, 0) in the current mode
+std::uint8_t* Text_Memory();   // host pointer of cell (0, 0) of page 0 in the current mode
 int Columns();
+// The text modes the terminal shows (0-3, 7; the no-clear bit 7 aside).
+bool Is_Text_Mode(std::uint8_t mode);
+// Sets a text mode and its data area; `clear` fills the screen with blanks.
+void Set_Text_Mode(std::uint8_t mode, bool clear);
+int Pages();                                 // display pages of the mode
+std::uint8_t Active_Page();                  // 40h:62h
+std::uint8_t* Page_Memory(int page);         // host pointer of cell (0, 0) of a page
+std::uint8_t* Shown_Memory();                // of the page the display shows
+// A 40-column screen (40 x 25 cells) as 80 columns, each cell twice as wide.
+void Widen_Cells(const std::uint8_t* narrow, std::uint8_t* wide);
+// Background colours 8-15 instead of blinking (INT 10h 1003h, 40h:65h bit 5 clear).
+bool Bright_Backgrounds();
 // Every write that changes video memory through the machine calls this, so
 // long work that never waits for a key still reaches the screen.
 void Note_Drawing();

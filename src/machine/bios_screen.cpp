@@ -1,21 +1,35 @@
 // The machine's side of the screen host: when frames go out, what input
 // becomes, and the screen shared with a child around EXEC.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
+#include "machine/memory.h"
 
 namespace bios::hw {
 
 namespace {
 constexpr std::int64_t kStaleMs = 40;   // long work reaches the screen 25 times a second
 
+// Direct writes to video memory (a DOS program's) are found by comparing
+// it with what the last frame showed, at most this often, and shown at most
+// one frame time after they are found.
+constexpr std::int64_t kLookMs = 4;
+constexpr std::int64_t kFrameMs = 33;
+
 host::Screen_Host* screen = nullptr;
 host::Screen_Image image;
 bool dirty = false;                     // changed since the last frame
-std::int64_t dirty_since = 0;
+std::int64_t due_ms = 0;                // when the changed screen goes out
+std::int64_t last_frame_ms = -kFrameMs;
+std::int64_t next_look_ms = 0;
+// What the last frame was made of: the shown page's cells and the data area
+// of the video state (mode, page, cursors, cursor shape, blink).
+constexpr std::uint32_t kStateFrom = kVideoMode, kStateTo = kModeControl + 1;
+std::uint8_t presented[kRows * host::kScreenColumns * 2 + (kStateTo - kStateFrom)];
 // After a child: the host shows the child's screen, and it stays as long as
 // video memory holds only what the console wrote since (`shadow`).
 bool child_screen = false;
@@ -29,10 +43,24 @@ std::int64_t Now_Ms() {
 }
 
 std::size_t Screen_Bytes() { return std::size_t(Columns()) * kRows * 2; }
-bool Matches_Shadow() { return std::memcmp(Text_Memory(), shadow, Screen_Bytes()) == 0; }
+bool Matches_Shadow() { return std::memcmp(Shown_Memory(), shadow, Screen_Bytes()) == 0; }
 // The console may still write on the child's screen.
 bool Through() { return child_screen && Matches_Shadow(); }
-void Take_Shadow() { std::memcpy(shadow, Text_Memory(), Screen_Bytes()); }
+
+void Remember_Presented() {
+  std::memcpy(presented, Shown_Memory(), Screen_Bytes());
+  std::memcpy(presented + sizeof presented - (kStateTo - kStateFrom), mem::Ptr(kStateFrom), kStateTo - kStateFrom);
+}
+
+// Whether video memory or the video state differ from what the terminal
+// shows, though nothing told (a program wrote B800h or the data area itself).
+bool Changed_Unnoted() {
+  if (child_screen) return !Matches_Shadow();
+  return std::memcmp(presented, Shown_Memory(), Screen_Bytes()) != 0 ||
+         std::memcmp(presented + sizeof presented - (kStateTo - kStateFrom), mem::Ptr(kStateFrom),
+                     kStateTo - kStateFrom) != 0;
+}
+void Take_Shadow() { std::memcpy(shadow, Shown_Memory(), Screen_Bytes()); }
 }  // namespace
 
 void Attach_Host(host::Screen_Host* s) {
@@ -40,20 +68,33 @@ void Attach_Host(host::Screen_Host* s) {
   dirty = false;
   child_screen = false;
   events.clear();
+  // The screen as booted counts as shown: a program's first frame is its own drawing.
+  last_frame_ms = -kFrameMs;
+  next_look_ms = 0;
+  Remember_Presented();
 }
 
 bool Has_Host() { return screen != nullptr; }
 
 void Capture_Screen(host::Screen_Image& out) {
-  out.columns = Columns();
+  const int cols = Columns();
+  const std::uint8_t* v = Shown_Memory();
+  const std::uint8_t page = Active_Page() < Pages() ? Active_Page() : 0;
   out.mono = Video_Mode() == 7;
-  std::memcpy(out.cells, Text_Memory(), Screen_Bytes());
-  std::uint8_t r, c, s, e;
-  Get_Cursor(r, c, s, e);
-  out.cursor_row = r;
-  out.cursor_column = c;
-  out.cursor_start = s;
-  out.cursor_end = e;
+  out.bright_backgrounds = Bright_Backgrounds();
+  out.cursor_column = mem::Peek_Byte(kCursorPos + 2 * page);
+  out.cursor_row = mem::Peek_Byte(kCursorPos + 2 * page + 1);
+  out.cursor_end = mem::Peek_Byte(kCursorShape);
+  out.cursor_start = mem::Peek_Byte(kCursorShape + 1);
+  if (cols * 2 == host::kScreenColumns) {
+    // A 40-column screen fills the terminal's width as it fills a monitor's.
+    out.columns = host::kScreenColumns;
+    Widen_Cells(v, out.cells);
+    out.cursor_column *= 2;
+  } else {
+    out.columns = cols;
+    std::memcpy(out.cells, v, Screen_Bytes());
+  }
 }
 
 void Present_Frame() {
@@ -62,11 +103,22 @@ void Present_Frame() {
   if (Through()) return;   // nothing but console text since the run
   child_screen = false;
   Capture_Screen(image);
+  Remember_Presented();
+  last_frame_ms = Now_Ms();
   screen->Present(image);
 }
 
 void Present_If_Stale() {
-  if (dirty && Now_Ms() - dirty_since >= kStaleMs) Present_Frame();
+  if (!screen) return;
+  const std::int64_t now = Now_Ms();
+  if (!dirty && now >= next_look_ms) {
+    next_look_ms = now + kLookMs;
+    if (Changed_Unnoted()) {
+      dirty = true;
+      due_ms = std::max(now, last_frame_ms + kFrameMs);
+    }
+  }
+  if (dirty && now >= due_ms) Present_Frame();
 }
 
 void Note_Drawing() {
@@ -76,7 +128,7 @@ void Note_Drawing() {
   if (++count % 64 == 0) Act_On_Signal();
   if (!dirty) {
     dirty = true;
-    dirty_since = Now_Ms();
+    due_ms = Now_Ms() + kStaleMs;
   } else {
     Present_If_Stale();
   }
@@ -105,6 +157,7 @@ void Hand_Over_Screen() {
   // shown, that screen as the console left it (unless something else drew).
   if (child_screen && !Matches_Shadow()) Present_Frame();
   Capture_Screen(image);
+  Remember_Presented();
   screen->Hand_Over(image);
   child_screen = false;
   dirty = false;

@@ -24,6 +24,54 @@ bool Terminal() { return presentation == machine::Presentation::Terminal; }
 
 std::uint8_t* Text_Memory() { return mem::Ptr(Video_Segment(), 0); }
 
+bool Is_Text_Mode(std::uint8_t mode) {
+  mode &= 0x7F;
+  return mode <= 3 || mode == 7;
+}
+
+// 32 KiB of colour text memory hold 8 pages; the monochrome adapter has one.
+int Pages() { return Video_Mode() == 7 ? 1 : 8; }
+std::uint8_t Active_Page() { return mem::Peek_Byte(kActivePage); }
+
+std::uint8_t* Page_Memory(int page) {
+  return Text_Memory() + std::size_t(page) * mem::Peek_Word(kPageSize);
+}
+
+std::uint8_t* Shown_Memory() {
+  const std::uint8_t page = Active_Page();
+  return Page_Memory(page < Pages() ? page : 0);
+}
+
+bool Bright_Backgrounds() { return !(mem::Peek_Byte(kModeControl) & kBlinkBit); }
+
+void Set_Text_Mode(std::uint8_t mode, bool clear) {
+  // What the mode register of the adapter holds for each text mode, blink on.
+  constexpr std::uint8_t kControl[4] = {0x2C, 0x28, 0x2D, 0x29};
+  const int cols = Columns_For(mode);
+  mem::Poke_Byte(kVideoMode, mode);
+  mem::Poke_Word(kColumns, std::uint16_t(cols));
+  mem::Poke_Word(kPageSize, std::uint16_t(cols * kRows * 2 <= 2048 ? 2048 : 4096));
+  mem::Poke_Word(kPageStart, 0);
+  for (int i = 0; i < 16; ++i) mem::Poke_Byte(kCursorPos + i, 0);
+  mem::Poke_Byte(kActivePage, 0);
+  mem::Poke_Word(kCrtcPort, mode == 7 ? 0x3B4 : 0x3D4);
+  mem::Poke_Byte(kModeControl, mode == 7 ? 0x29 : kControl[mode]);
+  mem::Poke_Byte(kPaletteRegister, 0x30);
+  mem::Poke_Byte(kRowsMinusOne, kRows - 1);
+  mem::Poke_Word(kCharHeight, 16);
+  // A VGA with 256 KiB, this mode kept or cleared as asked.
+  mem::Poke_Byte(kEgaMisc, std::uint8_t(0x60 | (clear ? 0 : 0x80)));
+  mem::Poke_Byte(kEgaSwitches, 0x09);
+  mem::Poke_Byte(kVgaFlags, 0x11);
+  mem::Poke_Byte(kDisplayCombination, 0x0B);
+  if (clear) {
+    std::uint8_t* v = mem::Ptr(Video_Segment(), 0);
+    for (int i = 0; i < cols * kRows; ++i) { v[2 * i] = ' '; v[2 * i + 1] = 0x07; }
+  }
+  if (mode == 7) Set_Cursor_Shape(11, 12); else Set_Cursor_Shape(6, 7);
+  Note_Drawing();
+}
+
 int Columns() {
   int n = mem::Peek_Byte(kColumns);
   return (n < 1 || n > 80) ? 80 : n;
@@ -44,17 +92,8 @@ void Set_Video_Mode(std::uint8_t mode) {
   mode &= 0x7F;
   // Text modes only; anything else falls back to colour text, as a program
   // built for text would want.
-  if (mode > 3 && mode != 7) mode = 3;
-  const int cols = Columns_For(mode);
-  mem::Poke_Byte(hw::kVideoMode, mode);
-  mem::Poke_Word(hw::kColumns, std::uint16_t(cols));
-  mem::Poke_Word(hw::kPageSize, std::uint16_t(cols * hw::kRows * 2 <= 2048 ? 2048 : 4096));
-  mem::Poke_Byte(hw::kRowsMinusOne, hw::kRows - 1);
-  std::uint8_t* v = mem::Ptr(Video_Segment(), 0);
-  for (int i = 0; i < cols * hw::kRows; ++i) { v[2 * i] = ' '; v[2 * i + 1] = 0x07; }
-  hw::Put_Cursor(0, 0);
-  if (mode == 7) Set_Cursor_Shape(11, 12); else Set_Cursor_Shape(6, 7);
-  hw::Note_Drawing();
+  if (!hw::Is_Text_Mode(mode)) mode = 3;
+  hw::Set_Text_Mode(mode, true);
 }
 
 void Set_Cursor_Position(std::uint8_t row, std::uint8_t column) {
