@@ -81,6 +81,8 @@ std::uint8_t* Page_Memory(int page);         // host pointer of cell (0, 0) of a
 std::uint8_t* Shown_Memory();                // of the page the display shows
 // A 40-column screen (40 x 25 cells) as 80 columns, each cell twice as wide.
 void Widen_Cells(const std::uint8_t* narrow, std::uint8_t* wide);
+// INT 10h: the video service of a VGA BIOS in text modes.
+void Install_Video_Service();
 // Background colours 8-15 instead of blinking (INT 10h 1003h, 40h:65h bit 5 clear).
 bool Bright_Backgrounds();
 // Every write that changes video memory through the machine calls this, so
