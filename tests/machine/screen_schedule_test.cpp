@@ -14,6 +14,7 @@
 #include "machine/boot.h"
 #include "machine/console.h"
 #include "machine/dos.h"
+#include "machine/memory.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -79,6 +80,40 @@ TEST(Screen_Schedule, LongWorkShowsOnceAChangeIsStale) {
   EXPECT_EQ(r.host.frames[0].cells[0], 'A');
   dos::Current_Drive();
   EXPECT_EQ(r.host.frames.size(), 1u) << "nothing new, no frame";
+}
+
+TEST(Screen_Schedule, DirectWritesToVideoMemoryShowWithinAFrame) {
+  Over_Recorder r;
+  auto wait_ms = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  bios::hw::Present_If_Stale();
+  EXPECT_TRUE(r.host.frames.empty()) << "nothing changed, nothing sent";
+  // A program writes B800h itself and tells nobody.
+  mem::Poke_Word(mem::Linear(0xB800, 2 * 81), 0x1F41);
+  wait_ms(5);
+  bios::hw::Present_If_Stale();   // the CPU's run loop between slices
+  ASSERT_EQ(r.host.frames.size(), 1u) << "no frame for a while: this one goes out at once";
+  EXPECT_EQ(r.host.frames[0].cells[2 * 81], 'A');
+  const auto first = std::chrono::steady_clock::now();
+  // The next change within the frame time waits for it, then shows.
+  mem::Poke_Word(mem::Linear(0xB800, 0), 0x1F42);
+  wait_ms(5);
+  bios::hw::Present_If_Stale();
+  if (std::chrono::steady_clock::now() - first < std::chrono::milliseconds(25))   // a loaded host may sleep long
+    EXPECT_EQ(r.host.frames.size(), 1u);
+  wait_ms(35);
+  bios::hw::Present_If_Stale();
+  ASSERT_EQ(r.host.frames.size(), 2u);
+  EXPECT_EQ(r.host.frames[1].cells[0], 'B');
+  // The cursor the program put in the data area counts as a change too.
+  wait_ms(35);
+  mem::Poke_Byte(0x450, 33);
+  wait_ms(5);
+  bios::hw::Present_If_Stale();
+  ASSERT_EQ(r.host.frames.size(), 3u);
+  EXPECT_EQ(r.host.frames[2].cursor_column, 33);
+  wait_ms(40);
+  bios::hw::Present_If_Stale();
+  EXPECT_EQ(r.host.frames.size(), 3u) << "nothing new, no frame";
 }
 
 TEST(Screen_Schedule, InputEventsBecomeBiosState) {
