@@ -98,6 +98,17 @@ void Reset_Keyboard();
 // so fast typing or a paste is not lost).
 void Put_Key(std::uint16_t word);
 void Put_Mouse(std::uint8_t code);
+// INT 16h's views of the buffer. The enhanced service (10h-12h) sees every
+// word as it is; the standard one what keyboard.cpp lets through.
+// Peek_Key looks at the input without waiting.
+bool Peek_Key(bool enhanced, std::uint16_t& word);
+std::uint16_t Read_Enhanced_Key();          // waits, as Read_Key does
+bool Store_Key(std::uint16_t word);         // 05h: false when the buffer is full
+// INT 16h and INT 33h for DOS programs (bios_int16.cpp, bios_int33.cpp).
+void Install_Input_Services();
+// The mouse driver of INT 33h hears every report the terminal's mouse makes.
+void Mouse_Driver_Report(std::uint16_t what, int x, int y);
+void Install_Mouse_Service();   // also resets the driver
 // A mouse report: buttons, wheel and pointer moves become the codes.
 void Mouse_Report(std::uint16_t what, int x, int y);
 void Reset_Mouse(bool present);

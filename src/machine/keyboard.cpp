@@ -110,6 +110,39 @@ bool Fill_Buffer() {
 }
 
 void Set_Locks(bool caps, bool num) { Set_Lock_Flags(caps, num); }
+
+bool Peek_Key(bool enhanced, std::uint16_t& word) {
+  auto waiting = [&] {
+    if (enhanced ? !Fill_Buffer() : !Key_Waiting()) return false;
+    const std::uint16_t head = mem::Peek_Word(0x400 + Head());
+    word = enhanced ? head : std::uint16_t(Standard_Word(head));
+    return true;
+  };
+  if (waiting()) return true;
+  Present_If_Stale();
+  Take_Input(0);
+  Check_Signal();
+  return waiting();
+}
+
+std::uint16_t Read_Enhanced_Key() {
+  while (!Fill_Buffer()) {
+    if (ending || !Has_Host()) return 0x011B;
+    Present_Frame();
+    Take_Input(-1);
+    Check_Signal();
+  }
+  const std::uint16_t word = mem::Peek_Word(0x400 + Head());
+  mem::Poke_Word(kBufferHead, Next_Slot(Head()));
+  Fill_Buffer();
+  return word;
+}
+
+bool Store_Key(std::uint16_t word) {
+  if (!overflow.empty() || Buffer_Full()) return false;
+  Push_Into_Buffer(word);
+  return true;
+}
 }  // namespace hw
 
 bool Key_Available() {
@@ -162,6 +195,7 @@ void Init_Keyboard(const host::Config& c) {
   bios::Set_Lock_Flags(c.caps.value_or(false), c.num.value_or(false));
   bios::hw::Reset_Mouse(true);
   bios::hw::Clear_Beeps();
+  bios::hw::Install_Input_Services();
 }
 
 }  // namespace machine::parts

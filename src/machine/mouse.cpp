@@ -31,6 +31,7 @@ void Put_Mouse(std::uint8_t code) {
 }
 
 void Mouse_Report(std::uint16_t what, int x, int y) {
+  if (present) Mouse_Driver_Report(what, x, y);
   if (what & host::kWheelUp) Put_Mouse(128);
   if (what & host::kWheelDown) Put_Mouse(129);
   if ((what & host::kMouseMoved) && known) {

@@ -98,8 +98,9 @@ TEST(Screen_Schedule, DirectWritesToVideoMemoryShowWithinAFrame) {
   mem::Poke_Word(mem::Linear(0xB800, 0), 0x1F42);
   wait_ms(5);
   bios::hw::Present_If_Stale();
-  if (std::chrono::steady_clock::now() - first < std::chrono::milliseconds(25))   // a loaded host may sleep long
+  if (std::chrono::steady_clock::now() - first < std::chrono::milliseconds(25)) {   // a loaded host may sleep long
     EXPECT_EQ(r.host.frames.size(), 1u);
+  }
   wait_ms(35);
   bios::hw::Present_If_Stale();
   ASSERT_EQ(r.host.frames.size(), 2u);
