@@ -5,7 +5,8 @@
 # The demo folder (BUILD/demo) is drive C:; drive D: is /usr/bin, where the
 # demo menu's programs live, and Z: the machine's own drive with COMMAND.COM.
 # C:\DOS holds the DOS demo (DOSDEMO.BAT and DOSINFO.COM, a real DOS program
-# that runs in DOSBox; without dosbox installed its entry reports the error).
+# that runs in DOSBox; without dosbox installed its entry reports the error),
+# and BOXDEMO.COM, a full-screen DOS text program.
 # KERLOM.DAT and MENUCOLS.DAT are laid out only when missing, so changes made
 # in the menu survive the next start; remove BUILD/demo to start afresh.
 # The demo starts through GO.BAT (TOLVANE, then CHOICES.BAT) under COMMAND, so
@@ -31,7 +32,7 @@ cp -f "$disk/TOLVANE.EXE" "$disk/GO.BAT" "$demo/"
 [ -e "$demo/KERLOM.DAT" ] || cp "$disk/DEFAULT.DAT" "$demo/KERLOM.DAT"
 [ -e "$demo/MENUCOLS.DAT" ] || cp "$disk/MENUCOLS.DAT" "$demo/MENUCOLS.DAT"
 mkdir -p "$demo/DOS"
-for f in DOSDEMO.BAT DOSINFO.COM; do
+for f in DOSDEMO.BAT DOSINFO.COM BOXDEMO.COM; do
   if [ -e "$disk/$f" ]; then cp -f "$disk/$f" "$demo/DOS/"; fi
 done
 

@@ -9,7 +9,8 @@
 // drive D: to /usr/bin (tools/run-demo.sh), so D:\BASH is /usr/bin/bash.
 // One entry runs a real DOS program in the DOS emulator: DOSDEMO.BAT, which
 // make_disk writes too, starts DOSINFO.COM (assembled from dosinfo.asm) and
-// acts on its exit code; the demo puts both in C:\DOS.
+// acts on its exit code; the demo puts both in C:\DOS. Another runs
+// BOXDEMO.COM (boxdemo.asm), a full-screen DOS text program, from there.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -36,6 +37,7 @@ constexpr Demo_Entry kDemo[] = {
     {"Shell, menu unloaded", "D", "\\", "BASH", "", "GO", "B"},
     {"More tools (sub-menu)", "C", "\\", "TOLVANE.EXE", "TOOLS", "", "R"},
     {"DOS program (DOSBox)", "C", "DOS", "DOSDEMO.BAT", "", "", "R"},
+    {"DOS full-screen window", "C", "DOS", "BOXDEMO.COM", "", "", "R"},
 };
 
 void Write_Menu() {
