@@ -217,6 +217,7 @@ bool Parse_Config(const std::vector<std::string>& environment, const std::string
   c.host_cwd = cwd;
   for (const auto& e : environment) {
     if (e.compare(0, 8, "DOSTAIL=") == 0) c.command_tail = e.substr(8);
+    else if (e.compare(0, 10, "DOSSCREEN=") == 0) c.caller_screen = e.substr(10);
     else c.environment.push_back(e);
   }
   auto get = [&](const char* name, std::string& out) {
@@ -279,6 +280,7 @@ bool Read_Config(Config& c, std::string& error) {
   if (!Parse_Config(env, cwd, c, error)) return false;
   // The tail was for this program alone: the programs it starts get their own.
   unsetenv("DOSTAIL");
+  unsetenv("DOSSCREEN");
   // A fixed drive's folder must be there: a drive over nothing would end the
   // program later with a bare run-time error. A floppy drive or one marked
   // not ready may lack its folder (no disk in the drive).

@@ -43,6 +43,9 @@ struct Config {
   // the machine for the programs it starts), when this program was started
   // by one; host arguments lose runs of blanks.
   std::optional<std::string> command_tail;
+  // DOSSCREEN: the screen the calling program of this machine left (its
+  // video memory and cursor as text), for a DOS program to start on.
+  std::optional<std::string> caller_screen;
   std::vector<std::string> environment;      // NAME=value, the host's
 };
 

@@ -192,7 +192,21 @@ void Vesa(Regs& r) {
   }
 }
 
+// The calls that change what the screen shows: a program that makes one
+// owns the screen.
+bool Draws(const Regs& r) {
+  switch (r.ah()) {
+    case 0x00: return Is_Text_Mode(r.al());   // a graphics mode ends the program instead
+    case 0x01: case 0x02: case 0x05: case 0x06: case 0x07:
+    case 0x09: case 0x0A: case 0x0E: case 0x13:
+      return true;
+    case 0x10: return r.al() == 0x03;
+    default: return false;
+  }
+}
+
 void Video_Service(Regs& r) {
+  if (Draws(r)) Program_Uses_Screen();
   const std::uint8_t page = Page_Of(r.bx >> 8);
   switch (r.ah()) {
     case 0x00: Set_Mode(r); break;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -67,6 +68,18 @@ void Through_Clear();
 // A program moved the cursor (the launcher puts it back after its messages).
 void Through_Cursor(std::uint8_t row, std::uint8_t column);
 void Ring_Bell();
+// A DOS program draws (INT 10h, or video memory found changed): in a
+// machine that shares the terminal as a stream the terminal is taken to
+// show its screen from here on. When the program ends, what it left stays
+// on the terminal's normal screen until the caller draws.
+void Program_Uses_Screen();
+void Program_Screen_End();
+// The screen handed to a program of this machine that EXEC starts (its
+// DOSSCREEN), "" when this machine does not know what the terminal shows;
+// and the child's side: video memory and cursor from it. A malformed one,
+// or one of another mode, is left alone (false).
+std::string Screen_For_Child();
+bool Load_Caller_Screen(const std::string& text);
 
 // ---- video ----
 std::uint8_t* Text_Memory();   // host pointer of cell (0, 0) of page 0 in the current mode

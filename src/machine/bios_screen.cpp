@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "machine/bios.h"
+#include "host/terminal.h"
 #include "machine/bios_internal.h"
+#include "machine/boot.h"
 #include "machine/memory.h"
 
 namespace bios::hw {
@@ -36,6 +39,16 @@ bool child_screen = false;
 bool through_at_known = false;          // the host told where the child left the cursor
 std::uint8_t shadow[kRows * host::kScreenColumns * 2];
 std::vector<host::Input_Event> events;
+// A DOS program of a machine that shares the terminal as a stream (COMMAND)
+// owns the screen once it draws: the terminal is taken for it and shows
+// video memory (`stream_host` keeps the stream's keys meanwhile), and given
+// back with what the program left on it when the program ends.
+host::Screen_Host* stream_host = nullptr;
+bool program_drew = false;
+bool terminal_refused = false;          // no terminal to take: stay a stream
+
+// The stream shows console text by itself; video memory follows it.
+bool Streaming() { return machine::How() == machine::Presentation::Stream && stream_host == nullptr; }
 
 std::int64_t Now_Ms() {
   using namespace std::chrono;
@@ -65,6 +78,9 @@ void Take_Shadow() { std::memcpy(shadow, Shown_Memory(), Screen_Bytes()); }
 
 void Attach_Host(host::Screen_Host* s) {
   screen = s;
+  stream_host = nullptr;
+  program_drew = false;
+  terminal_refused = false;
   dirty = false;
   child_screen = false;
   events.clear();
@@ -114,6 +130,11 @@ void Present_If_Stale() {
   if (!dirty && now >= next_look_ms) {
     next_look_ms = now + kLookMs;
     if (Changed_Unnoted()) {
+      if (Streaming()) Program_Uses_Screen();
+      if (Streaming()) {   // no terminal to show it on
+        Remember_Presented();
+        return;
+      }
       dirty = true;
       due_ms = std::max(now, last_frame_ms + kFrameMs);
     }
@@ -126,6 +147,10 @@ void Note_Drawing() {
   // Long work that never waits for a key still ends on a signal.
   static unsigned count = 0;
   if (++count % 64 == 0) Act_On_Signal();
+  if (Streaming()) {
+    Remember_Presented();   // console text: the stream has shown it
+    return;
+  }
   if (!dirty) {
     dirty = true;
     due_ms = Now_Ms() + kStaleMs;
@@ -195,6 +220,41 @@ void Through_Cursor(std::uint8_t row, std::uint8_t column) {
   if (!Through()) return;
   screen->Console_Through({host::Console_Step::Cursor, {}, row, column});
   through_at_known = true;
+}
+
+void Program_Uses_Screen() {
+  program_drew = true;
+  if (!Streaming() || !screen || terminal_refused) return;
+  std::string error;
+  host::Screen_Host* terminal = host::Terminal_Open(error);
+  if (!terminal) {
+    terminal_refused = true;
+    return;
+  }
+  stream_host = screen;
+  screen = terminal;
+  child_screen = false;
+  Present_Frame();
+}
+
+void Program_Screen_End() {
+  if (!program_drew || !screen) return;
+  program_drew = false;
+  if (stream_host) {
+    // The normal screen keeps what the program left, cursor and all, and
+    // the stream goes on below it.
+    Capture_Screen(image);
+    screen->Hand_Over(image);
+    host::Terminal_Close();
+    screen = stream_host;
+    stream_host = nullptr;
+    Remember_Presented();
+    dirty = false;
+  } else if (machine::How() == machine::Presentation::Terminal) {
+    // As after a child: the screen stays the program's until the next full draw.
+    Hand_Over_Screen();
+    Take_Back_Screen();
+  }
 }
 
 void Ring_Bell() {

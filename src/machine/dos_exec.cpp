@@ -171,7 +171,10 @@ int Exec(std::uint32_t path, std::uint32_t block) {
   // which no other program is given.
   std::string raw(reinterpret_cast<const char*>(mem::Ptr(tail.Linear() + 1)), len);
   if (const std::size_t cr = raw.find('\r'); cr != std::string::npos) raw.resize(cr);
-  if (Is_Machine_Program(host)) env.push_back("DOSTAIL=" + raw);
+  if (Is_Machine_Program(host)) {
+    env.push_back("DOSTAIL=" + raw);
+    if (std::string screen = bios::hw::Screen_For_Child(); !screen.empty()) env.push_back("DOSSCREEN=" + screen);
+  }
   std::string word;
   for (std::uint32_t i = 0; i <= len; ++i) {
     char c = i < len ? char(mem::Peek_Byte(tail.Linear() + 1 + i)) : ' ';

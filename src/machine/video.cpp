@@ -156,6 +156,7 @@ void Init_Video(const host::Config& c, Presentation how) {
   // A terminal that has no colours gets the monochrome adapter.
   if (how == Presentation::Terminal && mode != 7 && host::Terminal_Without_Colours()) mode = 7;
   bios::Set_Video_Mode(mode);
+  if (c.caller_screen) bios::hw::Load_Caller_Screen(*c.caller_screen);
   bios::hw::Install_Video_Service();
   con::Init();
 }

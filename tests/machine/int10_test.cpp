@@ -236,3 +236,41 @@ TEST(Int10, AGraphicsModeEndsTheProgramWithOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Caller_Screen, AProgramStartedByThisMachineStartsOnItsScreen) {
+  std::string passed;
+  {
+    Test_Machine caller;
+    bios::Write_Cell(1, 1, 'S', 0x1E);
+    bios::Write_Cell(80, 25, 'z', 0x4F);
+    bios::Set_Cursor_Position(3, 14);
+    bios::Set_Cursor_Shape(0x20, 0);   // hidden, as the caller left it
+    passed = bios::hw::Screen_For_Child();
+    ASSERT_FALSE(passed.empty());
+  }
+  Test_Machine child({"DOSSCREEN=" + passed});
+  EXPECT_EQ(bios::Read_Cell(1, 1), 0x1E00 | 'S');
+  EXPECT_EQ(bios::Read_Cell(80, 25), 0x4F00 | 'z');
+  std::uint8_t row, column, start, end;
+  bios::Get_Cursor(row, column, start, end);
+  EXPECT_EQ(row, 3);
+  EXPECT_EQ(column, 14);
+  EXPECT_EQ(start, 0x20);
+  EXPECT_EQ(bios::hw::Screen_For_Child(), passed) << "and hands it on as it is";
+
+  // Cut short, not hex, or of another mode: the child's own blank screen.
+  std::string bad_hex = passed;
+  bad_hex[40] = 'g';
+  for (const std::string& bad : {passed.substr(0, passed.size() - 2), bad_hex, "07" + passed.substr(2)}) {
+    Test_Machine other({"DOSSCREEN=" + bad});
+    EXPECT_EQ(bios::Read_Cell(1, 1), 0x0720);
+    bios::Get_Cursor(row, column, start, end);
+    EXPECT_EQ(row, 0);
+  }
+  Test_Machine mono({"DOSVIDEO=mono", "DOSSCREEN=" + passed});
+  EXPECT_EQ(bios::Read_Cell(1, 1), 0x0720) << "a colour screen is not the mono adapter's";
+}
+
+}  // namespace
