@@ -52,6 +52,13 @@ int Set_Owner_Only(std::uint16_t handle);
 // position); Force_Duplicate closes `target` first if it is open.
 int Duplicate_Handle(std::uint16_t handle, std::uint16_t& copy);
 int Force_Duplicate(std::uint16_t handle, std::uint16_t target);
+// 5Ch: locks or unlocks a region of the file open on `handle`. A region
+// that overlaps one another handle locked is error 33; an unlock must name a
+// region exactly as it was locked.
+int Lock_Region(std::uint16_t handle, std::uint32_t start, std::uint32_t length);
+int Unlock_Region(std::uint16_t handle, std::uint32_t start, std::uint32_t length);
+// 67h: room for `count` handles in the running program's job file table.
+int Set_Handle_Count(std::uint16_t count);
 // 5700h, 5701h: the date and time of the file open on `handle`, as in a
 // directory entry (a device has none: 0).
 int Get_File_Time(std::uint16_t handle, std::uint16_t& time, std::uint16_t& date);

@@ -121,14 +121,21 @@ static host::Spawn_Result Run_Child(const std::string& path, const std::vector<s
   std::string cwd;
   Path here{s.current, s.drives[s.current].cwd};
   if (Host_Dir(here, here.comps.size(), cwd)) cwd = Root(s.current);
+  // The host child gets the files of the running program's handles, less
+  // the no-inherit ones, as a DOS child would inherit them.
   std::vector<int> inherit;
-  for (auto& h : s.handles)
-    if (h.kind == Kind::File && !h.no_inherit) inherit.push_back(h.fd);
+  for (std::uint16_t i = 0, n = Jft_Size(s.psp); i < n; ++i)
+    if (const Handle* h = Get(i); h && h->kind == Kind::File && !h->no_inherit &&
+                                  std::find(inherit.begin(), inherit.end(), h->fd) == inherit.end())
+      inherit.push_back(h->fd);
   // The standard handles as redirection left them become the child's 0, 1 and 2.
   int standard[3];
-  for (int i = 0; i < 3; ++i) {
-    const Handle& h = s.handles[i];
-    standard[i] = h.kind == Kind::File ? h.fd : h.kind == Kind::Device && h.dev == Dev::Nul ? host::kNullDevice : -1;
+  for (std::uint16_t i = 0; i < 3; ++i) {
+    const Handle* h = Get(i);
+    standard[i] = !h                      ? -1
+                  : h->kind == Kind::File ? h->fd
+                  : h->dev == Dev::Nul    ? host::kNullDevice
+                                          : -1;
   }
   bios::hw::Hand_Over_Screen();
   host::Spawn_Result r = host::Spawn_And_Wait(path, argv, env, cwd, inherit, host::Pending_Signal, standard);

@@ -4,6 +4,7 @@
 #include "host/terminal.h"
 #include "machine/bios_internal.h"
 #include "machine/boot_parts.h"
+#include "machine/dos_int21.h"
 #include "machine/dos_internal.h"
 #include "machine/ems_internal.h"
 #include "machine/interrupts.h"
@@ -61,6 +62,7 @@ void Init_Vectors() {
 
 void Init_Dos(const host::Config& c) {
   dos::internal::Boot(c);
+  dos::int21::Install();
   rt::internal::Boot_Reset();
 }
 
