@@ -118,6 +118,9 @@ int Resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t& large
 // program name, `block` of the parameter block (environment segment, far
 // pointers to the command tail and the two FCBs). Waits for the program.
 int Exec(std::uint32_t path, std::uint32_t block);
+// 4Bh AL=01h (load, the start registers into the block at 0Eh) and AL=03h
+// (overlay at the segment the block names): DOS programs only.
+int Exec_Load(std::uint32_t path, std::uint32_t block, std::uint8_t mode);
 [[noreturn]] void Terminate(std::uint8_t code);          // 4Ch
 // Not a DOS call: runs a host program, found on the host PATH when its name
 // has no '/', in the current DOS directory, with the program's environment,

@@ -7,6 +7,7 @@
 #include "host/process.h"
 #include "host/terminal.h"
 #include "machine/bios_internal.h"
+#include "machine/dos_load.h"
 #include "machine/dos_runner.h"
 #include "machine/dos_state.h"
 #include "machine/interrupts.h"
@@ -46,6 +47,13 @@ std::string Read_Asciiz(std::uint32_t a, std::size_t max) {
   std::string s;
   while (s.size() < max && a < mem::kAddressSpace && mem::Peek_Byte(a)) s += char(mem::Peek_Byte(a++));
   return s;
+}
+
+// The program's name as the environment names it after its strings.
+std::string Full_Dos_Name(const Path& p) {
+  std::string name{char('A' + p.drive), ':'};
+  for (const std::string& c : p.comps) name += "\\" + Upper(c);
+  return name;
 }
 
 }  // namespace
@@ -161,6 +169,10 @@ int Exec(std::uint32_t path, std::uint32_t block) {
   if (env_seg == 0) env_seg = mem::Peek_Word(mem::Linear(s.psp, 0x2C));
   std::vector<std::string> env = env_seg ? Read_Env_Block(env_seg) : Program_Environment();
   mem::Far_Ptr tail{mem::Peek_Word(block + 2), mem::Peek_Word(block + 4)};
+  if (Is_Dos_Executable(host) && s.cfg.dos_runner == "machine") {
+    // A DOS program runs here, on the machine's processor.
+    return load::Exec(Full_Dos_Name(n.path), host, block, 0);
+  }
   if (Is_Dos_Executable(host)) {
     // A DOS program runs in the DOS emulator, with the tail exactly as given.
     std::string_view dos_tail(reinterpret_cast<const char*>(mem::Ptr(tail.Linear() + 1)),
@@ -196,6 +208,16 @@ int Exec(std::uint32_t path, std::uint32_t block) {
   return kOk;
 }
 
+int Exec_Load(std::uint32_t path, std::uint32_t block, std::uint8_t mode) {
+  const std::string dos_path = Read_Asciiz(path, 128);
+  if (dos_path.empty()) return kFileNotFound;
+  Named n;
+  if (int e = Find_Named(dos_path, n, kForRead)) return e;
+  if (n.path.comps.empty() || n.dev != Dev::None || !n.place.exists) return kFileNotFound;
+  if (!Is_Dos_Executable(n.place.path) || St().cfg.dos_runner != "machine") return kBadFormat;
+  return load::Exec(Full_Dos_Name(n.path), n.place.path, block, mode);
+}
+
 int Exec_Host(const std::vector<std::string>& argv, int& exit_code) {
   State& s = St();
   exit_code = 0;
@@ -216,7 +238,10 @@ int Exec_Host(const std::vector<std::string>& argv, int& exit_code) {
   return kOk;
 }
 
-void Terminate(std::uint8_t code) { rt::Halt(code); }
+void Terminate(std::uint8_t code) {
+  if (load::In_Dos_Program()) load::End_Process(code, load::kNormal);
+  rt::Halt(code);
+}
 
 // =====================================================================================================
 // Environment, date and time

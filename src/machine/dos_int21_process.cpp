@@ -2,6 +2,7 @@
 // the current PSP, memory blocks and interrupt vectors.
 #include "machine/dos.h"
 #include "machine/dos_int21.h"
+#include "machine/dos_load.h"
 #include "machine/dos_state.h"
 
 namespace dos::int21 {
@@ -16,12 +17,12 @@ void Exec_4B(Regs& r) {
     case 0x00: return Finish(r, Exec(mem::Linear(r.ds, r.dx), mem::Linear(r.es, r.bx)));
     case 0x01:  // load without running
     case 0x03:  // load an overlay
-      return Fail(r, kInvalidFunction);
+      return Finish(r, Exec_Load(mem::Linear(r.ds, r.dx), mem::Linear(r.es, r.bx), r.al()));
     default: return Bad_Subfunction(r);
   }
 }
 
-void Keep_Resident_31(Regs& r) { Fail(r, kInvalidFunction); }
+void Keep_Resident_31(Regs& r) { load::End_Process(r.al(), load::kResident, r.dx); }
 
 void Return_Code_4D(Regs& r) {
   Clear_Carry(r);
