@@ -50,7 +50,7 @@ TEST(Int21Handles, FailuresSetCarryAndTheError) {
       {"read out of table", 0x3F00, {.bx = 200, .cx = 1, .dx = kBuf}, 6},
       {"bad access", 0x3D07, {.dx = kName}, 12},
       {"unknown ioctl", 0x44FF, {.bx = 1}, 1},
-      {"load overlay", 0x4B03, {.dx = kName}, 1},
+      {"unknown exec mode", 0x4B05, {.dx = kName}, 1},
   };
   for (const auto& c : cases) {
     Regs r = Int21(c.ax, c.in);
