@@ -141,6 +141,10 @@ struct Date { std::uint16_t year; std::uint8_t month, day, weekday; };  // weekd
 struct Time { std::uint8_t hour, minute, second, hundredths; };
 Date Get_Date();  // 2Ah
 Time Get_Time();  // 2Ch
+// 2Bh, 2Dh: set the machine's clock (the host's stays as it is); false for
+// a date or time that does not exist (DOS's AL = FFh).
+bool Set_Date(std::uint16_t year, std::uint8_t month, std::uint8_t day);
+bool Set_Time(std::uint8_t hour, std::uint8_t minute, std::uint8_t second, std::uint8_t hundredths);
 
 // ---- The machine's side (not DOS calls): faults and state that tests and the
 // machine itself change while a program runs -----------------------------------------------

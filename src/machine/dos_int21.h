@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "machine/interrupts.h"
 #include "machine/memory.h"
@@ -62,5 +63,7 @@ void Ctrl_C();
 // 0Ah edits it, with CR LF, handed out `count` bytes at a time.
 std::uint16_t Read_Console_Line(std::uint8_t* buf, std::uint16_t count);
 bool Console_Key_Waiting();
+// 60h: the canonical form of a path, "C:\DIR\FILE.EXT".
+int True_Name(std::string_view name, std::string& full);
 
 }  // namespace dos::int21

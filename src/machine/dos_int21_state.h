@@ -3,6 +3,7 @@
 // country tables).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "machine/dos_state.h"
 #include "machine/memory.h"
@@ -28,6 +29,8 @@ struct Shared {
   // 01h-0Ch read one character at a time; an extended key comes as 0 and
   // then its scan code on the next call.
   int pending_scan = -1;
+  // A line read from CON through a handle, not yet all handed out.
+  std::string console_pending;
 };
 Shared& Sh();
 
