@@ -37,7 +37,7 @@ struct Config {
   std::optional<bool> caps, num;             // DOSLOCKS; unset: from the terminal
   // DOSRUNNER: the DOS emulator that runs DOS executables, a program name
   // looked up on PATH or an absolute path; empty when DOS programs are off.
-  std::string dos_runner = "dosbox";
+  std::string dos_runner = "machine";
   std::string host_cwd;                      // the host working directory at start
   // The command tail exactly as the parent's EXEC gave it (DOSTAIL, set by
   // the machine for the programs it starts), when this program was started

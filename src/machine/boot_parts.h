@@ -7,6 +7,7 @@
 namespace machine::parts {
 
 void Init_Vectors();                                  // table and ROM handlers (DOS's INT 24h)
+void Init_Cpu();                                      // the processor's ROM, exceptions, timer, keyboard, process vectors
 void Init_Dos(const host::Config& c);                 // drives, handles, memory control blocks
 void Init_Ems(const host::Config& c);
 void Init_Video(const host::Config& c, Presentation how);     // BIOS data area, mode, cursor

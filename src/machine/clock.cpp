@@ -19,6 +19,7 @@ std::int64_t start_ms = 0;               // local time at boot, ms since the epo
 std::int64_t advanced_ms = 0;            // headless: moved by the script and delays
 bool follow_host = false;                // no DOSCLOCK, real terminal: the host clock itself
 std::chrono::steady_clock::time_point booted;
+std::int64_t set_ms = 0;                 // what DOS's set date and set time moved the clock by
 
 std::int64_t Host_Local_Ms() {
   using namespace std::chrono;
@@ -30,12 +31,14 @@ std::int64_t Host_Local_Ms() {
   return ms + std::int64_t(tm.tm_gmtoff) * 1000;
 }
 
-std::int64_t Now_Ms() {
+std::int64_t Clock_Ms() {
   if (fixed) return start_ms + advanced_ms;
   if (follow_host) return Host_Local_Ms();
   using namespace std::chrono;
   return start_ms + duration_cast<milliseconds>(steady_clock::now() - booted).count();
 }
+
+std::int64_t Now_Ms() { return Clock_Ms() + set_ms; }
 
 std::tm Broken_Down(std::int64_t ms) {
   std::time_t t = std::time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
@@ -91,6 +94,44 @@ Time Get_Time() {
           std::uint8_t(bios::Ms_Part(ms) / 10)};
 }
 
+namespace {
+
+bool Leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+std::int64_t Days_From_Civil(int y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = unsigned(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return std::int64_t(era) * 146097 + std::int64_t(doe) - 719468;
+}
+
+// Moves the machine's clock (never the host's) so that it reads `ms` now.
+void Move_Clock_To(std::int64_t ms) { bios::set_ms = ms - bios::Clock_Ms(); }
+
+}  // namespace
+
+bool Set_Date(std::uint16_t year, std::uint8_t month, std::uint8_t day) {
+  static constexpr std::uint8_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1) return false;
+  if (day > kDays[month - 1] + (month == 2 && Leap(year))) return false;
+  const std::int64_t now = bios::Now_Ms();
+  const std::int64_t in_day = ((now % 86400000) + 86400000) % 86400000;
+  Move_Clock_To(Days_From_Civil(year, month, day) * 86400000 + in_day);
+  bios::hw::Update_Timer_Count();
+  return true;
+}
+
+bool Set_Time(std::uint8_t hour, std::uint8_t minute, std::uint8_t second, std::uint8_t hundredths) {
+  if (hour > 23 || minute > 59 || second > 59 || hundredths > 99) return false;
+  const std::int64_t now = bios::Now_Ms();
+  const std::int64_t day_start = now - ((now % 86400000) + 86400000) % 86400000;
+  Move_Clock_To(day_start + ((hour * 60 + minute) * 60 + second) * 1000 + hundredths * 10);
+  bios::hw::Update_Timer_Count();
+  return true;
+}
+
 }  // namespace dos
 
 namespace machine::parts {
@@ -99,6 +140,7 @@ void Init_Clock(const host::Config& c) {
   const bool headless = !bios::hw::Terminal();
   bios::fixed = headless;
   bios::advanced_ms = 0;
+  bios::set_ms = 0;
   bios::booted = std::chrono::steady_clock::now();
   bios::follow_host = !headless && !c.clock_start;
   bios::start_ms = c.clock_start ? *c.clock_start * 1000 : bios::Host_Local_Ms();

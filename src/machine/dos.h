@@ -52,6 +52,13 @@ int Set_Owner_Only(std::uint16_t handle);
 // position); Force_Duplicate closes `target` first if it is open.
 int Duplicate_Handle(std::uint16_t handle, std::uint16_t& copy);
 int Force_Duplicate(std::uint16_t handle, std::uint16_t target);
+// 5Ch: locks or unlocks a region of the file open on `handle`. A region
+// that overlaps one another handle locked is error 33; an unlock must name a
+// region exactly as it was locked.
+int Lock_Region(std::uint16_t handle, std::uint32_t start, std::uint32_t length);
+int Unlock_Region(std::uint16_t handle, std::uint32_t start, std::uint32_t length);
+// 67h: room for `count` handles in the running program's job file table.
+int Set_Handle_Count(std::uint16_t count);
 // 5700h, 5701h: the date and time of the file open on `handle`, as in a
 // directory entry (a device has none: 0).
 int Get_File_Time(std::uint16_t handle, std::uint16_t& time, std::uint16_t& date);
@@ -111,6 +118,9 @@ int Resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t& large
 // program name, `block` of the parameter block (environment segment, far
 // pointers to the command tail and the two FCBs). Waits for the program.
 int Exec(std::uint32_t path, std::uint32_t block);
+// 4Bh AL=01h (load, the start registers into the block at 0Eh) and AL=03h
+// (overlay at the segment the block names): DOS programs only.
+int Exec_Load(std::uint32_t path, std::uint32_t block, std::uint8_t mode);
 [[noreturn]] void Terminate(std::uint8_t code);          // 4Ch
 // Not a DOS call: runs a host program, found on the host PATH when its name
 // has no '/', in the current DOS directory, with the program's environment,
@@ -131,6 +141,10 @@ struct Date { std::uint16_t year; std::uint8_t month, day, weekday; };  // weekd
 struct Time { std::uint8_t hour, minute, second, hundredths; };
 Date Get_Date();  // 2Ah
 Time Get_Time();  // 2Ch
+// 2Bh, 2Dh: set the machine's clock (the host's stays as it is); false for
+// a date or time that does not exist (DOS's AL = FFh).
+bool Set_Date(std::uint16_t year, std::uint8_t month, std::uint8_t day);
+bool Set_Time(std::uint8_t hour, std::uint8_t minute, std::uint8_t second, std::uint8_t hundredths);
 
 // ---- The machine's side (not DOS calls): faults and state that tests and the
 // machine itself change while a program runs -----------------------------------------------

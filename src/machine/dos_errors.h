@@ -23,6 +23,7 @@ constexpr int kNoMoreFiles = 18;
 constexpr int kSeekError = 25;
 constexpr int kGeneralFailure = 31;
 constexpr int kSharingViolation = 32;
+constexpr int kLockViolation = 33;
 constexpr int kDiskFull = 39;
 constexpr int kFileExists = 80;
 constexpr int kFailOnInt24 = 83;

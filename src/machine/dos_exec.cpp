@@ -7,6 +7,7 @@
 #include "host/process.h"
 #include "host/terminal.h"
 #include "machine/bios_internal.h"
+#include "machine/dos_load.h"
 #include "machine/dos_runner.h"
 #include "machine/dos_state.h"
 #include "machine/interrupts.h"
@@ -46,6 +47,13 @@ std::string Read_Asciiz(std::uint32_t a, std::size_t max) {
   std::string s;
   while (s.size() < max && a < mem::kAddressSpace && mem::Peek_Byte(a)) s += char(mem::Peek_Byte(a++));
   return s;
+}
+
+// The program's name as the environment names it after its strings.
+std::string Full_Dos_Name(const Path& p) {
+  std::string name{char('A' + p.drive), ':'};
+  for (const std::string& c : p.comps) name += "\\" + Upper(c);
+  return name;
 }
 
 }  // namespace
@@ -121,14 +129,21 @@ static host::Spawn_Result Run_Child(const std::string& path, const std::vector<s
   std::string cwd;
   Path here{s.current, s.drives[s.current].cwd};
   if (Host_Dir(here, here.comps.size(), cwd)) cwd = Root(s.current);
+  // The host child gets the files of the running program's handles, less
+  // the no-inherit ones, as a DOS child would inherit them.
   std::vector<int> inherit;
-  for (auto& h : s.handles)
-    if (h.kind == Kind::File && !h.no_inherit) inherit.push_back(h.fd);
+  for (std::uint16_t i = 0, n = Jft_Size(s.psp); i < n; ++i)
+    if (const Handle* h = Get(i); h && h->kind == Kind::File && !h->no_inherit &&
+                                  std::find(inherit.begin(), inherit.end(), h->fd) == inherit.end())
+      inherit.push_back(h->fd);
   // The standard handles as redirection left them become the child's 0, 1 and 2.
   int standard[3];
-  for (int i = 0; i < 3; ++i) {
-    const Handle& h = s.handles[i];
-    standard[i] = h.kind == Kind::File ? h.fd : h.kind == Kind::Device && h.dev == Dev::Nul ? host::kNullDevice : -1;
+  for (std::uint16_t i = 0; i < 3; ++i) {
+    const Handle* h = Get(i);
+    standard[i] = !h                      ? -1
+                  : h->kind == Kind::File ? h->fd
+                  : h->dev == Dev::Nul    ? host::kNullDevice
+                                          : -1;
   }
   bios::hw::Hand_Over_Screen();
   host::Spawn_Result r = host::Spawn_And_Wait(path, argv, env, cwd, inherit, host::Pending_Signal, standard);
@@ -154,6 +169,10 @@ int Exec(std::uint32_t path, std::uint32_t block) {
   if (env_seg == 0) env_seg = mem::Peek_Word(mem::Linear(s.psp, 0x2C));
   std::vector<std::string> env = env_seg ? Read_Env_Block(env_seg) : Program_Environment();
   mem::Far_Ptr tail{mem::Peek_Word(block + 2), mem::Peek_Word(block + 4)};
+  if (Is_Dos_Executable(host) && s.cfg.dos_runner == "machine") {
+    // A DOS program runs here, on the machine's processor.
+    return load::Exec(Full_Dos_Name(n.path), host, block, 0);
+  }
   if (Is_Dos_Executable(host)) {
     // A DOS program runs in the DOS emulator, with the tail exactly as given.
     std::string_view dos_tail(reinterpret_cast<const char*>(mem::Ptr(tail.Linear() + 1)),
@@ -192,6 +211,16 @@ int Exec(std::uint32_t path, std::uint32_t block) {
   return kOk;
 }
 
+int Exec_Load(std::uint32_t path, std::uint32_t block, std::uint8_t mode) {
+  const std::string dos_path = Read_Asciiz(path, 128);
+  if (dos_path.empty()) return kFileNotFound;
+  Named n;
+  if (int e = Find_Named(dos_path, n, kForRead)) return e;
+  if (n.path.comps.empty() || n.dev != Dev::None || !n.place.exists) return kFileNotFound;
+  if (!Is_Dos_Executable(n.place.path) || St().cfg.dos_runner != "machine") return kBadFormat;
+  return load::Exec(Full_Dos_Name(n.path), n.place.path, block, mode);
+}
+
 int Exec_Host(const std::vector<std::string>& argv, int& exit_code) {
   State& s = St();
   exit_code = 0;
@@ -212,7 +241,10 @@ int Exec_Host(const std::vector<std::string>& argv, int& exit_code) {
   return kOk;
 }
 
-void Terminate(std::uint8_t code) { rt::Halt(code); }
+void Terminate(std::uint8_t code) {
+  if (load::In_Dos_Program()) load::End_Process(code, load::kNormal);
+  rt::Halt(code);
+}
 
 // =====================================================================================================
 // Environment, date and time

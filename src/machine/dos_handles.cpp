@@ -27,38 +27,17 @@ std::uint16_t Attributes_Of(const host::files::Place& place, const host::files::
 // ---- Handles ----------------------------------------------------------------------------------------
 namespace {
 
-int New_Handle(std::uint16_t& h) {
-  for (int i = 5; i < kHandles; ++i)
-    if (St().handles[i].kind == Kind::Free) { h = std::uint16_t(i); return kOk; }
-  return kTooManyOpenFiles;
-}
-
-}  // namespace
-
-Handle* Get(std::uint16_t h) {
-  if (h >= kHandles || St().handles[h].kind == Kind::Free) return nullptr;
-  return &St().handles[h];
-}
-
-namespace {
-
 int Open_Device(Dev d, std::uint8_t access, std::uint16_t& handle) {
-  if (int e = New_Handle(handle)) return e;
-  Handle& hd = St().handles[handle];
-  hd = Handle{};
-  hd.kind = Kind::Device;
-  hd.dev = d;
-  hd.access = access & 7;
-  hd.no_inherit = access & 0x80;
+  Handle* hd;
+  if (int e = New_Handle(handle, hd)) return e;
+  hd->kind = Kind::Device;
+  hd->dev = d;
+  hd->access = access & 7;
+  hd->no_inherit = access & 0x80;
   return kOk;
 }
 
 }  // namespace
-
-void Close_Handle(Handle& h) {
-  if (h.kind == Kind::File) host::files::Close(h.fd);
-  h = Handle{};
-}
 
 namespace {
 
@@ -105,10 +84,8 @@ int Share_Or_Close(int fd, bool read, bool write, files::Deny deny) {
 }
 
 
-void Fill_Handle(std::uint16_t h, int fd, int drive, std::uint8_t mode, std::uint8_t access, Write_Block block,
+void Fill_Handle(Handle& hd, int fd, int drive, std::uint8_t mode, std::uint8_t access, Write_Block block,
                  const std::string& host) {
-  Handle& hd = St().handles[h];
-  hd = Handle{};
   hd.kind = Kind::File;
   hd.fd = fd;
   hd.drive = drive;
@@ -145,8 +122,7 @@ int Create_File(std::string_view name, std::uint16_t attributes, bool only_new, 
   if (n.place.exists && only_new) return kFileExists;
   if (n.place.exists && (files::Stat(n.place, info) || info.kind != files::Kind::File || !info.owner_write))
     return kAccessDenied;
-  std::uint16_t h;
-  if (int e = New_Handle(h)) return e;
+  if (int e = Handle_Available()) return e;
   // A hidden or system file (the swap file is one) is for its owner's eyes only.
   mode_t mode = (attributes & (kHidden | kSystem)) ? 0600 : 0666;
   // DOS runs a .COM or .EXE by its name alone; the host needs the execute
@@ -174,8 +150,12 @@ int Create_File(std::string_view name, std::uint16_t attributes, bool only_new, 
   if (n.place.exists && (attributes & (kHidden | kSystem))) files::Set_Owner_Only(fd);
   if (!n.place.exists) n.place.exists = true;
   files::Store_Bits(n.place, std::uint8_t(attributes | kArchive));
-  Fill_Handle(h, fd, n.path.drive, 2, 0, Write_Block::None, n.place.path);
-  handle = h;
+  Handle* entry;
+  if (int e = New_Handle(handle, entry)) {
+    files::Close(fd);
+    return e;
+  }
+  Fill_Handle(*entry, fd, n.path.drive, 2, 0, Write_Block::None, n.place.path);
   return kOk;
 }
 
@@ -202,8 +182,7 @@ int Open(std::string_view name, std::uint8_t access, std::uint16_t& handle) {
   if (int e = files::Stat(n.place, info)) return Map_Errno(e);
   if (info.kind != files::Kind::File) return kAccessDenied;
   if (mode != 0 && !info.owner_write) return kAccessDenied;  // read-only file
-  std::uint16_t h;
-  if (int e = New_Handle(h)) return e;
+  if (int e = Handle_Available()) return e;
   // A handle that only writes still reads on the host, so that it can hold
   // its sharing locks.
   int fd;
@@ -224,15 +203,20 @@ int Open(std::string_view name, std::uint8_t access, std::uint16_t& handle) {
     if (f) return f;
   }
   if (int e = Share_Or_Close(fd, mode != 1, mode != 0, deny)) return e;
-  Fill_Handle(h, fd, n.path.drive, mode, access, block, n.place.path);
-  handle = h;
+  Handle* entry;
+  if (int e = New_Handle(handle, entry)) {
+    files::Close(fd);
+    return e;
+  }
+  Fill_Handle(*entry, fd, n.path.drive, mode, access, block, n.place.path);
   return kOk;
 }
 
 int Close(std::uint16_t handle) {
   Handle* h = Get(handle);
   if (!h) return kInvalidHandle;
-  Close_Handle(*h);
+  mem::Poke_Byte(Jft_Address(St().psp) + handle, kJftClosed);
+  Release(*h);
   return kOk;
 }
 

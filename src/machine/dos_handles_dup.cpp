@@ -3,7 +3,6 @@
 // command and to copy a file with its time stamp.
 #include "machine/dos.h"
 
-#include <cerrno>
 #include <ctime>
 
 #include "host/files.h"
@@ -11,42 +10,24 @@
 
 namespace dos {
 
-namespace {
-
-// A copy of `from` in `to`: a file gets a host descriptor of its own that
-// shares the file position, as a DOS duplicate shares its file table entry.
-int Copy_Into(const Handle& from, Handle& to) {
-  Handle copy = from;
-  if (from.kind == Kind::File) {
-    if (int e = host::files::Duplicate(from.fd, copy.fd)) return e == EMFILE || e == ENFILE ? kTooManyOpenFiles : kInvalidHandle;
-  }
-  to = copy;
-  return 0;
-}
-
-}  // namespace
-
+// A duplicate is one more handle on the same system file table entry, so
+// it shares the file position and keeps the file open until both close.
 int Duplicate_Handle(std::uint16_t handle, std::uint16_t& copy) {
   Handle* h = Get(handle);
   if (!h) return kInvalidHandle;
-  State& s = St();
-  for (int i = 0; i < kHandles; ++i)
-    if (s.handles[i].kind == Kind::Free) {
-      if (int e = Copy_Into(*h, s.handles[i])) return e;
-      copy = std::uint16_t(i);
-      return 0;
-    }
-  return kTooManyOpenFiles;
+  if (int e = Free_Slot(copy)) return e;
+  ++h->refs;
+  Point_Handle(copy, *h);
+  return 0;
 }
 
 int Force_Duplicate(std::uint16_t handle, std::uint16_t target) {
   Handle* h = Get(handle);
-  if (!h || target >= kHandles) return kInvalidHandle;
+  if (!h || target >= Jft_Size(St().psp)) return kInvalidHandle;
   if (handle == target) return 0;
-  Handle fresh;
-  if (int e = Copy_Into(*h, fresh)) return e;
-  Close_Handle(St().handles[target]);
-  St().handles[target] = fresh;
+  ++h->refs;
+  if (Handle* old = Get(target)) Release(*old);
+  Point_Handle(target, *h);
   return 0;
 }
 

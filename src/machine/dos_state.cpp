@@ -5,6 +5,7 @@
 
 #include "host/process.h"
 #include "machine/bios_internal.h"
+#include "machine/dos_handle_table.h"
 #include "machine/dos_internal.h"
 #include "machine/dos_state.h"
 #include "machine/memory.h"
@@ -25,15 +26,25 @@ std::string Upper(std::string s) {
 
 namespace {
 
+void Close_All_Files() {
+  for (auto& h : St().sft)
+    if (h.kind == Kind::File) host::files::Close(h.fd);
+  for (auto& h : St().sft) h = Handle{};
+}
+
+// The devices a program finds open at boot: CON for handles 0 to 2 (one
+// entry, three references, as DOS has it), NUL in AUX's place and PRN.
+constexpr std::uint8_t kBootJft[5] = {0, 0, 0, 1, 2};
+
 void Set_Standard_Handles() {
   State& s = St();
-  for (auto& h : s.handles)
-    if (h.kind == Kind::File) host::files::Close(h.fd);
-  for (auto& h : s.handles) h = Handle{};
-  for (int i = 0; i < 5; ++i) {
-    s.handles[i].kind = Kind::Device;
-    s.handles[i].dev = i == 3 ? Dev::Nul : i == 4 ? Dev::Prn : Dev::Con;
-    s.handles[i].access = 2;
+  Close_All_Files();
+  const Dev devices[3] = {Dev::Con, Dev::Nul, Dev::Prn};
+  for (int i = 0; i < 3; ++i) {
+    s.sft[i].kind = Kind::Device;
+    s.sft[i].dev = devices[i];
+    s.sft[i].access = 2;
+    s.sft[i].refs = i == 0 ? 3 : 1;
   }
 }
 
@@ -85,8 +96,7 @@ namespace internal {
 
 void Boot(const host::Config& c) {
   State& s = St();
-  for (auto& h : s.handles)
-    if (h.kind == Kind::File) host::files::Close(h.fd);
+  Close_All_Files();
   s = State{};
   host::files::Clear_Bit_Table();
   s.cfg = c;
@@ -145,11 +155,8 @@ void Boot(const host::Config& c) {
 }
 
 void Shut() {
-  State& s = St();
-  for (auto& h : s.handles)
-    if (h.kind == Kind::File) host::files::Close(h.fd);
-  for (auto& h : s.handles) h = Handle{};
-  s.searches.clear();
+  Close_All_Files();
+  St().searches.clear();
 }
 
 // A command tail split at blanks, as EXEC splits it into host arguments.
@@ -185,6 +192,20 @@ std::uint16_t Load_Program(const std::string& program_name, const std::vector<st
   env.push_back(0);
   std::uint16_t env_paras = std::uint16_t((env.size() + 15) / 16);
 
+  // The handles the last program left open stay open for the next one, as
+  // they were before its load.
+  std::uint8_t jft[kJftDefault];
+  std::memset(jft, kJftClosed, sizeof jft);
+  if (s.psp) {
+    for (std::uint16_t h = 0, n = Jft_Size(s.psp); h < n; ++h) {
+      const int i = Sft_Index(s.psp, h);
+      if (i >= 0 && h < kJftDefault) jft[h] = std::uint8_t(i);
+      else if (i >= 0) Release(s.sft[i]);
+    }
+  } else {
+    std::memcpy(jft, kBootJft, sizeof kBootJft);
+  }
+
   // The whole chain afresh: environment block, program block, nothing free.
   mem::Release_Range(mem::Linear(kFirstMcb, 0), mem::kConventionalTop);
   Mcb e{kFirstMcb};
@@ -203,6 +224,8 @@ std::uint16_t Load_Program(const std::string& program_name, const std::vector<st
   mem::Poke_Byte(psp + 1, 0x20);
   mem::Poke_Word(psp + 2, kTopSeg);
   mem::Poke_Word(psp + 0x2C, s.env_seg);
+  Init_Jft(s.psp);
+  std::memcpy(mem::Ptr(psp + 0x18), jft, sizeof jft);
   std::string tail;
   if (s.cfg.command_tail && Tail_Words(*s.cfg.command_tail) == args) {
     // The exact tail, when it is the one these arguments were split from:
@@ -220,7 +243,8 @@ std::uint16_t Load_Program(const std::string& program_name, const std::vector<st
 
 void End_Program() {
   State& s = St();
-  for (int i = 5; i < kHandles; ++i) Close_Handle(s.handles[i]);
+  for (std::uint16_t h = 5, n = Jft_Size(s.psp); h < n; ++h)
+    if (Get(h)) Close(h);
   s.searches.clear();
 }
 

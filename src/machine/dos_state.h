@@ -52,6 +52,9 @@ struct Handle {
   int drive = 0;
   std::uint8_t access = 0;  // 0 read, 1 write, 2 both
   bool no_inherit = false;
+  // Job file table entries (of any process) that point at this entry; the
+  // host file closes when the last of them does.
+  int refs = 0;
   Write_Block write_block = Write_Block::None;
   std::string host;
 };
@@ -75,17 +78,31 @@ struct Search_State {
   std::size_t next = 0;
 };
 
-constexpr int kHandles = 20;
+// The system file table holds every open file and device of the machine;
+// a process's handles are indexes into it through the job file table in its
+// PSP (20 entries unless the program grew it, FFh for a closed handle).
+constexpr int kSftEntries = 100;
+constexpr int kJftDefault = 20;
+constexpr std::uint8_t kJftClosed = 0xFF;
+
+// A region one system file table entry locked (5Ch).
+struct Region_Lock {
+  std::string host;  // the file
+  int entry;         // the system file table entry that holds it
+  std::uint64_t start, length;
+};
 
 struct State {
   host::Config cfg;
   Drive drives[26];
   int current = 2;
-  Handle handles[kHandles];
+  Handle sft[kSftEntries];
+  std::vector<Region_Lock> locks;
   std::map<std::uint32_t, Search_State> searches;
   std::uint32_t next_search = 1;
   std::uint8_t printer_fault = kNotReady;  // the host has no printer unless a test sets one
   std::uint8_t child_code = 0;
+  std::uint8_t child_type = 0;  // 4Dh AH: 0 normal, 1 Ctrl-C, 2 critical error, 3 resident
   std::uint16_t env_seg = 0, psp = 0;
 };
 
@@ -157,8 +174,22 @@ int Host_Dir(const Path& p, std::size_t count, std::string& dir);
 
 // ---- Attributes and handles (dos_handles.cpp) ------------------------------------------------
 std::uint16_t Attributes_Of(const host::files::Place& place, const host::files::Info& info);
+// The system file table entry behind handle `h` of the running program.
 Handle* Get(std::uint16_t h);
-void Close_Handle(Handle& h);
+// A free handle of the running program and a free system file table entry
+// for it: the entry is blank and counts the handle; Fill in what it holds.
+int New_Handle(std::uint16_t& h, Handle*& entry);
+int Handle_Available();  // kTooManyOpenFiles when New_Handle would fail
+int Free_Slot(std::uint16_t& h);               // the lowest closed handle of the running program
+void Point_Handle(std::uint16_t h, Handle& entry);  // handle h of the running program names `entry`
+// Drops one reference to the entry; the last one closes the host file.
+void Release(Handle& h);
+// The job file table of `psp`: its size and where it lies.
+std::uint16_t Jft_Size(std::uint16_t psp);
+std::uint32_t Jft_Address(std::uint16_t psp);
+// The table index behind handle `h` of `psp`, or -1.
+int Sft_Index(std::uint16_t psp, std::uint16_t h);
+int Sft_Index_Of(const Handle& h);
 
 // ---- Drive parameters (dos_disks.cpp) ----------------------------------------------------------
 void Write_Dpb(int drive);

@@ -4,6 +4,8 @@
 #include "host/terminal.h"
 #include "machine/bios_internal.h"
 #include "machine/boot_parts.h"
+#include "machine/cpu_internal.h"
+#include "machine/dos_int21.h"
 #include "machine/dos_internal.h"
 #include "machine/ems_internal.h"
 #include "machine/interrupts.h"
@@ -32,6 +34,7 @@ void Boot(const host::Config& c, Presentation p, host::Screen_Host* screen) {
   how = p;
   mem::Clear_All();
   parts::Init_Vectors();
+  parts::Init_Cpu();
   parts::Init_Dos(c);
   parts::Init_Ems(c);
   parts::Init_Video(c, p);
@@ -55,12 +58,13 @@ namespace parts {
 
 void Init_Vectors() {
   // Every vector points at a bare IRET in the ROM until something takes it.
-  for (int n = 0; n < 256; ++n) ivt::Set_Vector(std::uint8_t(n), mem::Far_Ptr{0xFF53, 0xF000});
+  for (int n = 0; n < 256; ++n) ivt::Set_Vector(std::uint8_t(n), cpu::kBareIret);
   ivt::Set_Vector(0x24, ivt::Entry_Point(Dos_Critical));
 }
 
 void Init_Dos(const host::Config& c) {
   dos::internal::Boot(c);
+  dos::int21::Install();
   rt::internal::Boot_Reset();
 }
 

@@ -206,6 +206,29 @@ int Run_Program(Program_Main main, const std::vector<std::string>& args) {
   return code;
 }
 
+namespace internal {
+
+std::uint32_t Lower_Heap_End(std::uint32_t slack) {
+  State& s = St();
+  if (!s.running) return s.heap_end;
+  const std::uint32_t list = 8 * s.free_count;
+  std::uint32_t end = (s.heap_ptr + list + slack + 15) & ~15u;
+  if (end >= s.heap_end) return s.heap_end;
+  std::memmove(mem::Ptr(end - list), mem::Ptr(s.heap_end - list), list);
+  s.heap_end = end;
+  return end;
+}
+
+void Raise_Heap_End(std::uint32_t end) {
+  State& s = St();
+  if (end <= s.heap_end) return;
+  const std::uint32_t list = 8 * s.free_count;
+  std::memmove(mem::Ptr(end - list), mem::Ptr(s.heap_end - list), list);
+  s.heap_end = end;
+}
+
+}  // namespace internal
+
 void Halt(int code) { throw Program_End{code}; }
 
 void Add_Exit_Proc(Exit_Proc p) { St().exit_procs.push_back(p); }

@@ -17,14 +17,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(Dos_Runner_Setting, DefaultsToDosboxAndTakesANameOrAnAbsolutePath) {
+TEST(Dos_Runner_Setting, DefaultsToTheMachineAndTakesANameOrAnAbsolutePath) {
   struct Case {
     std::vector<std::string> env;
     bool ok;
     const char* runner;
   };
   const Case cases[] = {
-      {{}, true, "dosbox"},
+      {{}, true, "machine"},
+      {{"DOSRUNNER=dosbox"}, true, "dosbox"},
       {{"DOSRUNNER="}, true, ""},
       {{"DOSRUNNER=dosbox-x"}, true, "dosbox-x"},
       {{"DOSRUNNER=/opt/dos/dosbox"}, true, "/opt/dos/dosbox"},

@@ -1,0 +1,305 @@
+// The processor: Unicorn in 16-bit mode over the machine's address space.
+//
+// The first megabyte is mapped onto the machine's own bytes; the 64 KiB above
+// it are mapped onto linear 0 again, so FFFF:0010 wraps as it does with A20
+// off (DOS 5 runs programs that way while the HMA is unused).
+//
+// Unicorn delivers every INT n, exception and invalid opcode to a hook
+// instead of the real-mode vector table, so the hooks do what the processor
+// would: push the flags and the return address and jump through the vector.
+// A vector (or a far jump or call) that reaches a machine handler stops the
+// emulation, and the run loop, outside Unicorn, calls the handler; so a
+// handler may run more guest code (a nested EXEC, INT 23h) or end the program
+// by an exception, both plain C++ on our side.
+#include "machine/cpu.h"
+
+#include <unicorn/unicorn.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "machine/cpu_internal.h"
+#include "machine/dos.h"
+#include "machine/interrupts.h"
+#include "machine/memory.h"
+
+namespace cpu {
+
+namespace {
+
+constexpr std::uint16_t kFlagCarry = 0x0001, kFlagZero = 0x0040, kFlagTrap = 0x0100, kFlagInterrupt = 0x0200;
+constexpr std::uint16_t kReported = kFlagCarry | kFlagZero;  // what a machine handler hands back
+constexpr std::uint64_t kNever = 0xFFFFFFFFFFFFFFFFull;     // no address stops the run by itself
+
+enum class Stop { None, Trap, Returned };
+
+struct Pending {
+  Stop kind = Stop::None;
+  Handler_Fn fn = nullptr;
+  bool via_int = false;  // INT n straight to a machine handler: no frame was pushed
+  std::uint8_t intno = 0;
+};
+
+uc_engine* uc = nullptr;
+bool tried = false;
+Pending pending;
+std::atomic<bool> running{false};
+int guest_depth = 0;
+std::uint32_t time_limit_ms = 0;
+
+// ---- registers --------------------------------------------------------------------------------
+std::uint16_t Get(int reg) {
+  std::uint16_t v = 0;
+  uc_reg_read(uc, reg, &v);
+  return v;
+}
+void Put(int reg, std::uint16_t v) { uc_reg_write(uc, reg, &v); }
+
+// ---- the stack, as the processor uses it ------------------------------------------------------
+void Push(std::uint16_t v) {
+  const std::uint16_t ss = Get(UC_X86_REG_SS);
+  const auto sp = std::uint16_t(Get(UC_X86_REG_SP) - 2);
+  Put(UC_X86_REG_SP, sp);
+  mem::Poke_Word(mem::Linear(ss, sp) & 0xFFFFF, v);
+}
+
+// Enters vector `n` as the processor does: flags, CS and IP pushed (IP as it
+// stands: after an INT, at a faulting instruction), IF and TF cleared.
+void Enter_Vector(std::uint8_t n) {
+  const std::uint16_t flags = Get(UC_X86_REG_FLAGS);
+  Push(flags);
+  Push(Get(UC_X86_REG_CS));
+  Push(Get(UC_X86_REG_IP));
+  Put(UC_X86_REG_FLAGS, std::uint16_t(flags & ~(kFlagInterrupt | kFlagTrap)));
+  const mem::Far_Ptr v = ivt::Get_Vector(n);
+  Put(UC_X86_REG_CS, v.seg);
+  Put(UC_X86_REG_IP, v.ofs);
+}
+
+void On_Interrupt(uc_engine*, std::uint32_t intno, void*) {
+  const std::uint16_t cs = Get(UC_X86_REG_CS), ip = Get(UC_X86_REG_IP);
+  if (intno == kTrapInt) {
+    const std::uint32_t at = mem::Linear(cs, std::uint16_t(ip - 2));
+    if (at == kReturnStub.Linear()) {
+      pending = {Stop::Returned};
+      uc_emu_stop(uc);
+      return;
+    }
+    if (Handler_Fn fn = ivt::internal::Handler_At(at)) {
+      pending = {Stop::Trap, fn, false, 0};
+      uc_emu_stop(uc);
+      return;
+    }
+  }
+  const auto n = std::uint8_t(intno);
+  if (Handler_Fn fn = ivt::internal::Handler_At(ivt::Get_Vector(n).Linear())) {
+    pending = {Stop::Trap, fn, true, n};
+    uc_emu_stop(uc);
+    return;
+  }
+  Enter_Vector(n);
+}
+
+// An invalid opcode stops the run; the loop enters INT 6 with IP at it.
+bool On_Invalid(uc_engine*, void*) { return false; }
+
+std::uint32_t On_In(uc_engine*, std::uint32_t port, int size, void*) {
+  const std::uint32_t lo = Port_In(std::uint16_t(port));
+  if (size == 1) return lo & 0xFF;
+  return (lo & 0xFF) | (Port_In(std::uint16_t(port + 1)) & 0xFF) << 8;
+}
+
+void On_Out(uc_engine*, std::uint32_t port, int size, std::uint32_t value, void*) {
+  Port_Out(std::uint16_t(port), std::uint8_t(value));
+  if (size > 1) Port_Out(std::uint16_t(port + 1), std::uint8_t(value >> 8));
+}
+
+// The timer's hardware interrupt needs the emulation to stop now and then:
+// one thread asks it to, 18.2 times a second, while guest code runs.
+void Ticker() {
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::microseconds(kTickMicros));
+    if (running.load()) uc_emu_stop(uc);
+  }
+}
+
+bool Open() {
+  if (tried) return uc != nullptr;
+  tried = true;
+  if (uc_open(UC_ARCH_X86, UC_MODE_16, &uc) != UC_ERR_OK) {
+    uc = nullptr;
+    return false;
+  }
+  std::uint8_t* base = mem::Base();
+  if (uc_mem_map_ptr(uc, 0, 0x100000, UC_PROT_ALL, base) != UC_ERR_OK ||
+      uc_mem_map_ptr(uc, 0x100000, mem::kAddressSpace - 0x100000, UC_PROT_ALL, base) != UC_ERR_OK) {
+    uc_close(uc);
+    uc = nullptr;
+    return false;
+  }
+  uc_hook h;
+  uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(On_Interrupt), nullptr, 1, 0);
+  uc_hook_add(uc, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(On_Invalid), nullptr, 1, 0);
+  uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(On_In), nullptr, 1, 0, UC_X86_INS_IN);
+  uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(On_Out), nullptr, 1, 0, UC_X86_INS_OUT);
+  std::thread(Ticker).detach();
+  return true;
+}
+
+// ---- Regs to and from the processor -----------------------------------------------------------
+void Load(const Regs& r) {
+  Put(UC_X86_REG_AX, r.ax); Put(UC_X86_REG_BX, r.bx); Put(UC_X86_REG_CX, r.cx); Put(UC_X86_REG_DX, r.dx);
+  Put(UC_X86_REG_SI, r.si); Put(UC_X86_REG_DI, r.di); Put(UC_X86_REG_BP, r.bp);
+  Put(UC_X86_REG_DS, r.ds); Put(UC_X86_REG_ES, r.es); Put(UC_X86_REG_SS, r.ss); Put(UC_X86_REG_SP, r.sp);
+  Put(UC_X86_REG_CS, r.cs); Put(UC_X86_REG_IP, r.ip);
+  Put(UC_X86_REG_FLAGS, std::uint16_t((r.flags & 0x0FD5) | 0x0002));
+}
+
+Regs Store() {
+  Regs r;
+  r.ax = Get(UC_X86_REG_AX); r.bx = Get(UC_X86_REG_BX); r.cx = Get(UC_X86_REG_CX); r.dx = Get(UC_X86_REG_DX);
+  r.si = Get(UC_X86_REG_SI); r.di = Get(UC_X86_REG_DI); r.bp = Get(UC_X86_REG_BP);
+  r.ds = Get(UC_X86_REG_DS); r.es = Get(UC_X86_REG_ES); r.ss = Get(UC_X86_REG_SS); r.sp = Get(UC_X86_REG_SP);
+  r.cs = Get(UC_X86_REG_CS); r.ip = Get(UC_X86_REG_IP); r.flags = Get(UC_X86_REG_FLAGS);
+  return r;
+}
+
+// Calls a machine handler the guest reached, and hands its registers back:
+// CF and ZF into the caller's flags (live ones after INT n straight to the
+// handler, the stacked ones when the stub's IRET will pop them).
+void Run_Handler(const Pending& p) {
+  Regs r = Store();
+  const Regs before = r;
+  p.fn(r);
+  Note_Handler_Writes(p.via_int ? p.intno : -1, before);
+  r.cs = before.cs;
+  r.ip = before.ip;
+  if (p.via_int) {
+    r.flags = std::uint16_t((before.flags & ~kReported) | (r.flags & kReported));
+    Load(r);
+    return;
+  }
+  const std::uint16_t handler_flags = r.flags;
+  r.flags = before.flags;
+  Load(r);
+  const std::uint32_t stacked = mem::Linear(r.ss, std::uint16_t(r.sp + 4)) & 0xFFFFF;
+  const std::uint16_t f = mem::Peek_Word(stacked);
+  mem::Poke_Word(stacked, std::uint16_t((f & ~kReported) | (handler_flags & kReported)));
+}
+
+// A program that ran into something the processor cannot go on from.
+[[noreturn]] void Fault(const char* what) {
+  char line[96];
+  std::snprintf(line, sizeof line, "\r\n%s at %04X:%04X\r\n", what, Get(UC_X86_REG_CS), Get(UC_X86_REG_IP));
+  Report_Line(line);
+  dos::Terminate(0xFF);
+}
+
+// Runs until the return stub is reached (`until_return`) or forever (a
+// program, which only an exception ends).
+void Loop(bool until_return) {
+  const auto started = std::chrono::steady_clock::now();
+  for (;;) {
+    Deliver_Hardware_Interrupts();
+    pending = {};
+    const std::uint16_t cs = Get(UC_X86_REG_CS), ip = Get(UC_X86_REG_IP);
+    running.store(true);
+    const uc_err err = uc_emu_start(uc, mem::Linear(cs, ip), kNever, 0, 0);
+    running.store(false);
+    if (err == UC_ERR_INSN_INVALID) {
+      Enter_Vector(6);
+      continue;
+    }
+    if (err != UC_ERR_OK) Fault("Memory fault");
+    switch (pending.kind) {
+      case Stop::Returned:
+        if (until_return) return;
+        break;
+      case Stop::Trap:
+        try {
+          Run_Handler(pending);
+        } catch (const Resume& go_on) {
+          Load(go_on.r);
+        }
+        break;
+      case Stop::None:
+        if (mem::Peek_Byte((mem::Linear(Get(UC_X86_REG_CS), Get(UC_X86_REG_IP)) - 1) & 0xFFFFF) == 0xF4)
+          Wait_For_Interrupt(Get(UC_X86_REG_FLAGS) & kFlagInterrupt);
+        break;
+    }
+    if (time_limit_ms &&
+        std::chrono::steady_clock::now() - started > std::chrono::milliseconds(time_limit_ms))
+      Fault("Time limit reached");
+  }
+}
+
+// The processor's whole state, kept across a nested run (EXEC from a program,
+// a program's handler called from a machine handler).
+struct Saved_Context {
+  uc_context* ctx = nullptr;
+  Saved_Context() {
+    ++guest_depth;
+    if (guest_depth > 1 && uc_context_alloc(uc, &ctx) == UC_ERR_OK) uc_context_save(uc, ctx);
+  }
+  ~Saved_Context() {
+    --guest_depth;
+    if (ctx) {
+      uc_context_restore(uc, ctx);
+      uc_context_free(ctx);
+    }
+  }
+  Saved_Context(const Saved_Context&) = delete;
+  Saved_Context& operator=(const Saved_Context&) = delete;
+};
+
+}  // namespace
+
+bool Available() { return Open(); }
+bool In_Guest() { return guest_depth > 0; }
+void Set_Time_Limit(std::uint32_t milliseconds) { time_limit_ms = milliseconds; }
+Regs Guest_Registers() { return uc ? Store() : Regs{}; }
+
+void Host_Wrote(std::uint32_t linear, std::uint32_t size) {
+  if (!uc || size == 0) return;
+  uc_ctl_remove_cache(uc, std::uint64_t(linear), std::uint64_t(linear) + size);
+}
+
+void Call(mem::Far_Ptr at, Regs& r) {
+  if (!Open()) return;
+  Saved_Context keep;
+  Regs start = r;
+  if (start.ss == 0) {
+    start.ss = kMachineStack.seg;
+    start.sp = kMachineStack.ofs;
+  }
+  start.cs = kReturnStub.seg;
+  start.ip = kReturnStub.ofs;
+  Load(start);
+  // The frame an INT would leave: the handler's IRET comes back to the stub.
+  Push(std::uint16_t((r.flags & 0x0FD5) | 0x0002));
+  Push(kReturnStub.seg);
+  Push(kReturnStub.ofs);
+  Put(UC_X86_REG_CS, at.seg);
+  Put(UC_X86_REG_IP, at.ofs);
+  Loop(true);
+  const Regs end = Store();
+  r.ax = end.ax; r.bx = end.bx; r.cx = end.cx; r.dx = end.dx; r.si = end.si; r.di = end.di; r.bp = end.bp;
+  r.ds = end.ds; r.es = end.es; r.flags = end.flags;
+}
+
+void Run_Program(Regs& r) {
+  if (!Open()) dos::Terminate(0xFF);
+  Saved_Context keep;
+  Load(r);
+  Loop(false);
+  dos::Terminate(0xFF);  // not reached: only an exception leaves the loop
+}
+
+namespace internal {
+void Interrupt_Guest(std::uint8_t n) { Enter_Vector(n); }
+bool Interrupts_Enabled() { return Get(UC_X86_REG_FLAGS) & kFlagInterrupt; }
+}  // namespace internal
+
+}  // namespace cpu

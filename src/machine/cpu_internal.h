@@ -1,0 +1,57 @@
+// What the processor's parts share: the ROM addresses the run loop knows,
+// the ports, the timer and keyboard interrupts, and the boot of the vectors.
+#pragma once
+#include <cstdint>
+
+#include "machine/interrupts.h"
+#include "machine/memory.h"
+
+namespace cpu {
+
+// INT FEh at a handler's entry is the trap into the machine; the run loop
+// knows it by its address, so a program's own INT FEh still goes through
+// the vector.
+constexpr std::uint8_t kTrapInt = 0xFE;
+// Where a guest handler that the machine called returns to.
+constexpr mem::Far_Ptr kReturnStub{0x0FF0, 0xF000};
+// A bare IRET, where every vector points that nothing has taken.
+constexpr mem::Far_Ptr kBareIret{0xFF53, 0xF000};
+// The machine's own small stack, for guest code called while no program runs.
+constexpr mem::Far_Ptr kMachineStack{0x0A00, 0x0060};
+// 65,536 / 1,193,180 Hz: one timer tick.
+constexpr long kTickMicros = 54925;
+
+// ---- ports (cpu_ports.cpp) ----
+std::uint8_t Port_In(std::uint16_t port);
+void Port_Out(std::uint16_t port, std::uint8_t value);
+// Whether the interrupt controller lets IRQ `n` through (port 21h's mask).
+bool Irq_Enabled(int n);
+// The keyboard controller's data byte, as port 60h gives it.
+void Set_Scan_Code(std::uint8_t scan);
+
+// ---- hardware interrupts (cpu_timer.cpp) ----
+// Enters INT 08h when a tick is due (and INT 09h for a key), where the
+// program lets interrupts in.
+void Deliver_Hardware_Interrupts();
+// HLT: sleeps until the next tick or a key.
+void Wait_For_Interrupt(bool interrupts_enabled);
+// What a machine handler wrote into guest memory besides its registers:
+// code translated from those bytes is dropped. `intno` is -1 when the handler
+// was reached through its stub rather than by INT n.
+void Note_Handler_Writes(int intno, const Regs& before);
+// One line on the console, for a program the machine must end.
+void Report_Line(const char* text);
+
+namespace internal {
+void Interrupt_Guest(std::uint8_t n);
+bool Interrupts_Enabled();
+}  // namespace internal
+
+}  // namespace cpu
+
+namespace ivt::internal {
+// The machine handler whose entry is at `linear`, or null (guest code).
+Handler_Fn Handler_At(std::uint32_t linear);
+// Writes the ROM: the bare IRET, the return stub, every handler's entry stub.
+void Write_Rom();
+}  // namespace ivt::internal

@@ -1,0 +1,131 @@
+// The hardware side of a running program: the timer's INT 08h at 18.2 Hz
+// (which keeps 0040:006C and calls INT 1Ch), keys through INT 09h for a
+// program that hooks it, HLT, and the machine's default handlers of the
+// processor's own exceptions.
+#include <chrono>
+#include <cstring>
+#include <deque>
+
+#include "machine/bios.h"
+#include "machine/bios_internal.h"
+#include "machine/boot_parts.h"
+#include "machine/cpu.h"
+#include "machine/cpu_internal.h"
+#include "machine/dos.h"
+#include "machine/dos_load.h"
+
+namespace cpu {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+Clock::time_point next_tick{};
+std::int64_t clock_ms_left = 0;  // the tick's 54.925 ms, in whole milliseconds over time
+
+// Keys on their way through INT 09h: the word, then its release.
+struct Key_Event { std::uint16_t word; bool release; };
+std::deque<Key_Event> keys_in_flight;
+bool key_in_service = false;
+
+void Int08(Regs& r) {
+  // A headless clock stands still by itself; under a running program it
+  // moves with the program's ticks.
+  clock_ms_left += kTickMicros;
+  bios::hw::Advance_Clock(clock_ms_left / 1000);
+  clock_ms_left %= 1000;
+  bios::hw::Update_Timer_Count();
+  bios::hw::Present_If_Stale();
+  ivt::Interrupt(0x1C, r);
+}
+
+void Int09(Regs&) {
+  if (!key_in_service || keys_in_flight.empty()) return;
+  key_in_service = false;
+  const Key_Event k = keys_in_flight.front();
+  keys_in_flight.pop_front();
+  if (!k.release) bios::hw::Put_Key(k.word);
+}
+
+void Divide_Overflow(Regs&) {
+  Report_Line("\r\nDivide overflow\r\n");
+  dos::Terminate(0xFF);
+}
+
+void Invalid_Opcode(Regs& r) {
+  char line[64];
+  std::snprintf(line, sizeof line, "\r\nInvalid opcode at %04X:%04X\r\n", r.cs, r.ip);
+  Report_Line(line);
+  dos::Terminate(0xFF);
+}
+
+bool Vector_Is(std::uint8_t n, Handler_Fn fn) { return ivt::internal::Handler_At(ivt::Get_Vector(n).Linear()) == fn; }
+
+// Keys that reached the BIOS buffer go back out of it and through INT 09h,
+// for a program that has its own keyboard handler.
+void Route_Keys_Through_Int09() {
+  if (Vector_Is(0x09, Int09)) return;
+  bios::hw::Take_Input(0);
+  const std::uint16_t head = mem::Peek_Word(bios::hw::kBufferHead);
+  std::uint16_t at = head;
+  const std::uint16_t tail = mem::Peek_Word(bios::hw::kBufferTail);
+  while (at != tail) {
+    const std::uint16_t word = mem::Peek_Word(0x400u + at);
+    keys_in_flight.push_back({word, false});
+    keys_in_flight.push_back({word, true});
+    at = std::uint16_t(at + 2 >= 0x3E ? 0x1E : at + 2);
+  }
+  mem::Poke_Word(bios::hw::kBufferTail, head);
+}
+}  // namespace
+
+void Deliver_Hardware_Interrupts() {
+  const auto now = Clock::now();
+  if (next_tick == Clock::time_point{}) next_tick = now + std::chrono::microseconds(kTickMicros);
+  if (!internal::Interrupts_Enabled()) return;
+  if (now >= next_tick && Irq_Enabled(0)) {
+    next_tick += std::chrono::microseconds(kTickMicros);
+    if (next_tick < now) next_tick = now + std::chrono::microseconds(kTickMicros);  // a long handler: no burst
+    Route_Keys_Through_Int09();
+    internal::Interrupt_Guest(0x08);
+    return;
+  }
+  if (!keys_in_flight.empty() && !key_in_service && Irq_Enabled(1)) {
+    const Key_Event& k = keys_in_flight.front();
+    Set_Scan_Code(std::uint8_t((k.word >> 8) | (k.release ? 0x80 : 0)));
+    key_in_service = true;
+    internal::Interrupt_Guest(0x09);
+  }
+}
+
+void Wait_For_Interrupt(bool interrupts_enabled) {
+  const auto now = Clock::now();
+  auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_tick - now).count();
+  if (!interrupts_enabled || wait < 1) wait = 1;
+  bios::hw::Take_Input(int(wait));
+}
+
+void Note_Handler_Writes(int intno, const Regs& before) {
+  if (intno == 0x21 && before.ah() == 0x3F) Host_Wrote(mem::Linear(before.ds, before.dx), before.cx);
+  if (intno == 0x67) Host_Wrote(0xC0000, 0x40000);  // EMS maps and moves: the page frame and what lies near it
+}
+
+void Report_Line(const char* text) {
+  std::uint16_t done = 0;
+  dos::Write(2, text, std::uint16_t(std::strlen(text)), done);
+}
+
+}  // namespace cpu
+
+namespace machine::parts {
+
+void Init_Cpu() {
+  ivt::internal::Write_Rom();
+  ivt::Set_Vector(0x00, ivt::Entry_Point(cpu::Divide_Overflow));
+  ivt::Set_Vector(0x06, ivt::Entry_Point(cpu::Invalid_Opcode));
+  ivt::Set_Vector(0x08, ivt::Entry_Point(cpu::Int08));
+  ivt::Set_Vector(0x09, ivt::Entry_Point(cpu::Int09));
+  cpu::keys_in_flight.clear();
+  cpu::key_in_service = false;
+  dos::load::Install();
+}
+
+}  // namespace machine::parts

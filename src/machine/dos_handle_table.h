@@ -1,0 +1,20 @@
+// What EXEC and process ends need of the handle tables: every open file and
+// device is one entry of the system file table, counted by the job file
+// table entries (PSP:18h, size at PSP:32h, far pointer at PSP:34h) that point
+// at it, so a duplicate, an inherited handle and a forced redirection are all
+// one more reference to the same entry.
+#pragma once
+#include <cstdint>
+
+namespace dos {
+
+// Gives `psp` a job file table of its own at PSP:18h, 20 handles, all closed.
+void Init_Jft(std::uint16_t psp);
+// Copies the parent's handles into the child's job file table (which
+// Init_Jft set up), leaving out those opened with the no-inherit bit; every
+// copied handle counts one more reference.
+void Inherit_Handles(std::uint16_t parent_psp, std::uint16_t child_psp);
+// A process ends: every handle it holds is closed.
+void Close_Process_Handles(std::uint16_t psp);
+
+}  // namespace dos

@@ -1,0 +1,123 @@
+// The INT 21h dispatcher: the call table, the error state 59h reports and
+// the register helpers every area uses.
+#include "machine/dos_int21.h"
+
+#include <cstdio>
+
+#include "machine/dos.h"
+#include "machine/dos_int21_state.h"
+#include "machine/dos_state.h"
+
+namespace dos::int21 {
+
+namespace {
+
+Table& Calls() {
+  static Table table = {};
+  return table;
+}
+
+void Build_Table() {
+  Table& t = Calls();
+  for (auto& c : t) c = nullptr;
+  Add_Console_Calls(t);
+  Add_Handle_Calls(t);
+  Add_Fcb_Calls(t);
+  Add_Directory_Calls(t);
+  Add_Process_Calls(t);
+  Add_System_Calls(t);
+}
+
+}  // namespace
+
+Shared& Sh() {
+  static Shared s;
+  return s;
+}
+
+void Note_Error(int error) {
+  Extended_Error& x = Sh().last_error;
+  x = Classify(error);
+}
+
+void Fail(Regs& r, int error) {
+  Note_Error(error);
+  r.ax = std::uint16_t(error);
+  r.flags |= kCarry;
+}
+
+void Finish(Regs& r, int error) {
+  if (error) Fail(r, error);
+  else Clear_Carry(r);
+}
+
+void Debug_Log(const std::string& line) {
+  static std::string path;
+  static bool looked = false;
+  if (!looked) {
+    looked = true;
+    for (const std::string& e : St().cfg.environment)
+      if (e.compare(0, 9, "DOSDEBUG=") == 0) path = e.substr(9);
+  }
+  if (path.empty()) return;
+  if (std::FILE* f = std::fopen(path.c_str(), "a")) {
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+  }
+}
+
+namespace {
+void Log_Unsupported(const Regs& r) {
+  char line[80];
+  std::snprintf(line, sizeof line, "INT 21h AX=%04X BX=%04X CX=%04X DX=%04X: not supported", r.ax, r.bx, r.cx, r.dx);
+  Debug_Log(line);
+}
+}  // namespace
+
+void Unsupported(Regs& r) {
+  Log_Unsupported(r);
+  Note_Error(kInvalidFunction);
+  r.set_al(0);
+}
+
+void Bad_Subfunction(Regs& r) {
+  Log_Unsupported(r);
+  Fail(r, kInvalidFunction);
+}
+
+std::string Asciiz(std::uint16_t seg, std::uint16_t ofs, std::size_t max) {
+  std::string s;
+  for (std::uint32_t a = mem::Linear(seg, ofs); s.size() < max && a < mem::kAddressSpace && mem::Peek_Byte(a); ++a)
+    s += char(mem::Peek_Byte(a));
+  return s;
+}
+
+std::uint16_t Room(std::uint16_t seg, std::uint16_t ofs, std::uint16_t count) {
+  const std::uint32_t a = mem::Linear(seg, ofs);
+  if (a >= mem::kAddressSpace) return 0;
+  return std::uint16_t(std::min<std::uint32_t>(count, mem::kAddressSpace - a));
+}
+
+// Until a program sets one, the DTA is the command tail area of its PSP.
+mem::Far_Ptr Dta() { return Sh().dta.Null() ? mem::Far_Ptr{0x80, St().psp} : Sh().dta; }
+void Set_Dta(mem::Far_Ptr p) { Sh().dta = p; }
+bool Break_Check() { return Sh().break_check; }
+void Set_Break_Check(bool on) { Sh().break_check = on; }
+
+void Dispatch(Regs& r) {
+  Sh().in_dos_depth++;
+  In_Dos_Flag(std::uint8_t(Sh().in_dos_depth));
+  if (Call c = Calls()[r.ah()]) c(r);
+  else Unsupported(r);
+  Sh().in_dos_depth--;
+  In_Dos_Flag(std::uint8_t(Sh().in_dos_depth));
+}
+
+void Install() {
+  Build_Table();
+  Sh() = Shared{};
+  Write_Dos_Tables();
+  ivt::Set_Vector(0x21, ivt::Entry_Point(Dispatch));
+}
+
+}  // namespace dos::int21

@@ -1,0 +1,463 @@
+// EXEC in the machine. A program's image goes into a block of the memory
+// control blocks, above a PSP laid out as DOS lays it out, with a copy of
+// the environment that names the program after its strings. The program
+// runs on the processor until it ends; ending is an exception (Process_End)
+// that the EXEC which started the program catches, so a nested EXEC is
+// plain recursion and a program never leaves its caller's C++ frames in an
+// odd state.
+#include "machine/dos_load.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "machine/cpu.h"
+#include "machine/cpu_internal.h"
+#include "machine/dos.h"
+#include "machine/dos_handle_table.h"
+#include "machine/dos_int21.h"
+#include "machine/dos_state.h"
+#include "machine/interrupts.h"
+#include "machine/memory.h"
+#include "machine/rt_internal.h"
+#include "machine/runtime.h"
+
+namespace dos::load {
+
+namespace {
+
+// Thrown when a process ends; the EXEC that runs `psp` catches it.
+struct Process_End {
+  std::uint16_t psp;
+};
+
+struct Process {
+  std::uint16_t psp;
+  std::uint16_t parent;
+  // Loaded without being run (4B01h): its end goes on at its terminate
+  // address on the stack its parent had, not back to an EXEC.
+  bool load_only = false;
+  std::uint16_t parent_ss = 0, parent_sp = 0;
+};
+std::vector<Process> processes;  // DOS programs running, the innermost last
+mem::Far_Ptr boot_divide;        // DOS's own divide overflow handler
+mem::Far_Ptr Dos_Divide() { return boot_divide; }
+
+constexpr std::uint16_t kMaxImage = 0xFFF0;  // paragraphs: nothing larger fits below 1 MiB
+constexpr std::uint32_t kComStackRoom = 0x100;
+
+// CALL 5 at PSP:5 (the CP/M entry): the function in CL, as INT 21h has it in AH.
+constexpr mem::Far_Ptr kCpmEntry{0x0FE0, 0xF000};
+
+std::vector<std::uint8_t> Read_Image(const std::string& dos_name, int& error) {
+  std::vector<std::uint8_t> image;
+  std::uint16_t h = 0;
+  if ((error = Open(dos_name, 0x00, h))) return image;
+  std::uint8_t buf[0x4000];
+  for (;;) {
+    std::uint16_t done = 0;
+    if ((error = Read(h, buf, sizeof buf, done))) break;
+    if (done == 0) break;
+    image.insert(image.end(), buf, buf + done);
+    if (image.size() > 0xA0000) break;  // more than conventional memory holds
+  }
+  Close(h);
+  return image;
+}
+
+struct Exe_Header {
+  std::uint16_t last_page, pages, relocations, header_paras, min_alloc, max_alloc, ss, sp, checksum, ip, cs,
+      reloc_at;
+};
+
+bool Parse_Exe(const std::vector<std::uint8_t>& f, Exe_Header& h) {
+  if (f.size() < 0x1C) return false;
+  if (!((f[0] == 'M' && f[1] == 'Z') || (f[0] == 'Z' && f[1] == 'M'))) return false;
+  auto w = [&](std::size_t at) { return std::uint16_t(f[at] | f[at + 1] << 8); };
+  h = {w(2), w(4), w(6), w(8), w(10), w(12), w(14), w(16), w(18), w(20), w(22), w(24)};
+  return true;
+}
+
+// The bytes of the load module: the file after its header, as long as the
+// header says the file is.
+std::size_t Module_Size(const Exe_Header& h, std::size_t file_size) {
+  std::size_t size = std::size_t(h.pages) * 512;
+  if (h.last_page) size = size - 512 + h.last_page;
+  size = std::min(size, file_size);
+  const std::size_t header = std::size_t(h.header_paras) * 16;
+  return size > header ? size - header : 0;
+}
+
+void Copy_In(std::uint16_t seg, const std::uint8_t* bytes, std::size_t size) {
+  const std::uint32_t at = mem::Linear(seg, 0);
+  const std::size_t room = at < mem::kConventionalTop ? mem::kConventionalTop - at : 0;
+  size = std::min(size, room);
+  std::memcpy(mem::Ptr(at), bytes, size);
+  cpu::Host_Wrote(at, std::uint32_t(size));
+}
+
+void Relocate(const std::vector<std::uint8_t>& f, const Exe_Header& h, std::uint16_t load_seg, std::uint16_t factor) {
+  for (std::uint32_t i = 0; i < h.relocations; ++i) {
+    const std::size_t at = std::size_t(h.reloc_at) + 4 * i;
+    if (at + 4 > f.size()) return;
+    const std::uint16_t ofs = std::uint16_t(f[at] | f[at + 1] << 8), seg = std::uint16_t(f[at + 2] | f[at + 3] << 8);
+    const std::uint32_t a = mem::Linear(std::uint16_t(load_seg + seg), ofs);
+    if (a + 2 > mem::kConventionalTop) continue;
+    mem::Poke_Word(a, std::uint16_t(mem::Peek_Word(a) + factor));
+  }
+}
+
+// A copy of the environment at `from` (0: the parent's) for the child, with
+// the count 1 and the program's name after its strings. Returns its segment.
+int Make_Environment(std::uint16_t from, const std::string& dos_name, std::uint16_t& seg) {
+  std::vector<std::uint8_t> env;
+  if (from) {
+    std::uint32_t a = mem::Linear(from, 0);
+    const std::uint32_t end = std::min<std::uint32_t>(a + 0x8000, mem::kAddressSpace - 1);
+    while (a < end && !(mem::Peek_Byte(a) == 0 && (env.empty() || env.back() == 0))) env.push_back(mem::Peek_Byte(a++));
+    if (!env.empty() && env.back() != 0) env.push_back(0);
+  } else {
+    for (const std::string& e : Program_Environment()) {
+      env.insert(env.end(), e.begin(), e.end());
+      env.push_back(0);
+    }
+  }
+  env.push_back(0);
+  env.push_back(1);
+  env.push_back(0);
+  env.insert(env.end(), dos_name.begin(), dos_name.end());
+  env.push_back(0);
+  std::uint16_t largest = 0;
+  if (int e = Allocate(std::uint16_t((env.size() + 15) / 16), seg, largest)) return e;
+  std::memcpy(mem::Ptr(seg, 0), env.data(), env.size());
+  return kOk;
+}
+
+void Set_Owner(std::uint16_t block_seg, std::uint16_t owner, const char* name) {
+  Mcb m{std::uint16_t(block_seg - 1)};
+  m.Set(m.Type(), owner, m.Size());
+  if (name) m.Set_Name(name);
+}
+
+std::string Base_Name(const std::string& dos_name) {
+  std::size_t slash = dos_name.find_last_of("\\:");
+  std::string base = dos_name.substr(slash == std::string::npos ? 0 : slash + 1);
+  return base.substr(0, base.find('.'));
+}
+
+// The PSP at `psp` for a program whose block ends at `top`.
+void Build_Psp(std::uint16_t psp, std::uint16_t top, std::uint16_t parent, std::uint16_t env_seg, std::uint32_t block) {
+  const std::uint32_t p = mem::Linear(psp, 0);
+  std::memset(mem::Ptr(p), 0, 0x100);
+  mem::Poke_Byte(p + 0x00, 0xCD);  // INT 20h
+  mem::Poke_Byte(p + 0x01, 0x20);
+  mem::Poke_Word(p + 0x02, top);
+  // CALL FAR to the CP/M entry; the word at 6 doubles as the segment's size.
+  mem::Poke_Byte(p + 0x05, 0x9A);
+  mem::Poke_Word(p + 0x06, kCpmEntry.ofs);
+  mem::Poke_Word(p + 0x08, kCpmEntry.seg);
+  const mem::Far_Ptr v22 = ivt::Get_Vector(0x22), v23 = ivt::Get_Vector(0x23), v24 = ivt::Get_Vector(0x24);
+  mem::Poke_Word(p + 0x0A, v22.ofs); mem::Poke_Word(p + 0x0C, v22.seg);
+  mem::Poke_Word(p + 0x0E, v23.ofs); mem::Poke_Word(p + 0x10, v23.seg);
+  mem::Poke_Word(p + 0x12, v24.ofs); mem::Poke_Word(p + 0x14, v24.seg);
+  mem::Poke_Word(p + 0x16, parent);
+  Init_Jft(psp);
+  if (parent) Inherit_Handles(parent, psp);
+  mem::Poke_Word(p + 0x2C, env_seg);
+  mem::Poke_Word(p + 0x40, std::uint16_t(St().cfg.dos_major | St().cfg.dos_minor << 8));
+  mem::Poke_Byte(p + 0x50, 0xCD);  // INT 21h, RETF
+  mem::Poke_Byte(p + 0x51, 0x21);
+  mem::Poke_Byte(p + 0x52, 0xCB);
+  // The FCBs as the caller gave them, or blank; the tail as given.
+  const mem::Far_Ptr tail{mem::Peek_Word(block + 2), mem::Peek_Word(block + 4)};
+  const mem::Far_Ptr fcb1{mem::Peek_Word(block + 6), mem::Peek_Word(block + 8)};
+  const mem::Far_Ptr fcb2{mem::Peek_Word(block + 10), mem::Peek_Word(block + 12)};
+  std::memset(mem::Ptr(p + 0x5C), 0, 0x24);
+  std::memset(mem::Ptr(p + 0x5D), ' ', 11);
+  std::memset(mem::Ptr(p + 0x6D), ' ', 11);
+  auto copy_fcb = [&](mem::Far_Ptr f, std::uint32_t to) {
+    if (f.Null() || (f.seg == 0xFFFF && f.ofs == 0xFFFF) || f.Linear() + 12 > mem::kAddressSpace) return;
+    std::memcpy(mem::Ptr(to), mem::Ptr(f.Linear()), 12);
+  };
+  copy_fcb(fcb1, p + 0x5C);
+  copy_fcb(fcb2, p + 0x6C);
+  std::uint8_t len = 0;
+  if (!tail.Null() && tail.Linear() + 128 < mem::kAddressSpace) {
+    len = std::min<std::uint8_t>(mem::Peek_Byte(tail.Linear()), 126);
+    std::memcpy(mem::Ptr(p + 0x81), mem::Ptr(tail.Linear() + 1), len);
+    for (std::uint8_t i = 0; i < len; ++i)
+      if (mem::Peek_Byte(p + 0x81 + i) == 0x0D) { len = i; break; }
+  }
+  mem::Poke_Byte(p + 0x80, len);
+  mem::Poke_Byte(p + 0x81 + len, 0x0D);
+}
+
+// AL and AH at a program's start: FFh for an FCB that names a drive that is not there.
+std::uint16_t Fcb_Drives_Valid(std::uint16_t psp) {
+  auto valid = [&](std::uint32_t fcb) {
+    const std::uint8_t d = mem::Peek_Byte(fcb);
+    return d == 0 || (d <= 26 && St().drives[d - 1].cfg.mapped);
+  };
+  const std::uint32_t p = mem::Linear(psp, 0);
+  return std::uint16_t((valid(p + 0x5C) ? 0 : 0xFF) | (valid(p + 0x6C) ? 0 : 0xFF00));
+}
+
+// The memory control block chain from the first block to the last, each
+// header sound and the blocks ending at the top of conventional memory.
+bool Chain_Sound() {
+  Mcb m{kFirstMcb};
+  for (int guard = 0; guard < 0x10000; ++guard) {
+    if (m.Type() != 'M' && m.Type() != 'Z') return false;
+    const std::uint32_t next = std::uint32_t(m.seg) + 1 + m.Size();
+    if (m.Last()) return next == kTopSeg;
+    if (next >= kTopSeg) return false;
+    m = m.Next();
+  }
+  return false;
+}
+
+void Free_Blocks_Of(std::uint16_t psp, std::uint16_t keep_psp_block) {
+  Mcb m{kFirstMcb};
+  for (int guard = 0; guard < 0x10000; ++guard) {
+    if (m.Type() != 'M' && m.Type() != 'Z') return;
+    if (m.Owner() == psp && !(keep_psp_block && m.seg + 1 == psp)) m.Set(m.Type(), 0, m.Size());
+    if (m.Last()) return;
+    m = m.Next();
+  }
+}
+
+void Ctrl_C_Ends_Program(Regs&) { End_Process(0, kCtrlC); }
+void Int20(Regs&) { End_Process(0, kNormal); }
+void Int27(Regs& r) { End_Process(0, kResident, std::uint16_t((r.dx + 15) / 16)); }
+
+// A block as large as the program may have: `min` paragraphs at least,
+// `max` at most, from the largest free block.
+int Program_Block(std::uint32_t min, std::uint32_t max, std::uint16_t& seg, std::uint16_t& size) {
+  std::uint16_t largest = 0, unused = 0;
+  Allocate(0xFFFF, seg, largest);
+  if (largest < min) return kNotEnoughMemory;
+  size = std::uint16_t(std::min<std::uint32_t>(largest, std::max(min, max)));
+  return Allocate(size, seg, unused);
+}
+
+// Room for a DOS program that the machine's own program runs: its heap
+// comes down to what it uses and its block shrinks with it.
+struct Lent_Memory {
+  std::uint16_t psp = 0, paras = 0;
+  std::uint32_t heap_end = 0;
+  bool lent = false;
+  explicit Lent_Memory(std::uint16_t caller) : psp(caller) {
+    Mcb m{std::uint16_t(psp - 1)};
+    if (m.Type() != 'M' && m.Type() != 'Z') return;
+    paras = m.Size();
+    const std::uint32_t end = rt::internal::Lower_Heap_End(0x4000);
+    const std::uint32_t block_end = mem::Linear(std::uint16_t(psp + paras), 0);
+    if (end >= block_end) return;
+    heap_end = block_end;
+    std::uint16_t largest = 0;
+    lent = Resize(psp, std::uint16_t((end - mem::Linear(psp, 0)) / 16), largest) == kOk;
+  }
+  ~Lent_Memory() {
+    if (!lent) return;
+    std::uint16_t largest = 0;
+    if (Resize(psp, paras, largest) == kOk) rt::internal::Raise_Heap_End(heap_end);
+  }
+  Lent_Memory(const Lent_Memory&) = delete;
+  Lent_Memory& operator=(const Lent_Memory&) = delete;
+};
+
+// While a DOS program of the machine's own program runs, its Ctrl-C ends the
+// DOS program and a divide overflow is DOS's, not the run time's.
+struct Dos_Vectors {
+  mem::Far_Ptr v00, v23;
+  bool set = false;
+  explicit Dos_Vectors(bool from_machine_program) : set(from_machine_program) {
+    if (!set) return;
+    v00 = ivt::Get_Vector(0x00);
+    v23 = ivt::Get_Vector(0x23);
+    ivt::Set_Vector(0x00, Dos_Divide());
+    ivt::Set_Vector(0x23, ivt::Entry_Point(Ctrl_C_Ends_Program));
+  }
+  ~Dos_Vectors() {
+    if (!set) return;
+    ivt::Set_Vector(0x00, v00);
+    ivt::Set_Vector(0x23, v23);
+  }
+  Dos_Vectors(const Dos_Vectors&) = delete;
+  Dos_Vectors& operator=(const Dos_Vectors&) = delete;
+};
+
+// Loads the image at a PSP; fills the start registers.
+int Load(const std::string& dos_name, const std::vector<std::uint8_t>& file, std::uint32_t block,
+         std::uint16_t parent, Regs& start, std::uint16_t& child_psp) {
+  Exe_Header h{};
+  const bool exe = Parse_Exe(file, h);
+  std::size_t module = exe ? Module_Size(h, file.size()) : file.size();
+  if (!exe && module > 0xFF00 - kComStackRoom) return kBadFormat;  // a .COM is one segment
+  const std::uint32_t image_paras = std::uint32_t((module + 15) / 16);
+  std::uint32_t min = 0x10 + image_paras, max = 0xFFFF;
+  if (exe) {
+    min += h.min_alloc;
+    max = h.max_alloc == 0 ? min : 0x10 + image_paras + h.max_alloc;
+  } else {
+    min = 0x10 + std::uint32_t((module + kComStackRoom + 15) / 16);
+  }
+  if (min > kMaxImage) return kNotEnoughMemory;
+
+  std::uint16_t env_seg = 0;
+  if (int e = Make_Environment(mem::Peek_Word(block), dos_name, env_seg)) return e == kNotEnoughMemory ? kNotEnoughMemory : e;
+  std::uint16_t seg = 0, size = 0;
+  if (int e = Program_Block(min, max, seg, size)) {
+    Free(env_seg);
+    return e;
+  }
+  const std::uint16_t psp = seg;
+  const std::string base = Base_Name(dos_name);
+  Set_Owner(env_seg, psp, nullptr);
+  Set_Owner(seg, psp, base.c_str());
+  Build_Psp(psp, std::uint16_t(seg + size), parent, env_seg, block);
+  const std::uint16_t load_seg = std::uint16_t(psp + 0x10);
+
+  start = Regs{};
+  start.ds = start.es = psp;
+  start.ax = Fcb_Drives_Valid(psp);
+  start.flags = 0x0202;
+  if (exe) {
+    Copy_In(load_seg, file.data() + std::size_t(h.header_paras) * 16, module);
+    Relocate(file, h, load_seg, load_seg);
+    start.cs = std::uint16_t(load_seg + h.cs);
+    start.ip = h.ip;
+    start.ss = std::uint16_t(load_seg + h.ss);
+    start.sp = h.sp;
+  } else {
+    Copy_In(load_seg, file.data(), module);
+    start.cs = start.ss = psp;
+    start.ip = 0x100;
+    // The stack at the top of the segment, or of the block when it is smaller.
+    const std::uint32_t bytes = std::uint32_t(size) * 16;
+    start.sp = bytes >= 0x10000 ? 0xFFFE : std::uint16_t((bytes - 2) & ~1u);
+    mem::Poke_Word(mem::Linear(start.ss, start.sp), 0);  // a RET at the end goes to PSP:0, INT 20h
+    start.cx = std::uint16_t(module);
+  }
+  child_psp = psp;
+  return kOk;
+}
+
+int Load_Overlay(const std::vector<std::uint8_t>& file, std::uint32_t block) {
+  const std::uint16_t seg = mem::Peek_Word(block), factor = mem::Peek_Word(block + 2);
+  Exe_Header h{};
+  if (Parse_Exe(file, h)) {
+    Copy_In(seg, file.data() + std::size_t(h.header_paras) * 16, Module_Size(h, file.size()));
+    Relocate(file, h, seg, factor);
+  } else {
+    Copy_In(seg, file.data(), file.size());
+  }
+  return kOk;
+}
+
+}  // namespace
+
+bool In_Dos_Program() { return !processes.empty() && processes.back().psp == St().psp; }
+
+int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, std::uint8_t mode) {
+  if (!cpu::Available()) return kBadFormat;
+  int error = 0;
+  const std::vector<std::uint8_t> file = Read_Image(dos_name, error);
+  if (error) return error;
+  if (mode == 3) return Load_Overlay(file, block);
+
+  State& s = St();
+  const std::uint16_t parent = s.psp;
+  const bool from_machine_program = processes.empty() || processes.back().psp != parent;
+  std::optional<Lent_Memory> lent;
+  if (from_machine_program) lent.emplace(parent);
+
+  if (mode == 1) {
+    // Load only: the caller starts it; the child is the current process now.
+    Regs start;
+    std::uint16_t psp = 0;
+    if ((error = Load(dos_name, file, block, parent, start, psp))) return error;
+    mem::Poke_Word(block + 0x0E, start.sp);
+    mem::Poke_Word(block + 0x10, start.ss);
+    mem::Poke_Word(block + 0x12, start.ip);
+    mem::Poke_Word(block + 0x14, start.cs);
+    const Regs caller = cpu::Guest_Registers();
+    processes.push_back({psp, parent, true, caller.ss, caller.sp});
+    s.psp = psp;
+    if (lent) lent->lent = false;  // the memory stays with the child
+    return kOk;
+  }
+
+  Dos_Vectors vectors(from_machine_program);
+  Regs start;
+  std::uint16_t psp = 0;
+  if ((error = Load(dos_name, file, block, parent, start, psp))) return error;
+  processes.push_back({psp, parent});
+  s.psp = psp;
+  try {
+    cpu::Run_Program(start);
+  } catch (const Process_End& e) {
+    if (e.psp != psp) throw;
+  } catch (...) {
+    // The machine's own program is ending (a signal, Halt): the DOS program
+    // goes with it.
+    if (!processes.empty() && processes.back().psp == psp) processes.pop_back();
+    s.psp = parent;
+    throw;
+  }
+  if (!Chain_Sound()) {
+    cpu::Report_Line("\r\nMemory allocation error\r\n");
+    rt::Halt(kMcbDestroyed);
+  }
+  return kOk;
+}
+
+void End_Process(std::uint8_t code, End_Type type, std::uint16_t keep_paragraphs) {
+  State& s = St();
+  if (processes.empty() || processes.back().psp != s.psp) {
+    // The machine's own program ends as its run time ends it.
+    rt::Halt(code);
+  }
+  const Process p = processes.back();
+  processes.pop_back();
+  const std::uint32_t at = mem::Linear(p.psp, 0);
+  if (type == kResident) {
+    std::uint16_t largest = 0;
+    Resize(p.psp, std::max<std::uint16_t>(keep_paragraphs, 0x10), largest);
+  } else {
+    Close_Process_Handles(p.psp);
+    Free_Blocks_Of(p.psp, 0);
+  }
+  ivt::Set_Vector(0x22, mem::Far_Ptr{mem::Peek_Word(at + 0x0A), mem::Peek_Word(at + 0x0C)});
+  ivt::Set_Vector(0x23, mem::Far_Ptr{mem::Peek_Word(at + 0x0E), mem::Peek_Word(at + 0x10)});
+  ivt::Set_Vector(0x24, mem::Far_Ptr{mem::Peek_Word(at + 0x12), mem::Peek_Word(at + 0x14)});
+  s.psp = p.parent;
+  s.child_code = code;
+  s.child_type = type;
+  if (p.load_only) {
+    // Nobody waits in EXEC: the parent goes on at the child's terminate address.
+    Regs r;
+    r.cs = mem::Peek_Word(at + 0x0C);
+    r.ip = mem::Peek_Word(at + 0x0A);
+    r.ss = p.parent_ss;
+    r.sp = p.parent_sp;
+    r.ds = r.es = p.parent;
+    r.flags = 0x0202;
+    throw cpu::Resume{r};
+  }
+  throw Process_End{p.psp};
+}
+
+void Install() {
+  boot_divide = ivt::Get_Vector(0x00);
+  processes.clear();
+  ivt::Set_Vector(0x20, ivt::Entry_Point(Int20));
+  ivt::Set_Vector(0x27, ivt::Entry_Point(Int27));
+  // CALL 5: MOV AH,CL / INT 21h / RETF.
+  const std::uint8_t cpm[] = {0x8A, 0xE1, 0xCD, 0x21, 0xCB};
+  std::memcpy(mem::Ptr(kCpmEntry.Linear()), cpm, sizeof cpm);
+  cpu::Host_Wrote(kCpmEntry.Linear(), sizeof cpm);
+}
+
+}  // namespace dos::load

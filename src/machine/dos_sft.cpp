@@ -1,0 +1,181 @@
+// The system file table and the job file tables of the processes over it.
+#include "machine/dos_handle_table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "machine/dos.h"
+#include "machine/dos_state.h"
+#include "machine/memory.h"
+
+namespace dos {
+
+std::uint16_t Jft_Size(std::uint16_t psp) {
+  if (psp == 0) return 0;
+  return mem::Peek_Word(mem::Linear(psp, 0x32));
+}
+
+std::uint32_t Jft_Address(std::uint16_t psp) {
+  const std::uint32_t psp_at = mem::Linear(psp, 0x34);
+  return mem::Far_Ptr{mem::Peek_Word(psp_at), mem::Peek_Word(psp_at + 2)}.Linear();
+}
+
+namespace {
+
+// The linear address of handle `h`'s byte in `psp`'s table, or 0 when the
+// handle is out of the table (or the table lies outside the address space:
+// a program may have written anything there).
+std::uint32_t Slot(std::uint16_t psp, std::uint16_t h) {
+  if (h >= Jft_Size(psp)) return 0;
+  const std::uint32_t a = Jft_Address(psp) + h;
+  return a < mem::kAddressSpace ? a : 0;
+}
+
+}  // namespace
+
+int Sft_Index(std::uint16_t psp, std::uint16_t h) {
+  const std::uint32_t a = Slot(psp, h);
+  if (!a) return -1;
+  const std::uint8_t i = mem::Peek_Byte(a);
+  if (i >= kSftEntries || St().sft[i].refs <= 0) return -1;
+  return i;
+}
+
+int Sft_Index_Of(const Handle& h) { return int(&h - St().sft); }
+
+Handle* Get(std::uint16_t h) {
+  const int i = Sft_Index(St().psp, h);
+  return i < 0 ? nullptr : &St().sft[i];
+}
+
+int Free_Slot(std::uint16_t& h) {
+  const std::uint16_t psp = St().psp;
+  for (std::uint16_t i = 0, n = Jft_Size(psp); i < n; ++i)
+    if (Slot(psp, i) && Sft_Index(psp, i) < 0) { h = i; return kOk; }
+  return kTooManyOpenFiles;
+}
+
+void Point_Handle(std::uint16_t h, Handle& entry) {
+  if (std::uint32_t a = Slot(St().psp, h)) mem::Poke_Byte(a, std::uint8_t(Sft_Index_Of(entry)));
+}
+
+int Handle_Available() {
+  std::uint16_t h;
+  if (Free_Slot(h)) return kTooManyOpenFiles;
+  for (const Handle& e : St().sft)
+    if (e.refs == 0) return kOk;
+  return kTooManyOpenFiles;
+}
+
+int New_Handle(std::uint16_t& h, Handle*& entry) {
+  if (int e = Free_Slot(h)) return e;
+  for (Handle& e : St().sft)
+    if (e.refs == 0) {
+      e = Handle{};
+      e.refs = 1;
+      Point_Handle(h, e);
+      entry = &e;
+      return kOk;
+    }
+  return kTooManyOpenFiles;
+}
+
+void Release(Handle& h) {
+  if (h.refs > 1) { --h.refs; return; }
+  if (h.kind == Kind::File) host::files::Close(h.fd);
+  auto& locks = St().locks;
+  const int entry = Sft_Index_Of(h);
+  std::erase_if(locks, [&](const Region_Lock& l) { return l.entry == entry; });
+  h = Handle{};
+}
+
+// ---- Record locks -----------------------------------------------------------------
+
+int Lock_Region(std::uint16_t handle, std::uint32_t start, std::uint32_t length) {
+  Handle* h = Get(handle);
+  if (!h) return kInvalidHandle;
+  if (h->kind != Kind::File || length == 0) return kOk;
+  const std::uint64_t end = std::uint64_t(start) + length;
+  for (const Region_Lock& l : St().locks)
+    if (l.host == h->host && start < l.start + l.length && l.start < end) return kLockViolation;
+  St().locks.push_back(Region_Lock{h->host, Sft_Index_Of(*h), start, length});
+  return kOk;
+}
+
+int Unlock_Region(std::uint16_t handle, std::uint32_t start, std::uint32_t length) {
+  Handle* h = Get(handle);
+  if (!h) return kInvalidHandle;
+  if (h->kind != Kind::File || length == 0) return kOk;
+  auto& locks = St().locks;
+  const int entry = Sft_Index_Of(*h);
+  for (auto it = locks.begin(); it != locks.end(); ++it)
+    if (it->entry == entry && it->start == start && it->length == length) {
+      locks.erase(it);
+      return kOk;
+    }
+  return kLockViolation;
+}
+
+// ---- The size of a job file table ---------------------------------------------------
+
+// A table of more than 20 handles lives in a memory block of the program's
+// own; 20 or fewer go back into the PSP. Handles open beyond the new size
+// make the call fail with error 4, as do blocks DOS cannot find.
+int Set_Handle_Count(std::uint16_t count) {
+  State& s = St();
+  const std::uint16_t psp = s.psp, old_size = Jft_Size(psp);
+  const std::uint32_t old_at = Jft_Address(psp);
+  for (std::uint16_t h = count; h < old_size; ++h)
+    if (Sft_Index(psp, h) >= 0) return kTooManyOpenFiles;
+  std::vector<std::uint8_t> entries(std::max<std::size_t>(count, kJftDefault), kJftClosed);
+  for (std::uint16_t h = 0; h < std::min(old_size, count); ++h) entries[h] = mem::Peek_Byte(old_at + h);
+  const bool own_block = old_at != mem::Linear(psp, 0x18);
+  mem::Far_Ptr at{0x18, psp};
+  std::uint16_t size = kJftDefault;
+  if (count > kJftDefault) {
+    std::uint16_t seg = 0, largest = 0;
+    if (int e = Allocate(std::uint16_t((count + 15) / 16), seg, largest)) return e;
+    at = {0, seg};
+    size = count;
+  }
+  std::memcpy(mem::Ptr(at.Linear()), entries.data(), size);
+  if (own_block) Free(std::uint16_t(old_at >> 4));
+  mem::Poke_Word(mem::Linear(psp, 0x32), size);
+  mem::Poke_Word(mem::Linear(psp, 0x34), at.ofs);
+  mem::Poke_Word(mem::Linear(psp, 0x36), at.seg);
+  return kOk;
+}
+
+void Init_Jft(std::uint16_t psp) {
+  std::memset(mem::Ptr(psp, 0x18), kJftClosed, kJftDefault);
+  mem::Poke_Word(mem::Linear(psp, 0x32), kJftDefault);
+  mem::Poke_Word(mem::Linear(psp, 0x34), 0x18);
+  mem::Poke_Word(mem::Linear(psp, 0x36), psp);
+}
+
+void Inherit_Handles(std::uint16_t parent_psp, std::uint16_t child_psp) {
+  State& s = St();
+  const std::uint16_t n = std::min(Jft_Size(parent_psp), Jft_Size(child_psp));
+  for (std::uint16_t h = 0; h < n; ++h) {
+    const std::uint32_t to = Slot(child_psp, h);
+    if (!to) continue;
+    const int i = Sft_Index(parent_psp, h);
+    if (i < 0 || s.sft[i].no_inherit) {
+      mem::Poke_Byte(to, kJftClosed);
+      continue;
+    }
+    ++s.sft[i].refs;
+    mem::Poke_Byte(to, std::uint8_t(i));
+  }
+}
+
+void Close_Process_Handles(std::uint16_t psp) {
+  for (std::uint16_t h = 0, n = Jft_Size(psp); h < n; ++h) {
+    const int i = Sft_Index(psp, h);
+    if (i >= 0) Release(St().sft[i]);
+    if (std::uint32_t a = Slot(psp, h)) mem::Poke_Byte(a, kJftClosed);
+  }
+}
+
+}  // namespace dos

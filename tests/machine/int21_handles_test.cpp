@@ -1,0 +1,127 @@
+// INT 21h at register level: handle calls checked by their results, and the
+// job file tables that EXEC and a process end work on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "machine/dos.h"
+#include "machine/dos_handle_table.h"
+#include "machine/dos_internal.h"
+#include "machine/interrupts.h"
+#include "machine/memory.h"
+#include "support/int21_call.h"
+#include "support/machine_fixture.h"
+
+namespace {
+
+TEST(Int21Handles, FileRoundTripThroughRegisters) {
+  Test_Machine m;
+  Put_Asciiz(kName, "NOTES.TXT");
+  Regs r = Int21(0x3C00, {.cx = 0, .dx = kName});
+  ASSERT_FALSE(Carry(r));
+  const std::uint16_t h = r.ax;
+  std::memcpy(mem::Ptr(kScratchSeg, kBuf), "hello", 5);
+  r = Int21(0x4000, {.bx = h, .cx = 5, .dx = kBuf});
+  EXPECT_FALSE(Carry(r));
+  EXPECT_EQ(r.ax, 5);
+  r = Int21(0x4200, {.bx = h, .cx = 0, .dx = 1});  // to offset 1
+  EXPECT_EQ(r.ax, 1);
+  EXPECT_EQ(r.dx, 0);
+  r = Int21(0x3F00, {.bx = h, .cx = 100, .dx = kBuf + 0x100});
+  EXPECT_EQ(r.ax, 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(mem::Ptr(kScratchSeg, kBuf + 0x100)), 4), "ello");
+  EXPECT_FALSE(Carry(Int21(0x3E00, {.bx = h})));
+  EXPECT_EQ(m.Read_File("NOTES.TXT"), "hello");
+}
+
+struct Error_Case {
+  const char* what;
+  std::uint16_t ax;
+  Regs in;
+  std::uint16_t error;
+};
+
+TEST(Int21Handles, FailuresSetCarryAndTheError) {
+  Test_Machine m;
+  Put_Asciiz(kName, "MISSING.TXT");
+  const Error_Case cases[] = {
+      {"open missing", 0x3D00, {.dx = kName}, 2},
+      {"close closed", 0x3E00, {.bx = 19}, 6},
+      {"read out of table", 0x3F00, {.bx = 200, .cx = 1, .dx = kBuf}, 6},
+      {"bad access", 0x3D07, {.dx = kName}, 12},
+      {"unknown ioctl", 0x44FF, {.bx = 1}, 1},
+      {"unknown exec mode", 0x4B05, {.dx = kName}, 1},
+  };
+  for (const auto& c : cases) {
+    Regs r = Int21(c.ax, c.in);
+    EXPECT_TRUE(Carry(r)) << c.what;
+    EXPECT_EQ(r.ax, c.error) << c.what;
+  }
+}
+
+TEST(Int21Handles, UnknownFunctionAnswersAlZero) {
+  Test_Machine m;
+  Regs r = Int21(0x80FF, {});
+  EXPECT_EQ(r.al(), 0);
+}
+
+// A child's job file table gets every handle but the no-inherit ones, each
+// counting once more, so the parent's close leaves the child's file open.
+TEST(Int21Handles, ChildInheritsAllButNoInheritHandles) {
+  Test_Machine m;
+  m.Write_File("A.TXT", "aaaa");
+  m.Write_File("B.TXT", "bbbb");
+  std::uint16_t a = 0, b = 0;
+  ASSERT_EQ(dos::Open("A.TXT", 0x00, a), 0);
+  ASSERT_EQ(dos::Open("B.TXT", 0x80, b), 0);  // not inherited
+  const std::uint16_t parent = dos::internal::Program_Psp();
+  const std::uint16_t child = 0x9000;
+  dos::Init_Jft(child);
+  dos::Inherit_Handles(parent, child);
+  const std::uint8_t* pj = mem::Ptr(parent, 0x18);
+  const std::uint8_t* cj = mem::Ptr(child, 0x18);
+  for (int h = 0; h < 20; ++h) {
+    if (h == b) EXPECT_EQ(cj[h], 0xFF) << h;
+    else EXPECT_EQ(cj[h], pj[h]) << h;
+  }
+  EXPECT_EQ(mem::Peek_Word(mem::Linear(child, 0x32)), 20);
+
+  // The parent closes A; the child still reads it through the same entry.
+  ASSERT_EQ(dos::Close(a), 0);
+  Set_Psp(child);
+  char buf[4];
+  std::uint16_t done = 0;
+  EXPECT_EQ(dos::Read(a, buf, 4, done), 0);
+  EXPECT_EQ(done, 4);
+  EXPECT_EQ(dos::Read(b, buf, 4, done), dos::kInvalidHandle);
+  dos::Close_Process_Handles(child);
+  EXPECT_EQ(cj[a], 0xFF);
+  Set_Psp(parent);
+  // Handle 1 (the console) survives the child's end: the count kept it.
+  std::uint16_t dx = 0;
+  EXPECT_EQ(dos::Ioctl_Device_Info(1, dx), 0);
+}
+
+// A duplicate shares the entry and its file position; closing one keeps the
+// other working.
+TEST(Int21Handles, DuplicatesShareOneEntry) {
+  Test_Machine m;
+  m.Write_File("D.TXT", "0123456789");
+  Put_Asciiz(kName, "D.TXT");
+  const std::uint16_t h = Int21(0x3D00, {.dx = kName}).ax;
+  Regs r = Int21(0x4500, {.bx = h});
+  ASSERT_FALSE(Carry(r));
+  const std::uint16_t copy = r.ax;
+  EXPECT_NE(copy, h);
+  Int21(0x3F00, {.bx = h, .cx = 3, .dx = kBuf});
+  EXPECT_FALSE(Carry(Int21(0x3E00, {.bx = h})));
+  r = Int21(0x3F00, {.bx = copy, .cx = 3, .dx = kBuf});
+  EXPECT_EQ(r.ax, 3);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(mem::Ptr(kScratchSeg, kBuf)), 3), "345");
+  // 46h onto the closed handle makes it name the same file again.
+  EXPECT_FALSE(Carry(Int21(0x4600, {.bx = copy, .cx = h})));
+  EXPECT_EQ(mem::Peek_Byte(mem::Linear(dos::internal::Program_Psp(), 0x18 + h)),
+            mem::Peek_Byte(mem::Linear(dos::internal::Program_Psp(), 0x18 + copy)));
+}
+
+}  // namespace
