@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "machine/bios_internal.h"
 #include "machine/cpu.h"
 #include "machine/cpu_internal.h"
 #include "machine/dos.h"
@@ -406,6 +407,8 @@ int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, s
     s.psp = parent;
     throw;
   }
+  // What the program drew stays on the terminal until its caller draws.
+  if (from_machine_program) bios::hw::Program_Screen_End();
   if (!Chain_Sound()) {
     cpu::Report_Line("\r\nMemory allocation error\r\n");
     rt::Halt(kMcbDestroyed);
