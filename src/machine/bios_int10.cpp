@@ -15,8 +15,7 @@ namespace bios::hw {
 namespace {
 constexpr std::uint16_t kCarry = 0x0001;
 constexpr char kGraphicsLine[] =
-    "This program needs a graphics screen, which the terminal cannot show; "
-    "DOSRUNNER=dosbox runs it in DOSBox.\r\n";
+    "This program needs a graphics screen; DOSRUNNER=dosbox runs it in DOSBox.\r\n";
 // Where 11h/30h points for the ROM's 8 x 16 font (nothing reads the glyphs).
 constexpr mem::Far_Ptr kFontTable{0xFA6E, 0xF000};
 

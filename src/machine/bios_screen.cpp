@@ -115,6 +115,14 @@ void Capture_Screen(host::Screen_Image& out) {
 
 void Present_Frame() {
   if (!screen) return;
+  if (Streaming()) {
+    // A wait of a DOS program that drew straight into video memory shows it.
+    if (Changed_Unnoted()) Program_Uses_Screen();
+    if (Streaming()) {
+      Remember_Presented();
+      return;
+    }
+  }
   dirty = false;
   if (Through()) return;   // nothing but console text since the run
   child_screen = false;
