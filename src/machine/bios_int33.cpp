@@ -213,6 +213,8 @@ void Mouse_Driver_Report(std::uint16_t what, int column, int row) {
   if (what & host::kMouseRight) Press(1);
 }
 
+void Reset_Mouse_Driver() { Reset(); }
+
 void Install_Mouse_Service() {
   D = Driver{};
   ivt::Set_Vector(0x33, ivt::Entry_Point(Mouse_Service));

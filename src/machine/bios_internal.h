@@ -74,6 +74,11 @@ void Ring_Bell();
 // on the terminal's normal screen until the caller draws.
 void Program_Uses_Screen();
 void Program_Screen_End();
+// A DOS program that a machine program ran has ended: what it drew stays on
+// the terminal until its caller draws, and the mouse driver forgets it (its
+// handler, its pointer in video memory).
+void Dos_Program_Ended();
+void Reset_Mouse_Driver();
 // The screen handed to a program of this machine that EXEC starts (its
 // DOSSCREEN), "" when this machine does not know what the terminal shows;
 // and the child's side: video memory and cursor from it. A malformed one,

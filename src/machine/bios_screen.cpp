@@ -265,6 +265,11 @@ void Program_Screen_End() {
   }
 }
 
+void Dos_Program_Ended() {
+  Reset_Mouse_Driver();
+  Program_Screen_End();
+}
+
 void Ring_Bell() {
   if (screen) screen->Ring_Bell();
 }

@@ -407,8 +407,7 @@ int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, s
     s.psp = parent;
     throw;
   }
-  // What the program drew stays on the terminal until its caller draws.
-  if (from_machine_program) bios::hw::Program_Screen_End();
+  if (from_machine_program) bios::hw::Dos_Program_Ended();
   if (!Chain_Sound()) {
     cpu::Report_Line("\r\nMemory allocation error\r\n");
     rt::Halt(kMcbDestroyed);

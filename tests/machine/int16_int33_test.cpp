@@ -170,6 +170,14 @@ TEST(Int33, EventHandlerGetsTheDriversRegisters) {
   EXPECT_EQ(r.cx, 0x0006);
   EXPECT_EQ(r.es, at.seg);
   EXPECT_EQ(r.dx, at.ofs);
+  // The program has ended: its handler goes with it, and its pointer too.
+  Int(0x33, 0x0001);
+  const std::uint16_t under = mem::Peek_Word(mem::Linear(0xB800, (3 * 80 + 2) * 2));
+  bios::hw::Dos_Program_Ended();
+  EXPECT_NE(mem::Peek_Word(mem::Linear(0xB800, (3 * 80 + 2) * 2)), under) << "the pointer was taken off the screen";
+  handler_calls.clear();
+  bios::hw::Mouse_Report(host::kMouseMoved, 9, 9);
+  EXPECT_TRUE(handler_calls.empty());
 }
 
 TEST(Int33, FortyColumnCellsAreSixteenWide) {
