@@ -10,6 +10,7 @@
 #include "host/terminal.h"
 #include "machine/bios_internal.h"
 #include "machine/boot.h"
+#include "machine/cpu.h"
 #include "machine/memory.h"
 
 namespace bios::hw {
@@ -125,6 +126,8 @@ void Present_Frame() {
   }
   dirty = false;
   if (Through()) return;   // nothing but console text since the run
+  // A frame of a DOS program's screen: when it ends, it stays on the terminal.
+  if (cpu::In_Guest()) program_drew = true;
   child_screen = false;
   Capture_Screen(image);
   Remember_Presented();
@@ -138,7 +141,7 @@ void Present_If_Stale() {
   if (!dirty && now >= next_look_ms) {
     next_look_ms = now + kLookMs;
     if (Changed_Unnoted()) {
-      if (Streaming()) Program_Uses_Screen();
+      Program_Uses_Screen();   // only a DOS program writes there unannounced
       if (Streaming()) {   // no terminal to show it on
         Remember_Presented();
         return;

@@ -111,6 +111,16 @@ tmux send-keys -t "$session" x
 for _ in $(seq 50); do [ "$(cursor)" = "4,6" ] && break; sleep 0.1; done
 [ "$(cursor)" = "4,6" ] || fail "the prompt did not come back under the program's cursor ($(cursor))"
 row 1 | grep -q "X$" || fail "what the program left did not stay"
+# Run by the prompt's own machine: the same, back on the terminal's normal screen.
+type_line CLS
+type_line CELLMARK
+for _ in $(seq 100); do screen | grep -q "X$" && break; sleep 0.1; done
+[ "$(cursor)" = "10,5" ] || fail "the cursor is at $(cursor), not where CELLMARK put it"
+tmux send-keys -t "$session" x
+for _ in $(seq 50); do [ "$(cursor)" = "4,6" ] && break; sleep 0.1; done
+[ "$(cursor)" = "4,6" ] || fail "the prompt did not come back under CELLMARK's cursor ($(cursor))"
+[ "$(tmux display -p -t "$session" '#{alternate_on}')" = 0 ] || fail "the prompt stayed on the alternate screen"
+row 1 | grep -q "X$" || fail "what CELLMARK left did not stay"
 type_line EXIT
 expect_exit 45 "after EXIT (the last program's code: the scan code of x)"
 echo "ok"
