@@ -3,6 +3,7 @@
 // program that hooks it, HLT, and the machine's default handlers of the
 // processor's own exceptions.
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 
@@ -51,8 +52,11 @@ void Divide_Overflow(Regs&) {
 }
 
 void Invalid_Opcode(Regs& r) {
+  // The processor's frame on the stack holds where the opcode is.
+  const std::uint32_t frame = mem::Linear(r.ss, r.sp);
   char line[64];
-  std::snprintf(line, sizeof line, "\r\nInvalid opcode at %04X:%04X\r\n", r.cs, r.ip);
+  std::snprintf(line, sizeof line, "\r\nInvalid opcode at %04X:%04X\r\n", mem::Peek_Word((frame + 2) & 0xFFFFF),
+                mem::Peek_Word(frame & 0xFFFFF));
   Report_Line(line);
   dos::Terminate(0xFF);
 }
