@@ -174,6 +174,7 @@ void Run_Handler(const Pending& p) {
   const Regs before = r;
   p.fn(r);
   Note_Handler_Writes(p.via_int ? p.intno : -1, before);
+  if (p.via_int) Note_Poll(p.intno, before, r);
   r.cs = before.cs;
   r.ip = before.ip;
   if (p.via_int) {
