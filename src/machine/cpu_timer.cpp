@@ -10,6 +10,7 @@
 
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
+#include "machine/boot.h"
 #include "machine/boot_parts.h"
 #include "machine/cpu.h"
 #include "machine/cpu_internal.h"
@@ -108,9 +109,13 @@ void Wait_For_Interrupt(bool interrupts_enabled) {
   const auto now = Clock::now();
   auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_tick - now).count();
   if (!interrupts_enabled || wait < 1) wait = 1;
-  // With no keyboard to wait on there is only the time to wait for.
-  if (!bios::hw::Has_Host()) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-  else bios::hw::Take_Input(int(wait));
+  // With no keyboard to wait on there is only the time to wait for; a
+  // headless machine's scripted keys are steps of a test, which a wait for
+  // time does not take (keys reach the program at its ticks).
+  if (!bios::hw::Has_Host() || machine::How() == machine::Presentation::Headless)
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+  else
+    bios::hw::Take_Input(int(wait));
 }
 
 void Note_Handler_Writes(int intno, const Regs& before) {

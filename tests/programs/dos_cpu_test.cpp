@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "machine/bios_internal.h"
 #include "machine/cpu.h"
 #include "machine/dos.h"
 #include "machine/interrupts.h"
@@ -120,6 +121,14 @@ TEST(Dos_Cpu, NestedExecThreeDeepKeepsTheRedirectedHandles) {
   EXPECT_EQ(f.File("INNER.TXT"), "level 0\r\n");  // level 1's handle 1, inherited by level 0
 }
 
+TEST(Dos_Cpu, AResidentProgramsHandlerServesTheNextProgram) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  f.Write("T.BAT", "@ECHO OFF\r\nTSR\r\nUSE60\r\nIF ERRORLEVEL 52 ECHO served\r\n");
+  f.Run("T.BAT");
+  EXPECT_EQ(Without_Cr(f.Output()), "served\n");
+}
+
 TEST(Dos_Cpu, RedirectionPipesAndErrorlevelReachACProgram) {
   if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
   Dos_Folder f;
@@ -175,6 +184,19 @@ TEST(Dos_Cpu, CtrlCCallsTheProgramsInt23WhichEndsIt) {
   bool said = false;
   for (int row = 0; row < 25; ++row) said |= m.Row(row).find("break handled") != std::string::npos;
   EXPECT_TRUE(said);
+}
+
+TEST(Dos_Cpu, AKeyReachesAProgramThatHooksInt09ThroughPort60) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Test_Machine m;
+  fs::copy_file(kDosPrograms / "KBD.COM", m.Path("KBD.COM"));
+  const Time_Limit limit(20000);
+  m.Run_Body([&] {
+    bios::hw::Put_Key(0x1E61);  // a, as the keyboard would have it
+    std::uint16_t ax = 0;
+    EXPECT_EQ(Exec_Here("KBD.COM", ax), 0);
+    EXPECT_EQ(ax & 0xFF, 0x1E);
+  });
 }
 
 TEST(Dos_Cpu, AProgramThatNeverEndsIsStoppedByTheTimeLimit) {
