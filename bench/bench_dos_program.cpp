@@ -1,10 +1,12 @@
 // A real DOS program from the menu: the time from the key that chooses a
 // RESIDENT entry to the DOS program's first output on the terminal, with the
-// real TOLVANE.EXE on a pseudo-terminal of 80 x 25 and no display, so the
-// emulator (dosbox) runs headless and its output is copied out after the
-// program ends. The entry runs the demo's DOSINFO.COM through COMMAND; each
-// run is checked by the tail the program prints. For comparison, the
-// emulator alone: dosbox started with a configuration that only exits.
+// real TOLVANE.EXE on a pseudo-terminal of 80 x 25 and no display. The
+// program runs where DOSRUNNER says (the machine's own processor unless the
+// environment names dosbox, which then runs headless and has its output
+// copied out after the program ends). The entry runs the demo's DOSINFO.COM
+// through COMMAND; each run is checked by the tail the program prints. For
+// comparison, the emulator alone: dosbox started with a configuration that
+// only exits.
 // Reports only; nothing is asserted.
 #include <unistd.h>
 
@@ -42,7 +44,7 @@ void Write_Menu(const std::string& file) {
     menu[at] = char(s.size());
     menu.replace(at + 1, s.size(), s);
   };
-  put(0, 40, 0, "DOSINFO in DOSBox");
+  put(0, 40, 0, "DOSINFO");
   put(656, 40, 0, "\\");
   put(1312, 1, 0, "D");
   put(1344, 13, 0, "DOSINFO.COM");
@@ -95,8 +97,8 @@ int main() {
   const std::string dosbox = Find_Dosbox();
   const std::string build = TOLVANE_BUILD_DIR;
   const std::string exe = build + "/disk/TOLVANE.EXE", dosinfo = build + "/disk/DOSINFO.COM";
-  if (dosbox.empty() || access(exe.c_str(), X_OK) != 0 || !fs::exists(dosinfo)) {
-    std::printf("needs dosbox, TOLVANE.EXE and DOSINFO.COM: not measured\n");
+  if (access(exe.c_str(), X_OK) != 0 || !fs::exists(dosinfo)) {
+    std::printf("needs TOLVANE.EXE and DOSINFO.COM: not measured\n");
     return 0;
   }
   char templ[] = "/tmp/tolvane-bench-dos-XXXXXX";
@@ -109,7 +111,7 @@ int main() {
   // The emulator alone: start, run an empty autoexec, exit.
   std::ofstream(dir + "/EXIT.CONF") << "[mixer]\nnosound=true\n[autoexec]\nEXIT\n";
   std::vector<double> alone;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 5 && !dosbox.empty(); ++i) {
     const auto t0 = Clock::now();
     const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 30 '" + dosbox + "' -conf '" + dir +
                             "/EXIT.CONF' >/dev/null 2>&1";
@@ -132,7 +134,10 @@ int main() {
     }
   }
   p.End();
-  Report("key to the DOS program's first output (TOLVANE.EXE, COMMAND, dosbox headless)", key_to_output);
+  Report(getenv("DOSRUNNER") && std::string(getenv("DOSRUNNER")) == "dosbox"
+             ? "key to the DOS program's first output (TOLVANE.EXE, COMMAND, dosbox headless)"
+             : "key to the DOS program's first output (TOLVANE.EXE, COMMAND, the machine's CPU)",
+         key_to_output);
   Report("dosbox alone, start to exit with an empty autoexec", alone);
   fs::remove_all(dir);
   return 0;

@@ -5,8 +5,8 @@
 # The demo folder (BUILD/demo) is drive C:; drive D: is /usr/bin, where the
 # demo menu's programs live, and Z: the machine's own drive with COMMAND.COM.
 # C:\DOS holds the DOS demo (DOSDEMO.BAT and DOSINFO.COM, a real DOS program
-# that runs in DOSBox; without dosbox installed its entry reports the error),
-# and BOXDEMO.COM, a full-screen DOS text program.
+# that runs on the machine's own processor, and BOXDEMO.COM, a full-screen DOS
+# text program; without nasm they are left out).
 # KERLOM.DAT and MENUCOLS.DAT are laid out only when missing, so changes made
 # in the menu survive the next start; remove BUILD/demo to start afresh.
 # The demo starts through GO.BAT (TOLVANE, then CHOICES.BAT) under COMMAND, so

@@ -7,7 +7,7 @@
 //
 // The demo's entries run programs of a stock Debian host: the demo maps
 // drive D: to /usr/bin (tools/run-demo.sh), so D:\BASH is /usr/bin/bash.
-// One entry runs a real DOS program in the DOS emulator: DOSDEMO.BAT, which
+// One entry runs a real DOS program on the machine's processor: DOSDEMO.BAT, which
 // make_disk writes too, starts DOSINFO.COM (assembled from dosinfo.asm) and
 // acts on its exit code; the demo puts both in C:\DOS. Another runs
 // BOXDEMO.COM (boxdemo.asm), a full-screen DOS text program, from there.
@@ -36,7 +36,7 @@ constexpr Demo_Entry kDemo[] = {
     {"Read os-release (less)", "D", "\\", "LESS", "/etc/os-release", "", "R"},
     {"Shell, menu unloaded", "D", "\\", "BASH", "", "GO", "B"},
     {"More tools (sub-menu)", "C", "\\", "TOLVANE.EXE", "TOOLS", "", "R"},
-    {"DOS program (DOSBox)", "C", "DOS", "DOSDEMO.BAT", "", "", "R"},
+    {"DOS program (built-in CPU)", "C", "DOS", "DOSDEMO.BAT", "", "", "R"},
     {"DOS full-screen window", "C", "DOS", "BOXDEMO.COM", "", "", "R"},
 };
 

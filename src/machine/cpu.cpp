@@ -174,6 +174,7 @@ void Run_Handler(const Pending& p) {
   const Regs before = r;
   p.fn(r);
   Note_Handler_Writes(p.via_int ? p.intno : -1, before);
+  if (p.via_int) Note_Poll(p.intno, before, r);
   r.cs = before.cs;
   r.ip = before.ip;
   if (p.via_int) {
@@ -259,7 +260,7 @@ struct Saved_Context {
 bool Available() { return Open(); }
 bool In_Guest() { return guest_depth > 0; }
 void Set_Time_Limit(std::uint32_t milliseconds) { time_limit_ms = milliseconds; }
-Regs Guest_Registers() { return uc ? Store() : Regs{}; }
+Regs Guest_Registers() { return uc && guest_depth > 0 ? Store() : Regs{}; }
 
 void Host_Wrote(std::uint32_t linear, std::uint32_t size) {
   if (!uc || size == 0) return;

@@ -39,6 +39,11 @@ void Wait_For_Interrupt(bool interrupts_enabled);
 // code translated from those bytes is dropped. `intno` is -1 when the handler
 // was reached through its stub rather than by INT n.
 void Note_Handler_Writes(int intno, const Regs& before);
+// A machine handler said "no key yet" (INT 16h 01h/11h, INT 21h 06h/0Bh): a
+// program that asks many times within one tick sleeps until a key or the
+// next tick, so polling costs next to no processor time.
+constexpr int kPollsBeforeSleep = 32;
+void Note_Poll(int intno, const Regs& before, const Regs& after);
 // One line on the console, for a program the machine must end.
 void Report_Line(const char* text);
 

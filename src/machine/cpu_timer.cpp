@@ -3,11 +3,14 @@
 // program that hooks it, HLT, and the machine's default handlers of the
 // processor's own exceptions.
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <deque>
+#include <thread>
 
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
+#include "machine/boot.h"
 #include "machine/boot_parts.h"
 #include "machine/cpu.h"
 #include "machine/cpu_internal.h"
@@ -20,6 +23,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 Clock::time_point next_tick{};
 std::int64_t clock_ms_left = 0;  // the tick's 54.925 ms, in whole milliseconds over time
+
+int polls_this_tick = 0;  // questions "is there a key?" answered no since the last tick
 
 // Keys on their way through INT 09h: the word, then its release.
 struct Key_Event { std::uint16_t word; bool release; };
@@ -51,8 +56,11 @@ void Divide_Overflow(Regs&) {
 }
 
 void Invalid_Opcode(Regs& r) {
+  // The processor's frame on the stack holds where the opcode is.
+  const std::uint32_t frame = mem::Linear(r.ss, r.sp);
   char line[64];
-  std::snprintf(line, sizeof line, "\r\nInvalid opcode at %04X:%04X\r\n", r.cs, r.ip);
+  std::snprintf(line, sizeof line, "\r\nInvalid opcode at %04X:%04X\r\n", mem::Peek_Word((frame + 2) & 0xFFFFF),
+                mem::Peek_Word(frame & 0xFFFFF));
   Report_Line(line);
   dos::Terminate(0xFF);
 }
@@ -84,6 +92,7 @@ void Deliver_Hardware_Interrupts() {
   if (now >= next_tick && Irq_Enabled(0)) {
     next_tick += std::chrono::microseconds(kTickMicros);
     if (next_tick < now) next_tick = now + std::chrono::microseconds(kTickMicros);  // a long handler: no burst
+    polls_this_tick = 0;
     Route_Keys_Through_Int09();
     internal::Interrupt_Guest(0x08);
     return;
@@ -100,12 +109,32 @@ void Wait_For_Interrupt(bool interrupts_enabled) {
   const auto now = Clock::now();
   auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_tick - now).count();
   if (!interrupts_enabled || wait < 1) wait = 1;
-  bios::hw::Take_Input(int(wait));
+  // With no keyboard to wait on there is only the time to wait for; a
+  // headless machine's scripted keys are steps of a test, which a wait for
+  // time does not take (keys reach the program at its ticks).
+  if (!bios::hw::Has_Host() || machine::How() == machine::Presentation::Headless)
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+  else
+    bios::hw::Take_Input(int(wait));
 }
 
 void Note_Handler_Writes(int intno, const Regs& before) {
   if (intno == 0x21 && before.ah() == 0x3F) Host_Wrote(mem::Linear(before.ds, before.dx), before.cx);
   if (intno == 0x67) Host_Wrote(0xC0000, 0x40000);  // EMS maps and moves: the page frame and what lies near it
+}
+
+void Note_Poll(int intno, const Regs& before, const Regs& after) {
+  constexpr std::uint16_t kZero = 0x0040;
+  const std::uint8_t ah = before.ah();
+  const bool no_key = (intno == 0x16 && (ah == 0x01 || ah == 0x11) && (after.flags & kZero)) ||
+                      (intno == 0x21 && ah == 0x0B && after.al() == 0) ||
+                      (intno == 0x21 && ah == 0x06 && (before.dx & 0xFF) == 0xFF && (after.flags & kZero));
+  if (!no_key) return;
+  // Far more questions in one tick than any program needs to be quick to a
+  // key: the program is only waiting, so it waits for the key (or the next
+  // tick) asleep.
+  if (++polls_this_tick < kPollsBeforeSleep) return;
+  Wait_For_Interrupt(true);
 }
 
 void Report_Line(const char* text) {

@@ -8,7 +8,9 @@
 
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
+#include "machine/cpu.h"
 #include "machine/dos.h"
+#include "machine/dos_load.h"
 #include "machine/dos_int21.h"
 #include "machine/dos_int21_state.h"
 #include "machine/dos_state.h"
@@ -268,13 +270,11 @@ void Flush_And_Read_0C(Regs& r) {
 
 void Ctrl_C() {
   Out("^C\r\n");
-  Regs r{};
+  // The handler gets the registers the program called DOS with.
+  Regs r = cpu::Guest_Registers();
   ivt::Interrupt(0x23, r);
   // A handler that returns with carry set asks DOS to end the program.
-  if (r.flags & kCarry) {
-    St().child_type = 1;
-    Terminate(0);
-  }
+  if (r.flags & kCarry) load::End_Process(0, load::kCtrlC);
 }
 
 bool Console_Key_Waiting() { return Sh().pending_scan >= 0 || bios::Key_Available(); }

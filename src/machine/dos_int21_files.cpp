@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "host/files.h"
+#include "machine/bios_internal.h"
+#include "machine/cpu.h"
 #include "machine/dos.h"
 #include "machine/dos_int21.h"
 #include "machine/dos_int21_state.h"
@@ -37,6 +40,15 @@ void Read_3F(Regs& r) {
   const Handle* h = Get(r.bx);
   if (h && h->kind == Kind::Device && h->dev == Dev::Con) {
     Clear_Carry(r);
+    if (!bios::hw::Has_Host()) {
+      // No keyboard to read: the console's input is the host's standard
+      // input (a pipe or a file), and its end is the end of the file.
+      std::size_t got = 0;
+      host::files::Read(0, mem::Ptr(r.ds, r.dx), Room(r.ds, r.dx, r.cx), got);
+      cpu::Host_Wrote(mem::Linear(r.ds, r.dx), std::uint32_t(got));
+      r.ax = std::uint16_t(got);
+      return;
+    }
     r.ax = Read_Console_Line(mem::Ptr(r.ds, r.dx), Room(r.ds, r.dx, r.cx));
     return;
   }

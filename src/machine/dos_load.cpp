@@ -252,8 +252,11 @@ struct Lent_Memory {
     Mcb m{std::uint16_t(psp - 1)};
     if (m.Type() != 'M' && m.Type() != 'Z') return;
     paras = m.Size();
-    const std::uint32_t end = rt::internal::Lower_Heap_End(0x4000);
     const std::uint32_t block_end = mem::Linear(std::uint16_t(psp + paras), 0);
+    // Only a heap that fills the block is moved (a launcher that has swapped
+    // its image out and shrunk its block has made room already).
+    if (rt::Heap_End() != block_end) return;
+    const std::uint32_t end = rt::internal::Lower_Heap_End(0x4000);
     if (end >= block_end) return;
     heap_end = block_end;
     std::uint16_t largest = 0;

@@ -9,14 +9,14 @@
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
 use_build "${1:-build}"
-programs="$build/tests/dos_screen"
+programs="$build/tests/dos"
 [ -e "$disk/BOXDEMO.COM" ] && [ -e "$programs/SCRLTEST.COM" ] || { echo "the DOS programs are not built (no nasm): skipped"; exit 77; }
 need "$disk/TOLVANE.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$build/z/COMMAND.COM"
 
 work=$(temp_dir)       # drive C:
 session="tolvane-dos-screen-$$"
 copy_disk "$work" TOLVANE.EXE GO.BAT MENUCOLS.DAT BOXDEMO.COM
-cp "$programs"/*.COM "$work/"
+for p in SCRLTEST TTYTEST GFXTEST CELLMARK; do cp "$programs/$p.COM" "$work/"; done
 drives="C=$work,Z=$build/z:ro"
 cursor() { tmux display -p -t "$session" '#{cursor_x},#{cursor_y}'; }
 row() { screen | sed -n "$1p"; }

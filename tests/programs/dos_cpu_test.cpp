@@ -1,0 +1,225 @@
+// DOS programs on the machine's processor: the programs of tests/dos run
+// from COMMAND as a user runs them (a host process, its output and exit code
+// read back), and from a machine program in the test's own process where the
+// test must type keys or watch the machine's own state. Every COMMAND run is
+// under `timeout`, every in-process run under the processor's time limit.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "machine/bios_internal.h"
+#include "machine/cpu.h"
+#include "machine/dos.h"
+#include "machine/interrupts.h"
+#include "machine/memory.h"
+#include "support/machine_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kDosPrograms = fs::path(TOLVANE_BUILD_DIR) / "tests" / "dos";
+const fs::path kCommand = fs::path(TOLVANE_BUILD_DIR) / "z" / "COMMAND.COM";
+
+std::string Without_Cr(std::string s) {
+  std::erase(s, '\r');
+  return s;
+}
+
+// Drive C: over a fresh folder with the test programs copied in; OUT.TXT
+// (what COMMAND wrote) lies beside it, off the drive.
+struct Dos_Folder {
+  fs::path root, c;
+  Dos_Folder() {
+    std::string t = (fs::temp_directory_path() / "tolvane-cpu-XXXXXX").string();
+    root = mkdtemp(t.data());
+    c = root / "c";
+    fs::create_directories(c);
+    for (const auto& e : fs::directory_iterator(kDosPrograms))
+      if (e.is_regular_file()) fs::copy_file(e.path(), c / e.path().filename());
+  }
+  ~Dos_Folder() { fs::remove_all(root); }
+  void Write(const std::string& name, const std::string& bytes) const { std::ofstream(c / name, std::ios::binary) << bytes; }
+  std::string Read(const fs::path& p) const {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string File(const std::string& name) const { return Read(c / name); }
+  std::string Output() const { return Read(root / "OUT.TXT"); }
+
+  // COMMAND /C `line`, standard input from `input`; gives COMMAND's exit code.
+  int Run(const std::string& line, const std::string& input = "") const {
+    std::ofstream(root / "IN.TXT", std::ios::binary) << input;
+    std::string quoted;
+    for (char ch : line) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    const std::string command = "cd '" + c.string() + "' && env -i PATH=/usr/bin:/bin DOSDRIVES=C=" + c.string() +
+                                " timeout -k 2 30 '" + kCommand.string() + "' /C '" + quoted + "' <'" +
+                                (root / "IN.TXT").string() + "' >'" + (root / "OUT.TXT").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+bool Programs_Built() { return fs::exists(kDosPrograms / "HELLO.COM") && fs::exists(kDosPrograms / "SORTL.COM"); }
+
+TEST(Dos_Cpu, ProgramsRunFromCommandWithTheirOutputAndExitCode) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  f.Write("PATCH.BIN", "\xB0\x02\xC3");  // mov al, 2 / ret
+  fs::create_directories(f.root / "outside");
+  std::ofstream(f.root / "outside" / "SECRET.TXT") << "secret";
+  fs::create_directory_symlink(f.root / "outside", f.c / "LINK");
+  struct Case {
+    const char* line;
+    int code;
+    const char* output;  // the whole of it
+  };
+  const Case cases[] = {
+      {"HELLO 7 abc", 7, "Hello from DOS: 7 abc\r\n"},
+      {"RELOC", 0, "Relocated data reached\r\n"},           // MZ relocations, SS:SP, a far call
+      {"HOOK21", 3, "through the hook\r\n"},                // INT 21h hooked and chained
+      {"TICKS", 0, "three ticks\r\n"},                      // INT 1Ch from the timer, 0040:006C moving
+      {"WRAP", 0, ""},                                      // FFFF:0500 is 0000:04F0
+      {"SELFMOD", 2, ""},                                   // code read over by DOS runs fresh
+      {"BADOP", 6, ""},                                     // UD2 through the program's INT 6
+      {"WALLS", 0x25, ""},                                  // out through a link: 2 to read, 5 to write
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(f.Run(c.line), c.code) << c.line;
+    EXPECT_EQ(f.Output(), c.output) << c.line;
+  }
+  EXPECT_FALSE(fs::exists(f.root / "outside" / "NEW.TXT"));
+}
+
+TEST(Dos_Cpu, AProgramRunByCommandGetsMoreThan576KiB) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  EXPECT_GT(f.Run("MEMSIZE"), 576 / 4);
+}
+
+TEST(Dos_Cpu, AnInvalidOpcodeNobodyHandlesEndsTheProgramWithAMessage) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  EXPECT_EQ(f.Run("BADOP 1"), 255);
+  EXPECT_NE(f.Output().find("Invalid opcode at "), std::string::npos) << f.Output();
+}
+
+TEST(Dos_Cpu, NestedExecThreeDeepKeepsTheRedirectedHandles) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  EXPECT_EQ(f.Run("NEST 3 > LEVELS.TXT"), 3);
+  EXPECT_EQ(f.File("LEVELS.TXT"), "level 3\r\nlevel 2\r\nlevel 1\r\n");
+  EXPECT_EQ(f.File("INNER.TXT"), "level 0\r\n");  // level 1's handle 1, inherited by level 0
+}
+
+TEST(Dos_Cpu, AResidentProgramsHandlerServesTheNextProgram) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  f.Write("T.BAT", "@ECHO OFF\r\nTSR\r\nUSE60\r\nIF ERRORLEVEL 52 ECHO served\r\n");
+  f.Run("T.BAT");
+  EXPECT_EQ(Without_Cr(f.Output()), "served\n");
+}
+
+TEST(Dos_Cpu, RedirectionPipesAndErrorlevelReachACProgram) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  f.Write("FRUIT.TXT", "pear\r\napple\r\nfig\r\n");
+  const char* sorted = "apple\nfig\npear\n";
+  EXPECT_EQ(f.Run("SORTL < FRUIT.TXT"), 3);
+  EXPECT_EQ(Without_Cr(f.Output()), sorted);
+  EXPECT_EQ(f.Run("TYPE FRUIT.TXT | SORTL"), 3);
+  EXPECT_EQ(Without_Cr(f.Output()), sorted);
+  EXPECT_EQ(f.Run("SORTL", "kiwi\nbanana\n"), 2);  // COMMAND's own standard input
+  EXPECT_EQ(Without_Cr(f.Output()), "banana\nkiwi\n");
+  f.Write("T.BAT", "@ECHO OFF\r\nSORTL SORTED.TXT < FRUIT.TXT\r\nIF ERRORLEVEL 4 ECHO four\r\nIF ERRORLEVEL 3 ECHO three\r\n");
+  f.Run("T.BAT");
+  EXPECT_EQ(Without_Cr(f.Output()), "3 lines to SORTED.TXT\nthree\n");
+  EXPECT_EQ(Without_Cr(f.File("SORTED.TXT")), sorted);
+}
+
+// ---- in the test's own process ---------------------------------------------------------------
+
+// EXECs C:\`name` from a machine program; gives EXEC's error, and 4Dh's AX in `ax`.
+int Exec_Here(const std::string& name, std::uint16_t& ax) {
+  constexpr std::uint32_t kPath = 0x500, kBlock = 0x580, kTail = 0x5A0;
+  std::memset(mem::Ptr(kPath), 0, 0x100);
+  std::memcpy(mem::Ptr(kPath), name.data(), name.size());
+  mem::Poke_Byte(kTail, 0);
+  mem::Poke_Byte(kTail + 1, 0x0D);
+  mem::Poke_Word(kBlock + 2, kTail & 0xF);
+  mem::Poke_Word(kBlock + 4, kTail >> 4);
+  const int e = dos::Exec(kPath, kBlock);
+  Regs r;
+  r.ax = 0x4D00;
+  ivt::Interrupt(0x21, r);
+  ax = r.ax;
+  return e;
+}
+
+struct Time_Limit {
+  explicit Time_Limit(std::uint32_t ms) { cpu::Set_Time_Limit(ms); }
+  ~Time_Limit() { cpu::Set_Time_Limit(0); }
+};
+
+TEST(Dos_Cpu, CtrlCCallsTheProgramsInt23WhichEndsIt) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Test_Machine m;
+  fs::copy_file(kDosPrograms / "CTRLC.COM", m.Path("CTRLC.COM"));
+  const Time_Limit limit(20000);
+  m.Key(0x2E03);  // Ctrl-C
+  m.Run_Body([&] {
+    std::uint16_t ax = 0;
+    EXPECT_EQ(Exec_Here("CTRLC.COM", ax), 0);
+    EXPECT_EQ(ax >> 8, 1) << "ended by Ctrl-C";
+  });
+  bool said = false;
+  for (int row = 0; row < 25; ++row) said |= m.Row(row).find("break handled") != std::string::npos;
+  EXPECT_TRUE(said);
+}
+
+TEST(Dos_Cpu, AKeyReachesAProgramThatHooksInt09ThroughPort60) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Test_Machine m;
+  fs::copy_file(kDosPrograms / "KBD.COM", m.Path("KBD.COM"));
+  const Time_Limit limit(20000);
+  m.Run_Body([&] {
+    bios::hw::Put_Key(0x1E61);  // a, as the keyboard would have it
+    std::uint16_t ax = 0;
+    EXPECT_EQ(Exec_Here("KBD.COM", ax), 0);
+    EXPECT_EQ(ax & 0xFF, 0x1E);
+  });
+}
+
+TEST(Dos_Cpu, AProgramThatNeverEndsIsStoppedByTheTimeLimit) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Test_Machine m;
+  fs::copy_file(kDosPrograms / "FOREVER.COM", m.Path("FOREVER.COM"));
+  const Time_Limit limit(300);
+  m.Run_Body([&] {
+    std::uint16_t ax = 0;
+    EXPECT_EQ(Exec_Here("FOREVER.COM", ax), 0);
+    EXPECT_EQ(ax & 0xFF, 255);
+  });
+}
+
+TEST(Dos_Cpu, ABrokenMemoryChainEndsTheMachineProgramWithError7) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Test_Machine m;
+  fs::copy_file(kDosPrograms / "MCBBAD.COM", m.Path("MCBBAD.COM"));
+  const Time_Limit limit(20000);
+  m.Run_Body_Ending(7, [&] {
+    std::uint16_t ax = 0;
+    Exec_Here("MCBBAD.COM", ax);
+  });
+}
+
+}  // namespace
