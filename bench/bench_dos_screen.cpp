@@ -120,10 +120,7 @@ struct Session {
     std::string chunk;
     if (!pty.Read(ms, chunk)) return;
     term.Feed(chunk);
-    if (!term.replies.empty()) {
-      pty.Type(term.replies);
-      term.replies.clear();
-    }
+    term.replies.clear();   // Pty_Session answers the cursor query itself
     bytes += chunk.size();
   }
   bool Until(const std::function<bool()>& done, int ms) {
