@@ -2,6 +2,8 @@
 // (INT 10h 01h, 02h, 03h), the video mode (INT 10h 00h) and the CGA status
 // port 3DAh. Everything lives in the address space, so programs that write
 // B800h directly and programs that call here see the same screen.
+#include <algorithm>
+
 #include "host/terminal.h"
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
@@ -34,7 +36,10 @@ int Pages() { return Video_Mode() == 7 ? 1 : 8; }
 std::uint8_t Active_Page() { return mem::Peek_Byte(kActivePage); }
 
 std::uint8_t* Page_Memory(int page) {
-  return Text_Memory() + std::size_t(page) * mem::Peek_Word(kPageSize);
+  // A page size a program wrote into the data area never leads outside the
+  // 32 KiB of text memory.
+  const std::size_t size = std::min<std::size_t>(mem::Peek_Word(kPageSize), 4096);
+  return Text_Memory() + std::size_t(page < 0 || page >= Pages() ? 0 : page) * size;
 }
 
 std::uint8_t* Shown_Memory() {

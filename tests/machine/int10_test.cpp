@@ -93,6 +93,12 @@ TEST(Int10, ModesCursorAndPages) {
   EXPECT_EQ(shown.cursor_row, 3);
   EXPECT_EQ(shown.cursor_column, 5);
 
+  // A page size a program wrote itself keeps the pages inside text memory.
+  mem::Poke_Word(0x44C, 0xFFFF);
+  Int10(0x0507);
+  bios::hw::Capture_Screen(shown);
+  Int10(0x0E00 | 'w');
+  EXPECT_EQ(mem::Peek_Word(mem::Linear(0xB800, 7 * 4096)) & 0xFF, 'w');
   Int10(0x0007);   // the monochrome adapter's mode: memory at B000h
   EXPECT_EQ(bios::Video_Segment(), 0xB000);
   EXPECT_EQ(Int10(0x1200, 0x0010).bx, 0x0103);
