@@ -234,6 +234,9 @@ void Through_Cursor(std::uint8_t row, std::uint8_t column) {
 }
 
 void Program_Uses_Screen() {
+  // Only a DOS program takes the screen: the machine's own program (COMMAND
+  // moving the cursor) stays what it is.
+  if (!cpu::In_Guest()) return;
   program_drew = true;
   if (!Streaming() || !screen || terminal_refused) return;
   std::string error;
