@@ -16,11 +16,18 @@ need "$disk/TOLVANE.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$build/z/COMMAND.C
 work=$(temp_dir)       # drive C:
 session="tolvane-dos-screen-$$"
 copy_disk "$work" TOLVANE.EXE GO.BAT MENUCOLS.DAT BOXDEMO.COM
-for p in SCRLTEST TTYTEST GFXTEST CELLMARK; do cp "$programs/$p.COM" "$work/"; done
+for p in SCRLTEST TTYTEST GFXTEST CELLMARK HELLO; do cp "$programs/$p.COM" "$work/"; done
 drives="C=$work,Z=$build/z:ro"
 cursor() { tmux display -p -t "$session" '#{cursor_x},#{cursor_y}'; }
 row() { screen | sed -n "$1p"; }
 coloured_row() { screen -e | sed -n "$1p"; }
+
+# ---- A program that only writes through DOS stays a stream: its line lands
+# among the shell's, and the terminal is never taken.
+start_command "$work" "echo before-it; $(program_line "$drives" "$build/z/COMMAND.COM" /C HELLO.COM 7 abc); echo after-it"
+expect_exit 0 "after HELLO and the echo"
+[ "$(screen | grep -v '^$' | head -3 | tr '\n' '|')" = "before-it|Hello from DOS: 7 abc|after-it|" ] ||
+  fail "the DOS program's line is not between the shell's"
 
 # ---- Straight from COMMAND: scrolling a window with INT 10h 06h.
 start_session "$work" "$drives" "$build/z/COMMAND.COM" /C SCRLTEST.COM
