@@ -16,17 +16,20 @@ need "$disk/TOLVANE.EXE" "$disk/GO.BAT" "$disk/MENUCOLS.DAT" "$build/z/COMMAND.C
 work=$(temp_dir)       # drive C:
 session="tolvane-dos-screen-$$"
 copy_disk "$work" TOLVANE.EXE GO.BAT MENUCOLS.DAT BOXDEMO.COM
-for p in SCRLTEST TTYTEST GFXTEST CELLMARK HELLO; do cp "$programs/$p.COM" "$work/"; done
+for p in SCRLTEST TTYTEST GFXTEST CELLMARK ASKKEY; do cp "$programs/$p.COM" "$work/"; done
 drives="C=$work,Z=$build/z:ro"
 cursor() { tmux display -p -t "$session" '#{cursor_x},#{cursor_y}'; }
 row() { screen | sed -n "$1p"; }
 coloured_row() { screen -e | sed -n "$1p"; }
 
-# ---- A program that only writes through DOS stays a stream: its line lands
-# among the shell's, and the terminal is never taken.
-start_command "$work" "echo before-it; $(program_line "$drives" "$build/z/COMMAND.COM" /C HELLO.COM 7 abc); echo after-it"
-expect_exit 0 "after HELLO and the echo"
-[ "$(screen | grep -v '^$' | head -3 | tr '\n' '|')" = "before-it|Hello from DOS: 7 abc|after-it|" ] ||
+# ---- A program that only writes and reads through DOS stays a stream: its
+# line lands among the shell's, and the terminal is never taken.
+start_command "$work" "echo before-it; $(program_line "$drives" "$build/z/COMMAND.COM" /C ASKKEY.COM); echo after-it"
+wait_for "Press a key" || fail "ASKKEY did not ask"
+sleep 0.3
+tmux send-keys -t "$session" y
+expect_exit 0 "after y and the echo"
+[ "$(screen | grep -v '^$' | head -3 | tr '\n' '|')" = "before-it|Press a key|after-it|" ] ||
   fail "the DOS program's line is not between the shell's"
 
 # ---- Straight from COMMAND: scrolling a window with INT 10h 06h.
