@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed tolvane command in tmux at 80 x 25, with HOME and the XDG
 # folders in a temporary place: the first start lays out the TOLVANE folder
-# from the installed disk and shows the menu through GO.BAT, with the start
+# from the installed disk (TOLVANE.EXE there a starter of the installed one,
+# the DOS set in DOS/) and shows the menu through GO.BAT, with the start
 # time from the settings file and the home folder as H: (F7 runs a program
 # from there through COMMAND on Z:); Esc ends it with code 0. A second start keeps
 # the menu that is there (changed in between with tolvane import), and the
@@ -39,10 +40,13 @@ wait_for "TOLVANE demonstration menu" || fail "no menu on the first start"
 wait_for "A Command shell (bash)" || fail "entry A missing"
 screen | sed -n 2p | grep -q "^Tuesday March 9, 1993" || fail "the settings file's DOSCLOCK was not used"
 disk="$tmp/root/usr/lib/tolvane/disk"
-for f in TOLVANE.EXE GO.BAT MENUCOLS.DAT; do
+for f in GO.BAT MENUCOLS.DAT TOOLS.DAT $(cd "$disk" && ls DOS/*); do
   cmp -s "$disk/$f" "$data/tolvane/$f" || fail "$f not laid out from the disk"
 done
 cmp -s "$disk/DEFAULT.DAT" "$data/tolvane/KERLOM.DAT" || fail "DEFAULT.DAT not laid out as KERLOM.DAT"
+# TOLVANE.EXE of the folder starts the installed one rather than being a copy.
+[ "$(head -c 2 "$data/tolvane/TOLVANE.EXE")" = "#!" ] && grep -qF "'$disk/TOLVANE.EXE'" "$data/tolvane/TOLVANE.EXE" ||
+  fail "the folder's TOLVANE.EXE does not start the installed one"
 tmux send-keys -t "$session" F7
 wait_for "Enter DOS Command:" || fail "no F7 command box"
 type_line 'H:\HELLO.COM'
