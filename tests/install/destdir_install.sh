@@ -124,6 +124,28 @@ Q=EMPTY:bogus|unknown option
 CASES
 rm -rf "$dest/config" "$dest/home" "$dest/data" "$dest/empty"
 
+# Bash completion: the subcommands, the options, and the menu files of the
+# TOLVANE folder.
+mkdir -p "$dest/data/tolvane"
+touch "$dest/data/tolvane/KERLOM.DAT" "$dest/data/tolvane/TOOLS.DAT"
+complete_words() {
+  (cd "$dest/usr/bin" && XDG_DATA_HOME="$dest/data" bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _tolvane
+    printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' _ "$dest/usr/share/bash-completion/completions/tolvane" "$@")
+}
+while IFS='|' read -r words expect; do
+  read -r -a w <<<"$words"
+  [ "${words: -1}" = " " ] && w+=("")
+  got=$(complete_words tolvane "${w[@]}")
+  [ "$got" = "$expect" ] || fail "completing 'tolvane $words': '$got', not '$expect'"
+done <<'CASES'
+ex|export export-colours |
+--|--help --version |
+T|TOOLS.DAT |
+export --w|--with-passwords |
+export K|KERLOM.DAT |
+CASES
+rm -rf "$dest/data"
+
 page="$dest/usr/share/man/man1/tolvane.1"
 if command -v man >/dev/null; then
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)

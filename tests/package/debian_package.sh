@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package, built from a copy of the tree as a distribution would
 # (dpkg-buildpackage -us -uc -b), then checked: lintian reports no error, the
-# package holds the programs, the manual, the licence as its copyright file
-# and the DOS set, and its version is the project's.
+# package holds the programs, the manual, the licence as its copyright file,
+# the README, the changelog and the DOS set, no file in it names the build's
+# folder, and its version is the project's.
 #   debian_package.sh SOURCE
 # Skips (exit 77) where debhelper is missing, and inside the package's own
 # build. The build here leaves out the package's tests (nocheck): they are
@@ -26,8 +27,8 @@ mkdir "$work/tolvane"
 (cd "$work/tolvane" && DEB_BUILD_OPTIONS="nocheck parallel=6" dpkg-buildpackage -us -uc -b) \
   >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; fail "dpkg-buildpackage"; }
 version=$(sed -n 's/^project(TOLVANE VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
-deb=$(ls "$work"/tolvane_"$version"_*.deb 2>/dev/null | head -1)
-[ -n "$deb" ] || fail "no package tolvane_${version}_*.deb: $(ls "$work")"
+deb=$(ls "$work"/tolvane_"$version"-*_*.deb 2>/dev/null | head -1)
+[ -n "$deb" ] || fail "no package tolvane_${version}-*_*.deb: $(ls "$work")"
 
 errors=$(lintian --no-tag-display-limit "$deb" "$work"/*.changes 2>&1 | grep '^E:')
 [ -z "$errors" ] || fail "lintian: $errors"
@@ -36,6 +37,7 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/tolvane ./usr/lib/tolvane/disk/TOLVANE.EXE ./usr/lib/tolvane/disk/TOOLS.DAT \
          ./usr/lib/tolvane/disk/DOS/DOSDEMO.BAT ./usr/lib/tolvane/z/COMMAND.COM ./usr/lib/tolvane/MENUTEXT.EXE \
          ./usr/share/man/man1/tolvane.1.gz ./usr/share/doc/tolvane/copyright \
+         ./usr/share/doc/tolvane/README.md ./usr/share/doc/tolvane/changelog.gz \
          ./usr/share/bash-completion/completions/tolvane; do
   printf '%s\n' "$contents" | grep -qxF "$f" || fail "not in the package: $f"
 done
@@ -46,4 +48,6 @@ mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root"
 grep -q "MIT\|Expat" "$work/root/usr/share/doc/tolvane/copyright" || fail "the copyright file holds no licence"
 [ "$("$work/root/usr/bin/tolvane" --version)" = "tolvane (TOLVANE) $version" ] || fail "--version is not $version"
+found=$(grep -rlF "$work/tolvane" "$work/root")
+[ -z "$found" ] || fail "a build path in: $found"
 echo "ok"
