@@ -32,8 +32,12 @@ for f in bin/tolvane lib/tolvane/disk/TOLVANE.EXE lib/tolvane/disk/INSTALL.EXE l
          lib/tolvane/MENUTEXT.EXE; do
   readelf -S "$dest/usr/$f" | grep -qE '\.symtab|\.debug_' && fail "not stripped: /usr/$f"
 done
-found=$(grep -rlF -e "$src" -e "$build" "$dest" 2>/dev/null)
-[ -z "$found" ] || fail "a build path in: $found"
+# (A sanitizer build is never shipped: its run time keeps each source's own
+# name for its reports.)
+if ! grep -q '^SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+  found=$(grep -rlF -e "$src" -e "$build" "$dest" 2>/dev/null)
+  [ -z "$found" ] || fail "a build path in: $found"
+fi
 tolvane="$dest/usr/bin/tolvane"
 
 out=$("$tolvane" --version) || fail "--version exit code $?"
