@@ -48,7 +48,7 @@ version=$(sed -n 's/^project(TOLVANE VERSION \([0-9.]*\).*/\1/p' "$src/CMakeList
 [ "$out" = "tolvane (TOLVANE) $version" ] || fail "--version is not the project's version $version: $out"
 grep -q "^\.TH TOLVANE 1 .*\"TOLVANE $version\"" "$dest/usr/share/man/man1/tolvane.1" ||
   fail "the manual page does not carry version $version"
-grep -q "PREFIX\|@" "$dest/usr/share/man/man1/tolvane.1" && fail "the manual page names no installed path"
+grep -q "PREFIX\|@" "$dest/usr/share/man/man1/tolvane.1" && fail "the manual page holds a placeholder"
 grep -qF "/usr/lib/tolvane/" "$dest/usr/share/man/man1/tolvane.1" || fail "the manual page names no installed path"
 out=$("$tolvane" --help) || fail "--help exit code $?"
 [[ "$out" == "Usage: tolvane "* ]] || fail "--help does not start with a usage line"
