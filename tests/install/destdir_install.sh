@@ -10,7 +10,7 @@
 set -u
 src=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
-dest=$(mktemp -d)
+dest=$(cd "$(mktemp -d)" && pwd -P)
 trap 'rm -rf "$dest"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -127,6 +127,32 @@ Z=EMPTY|holds no COMMAND.COM
 Q=EMPTY:bogus|unknown option
 CASES
 rm -rf "$dest/config" "$dest/home" "$dest/data" "$dest/empty"
+
+# The user's folder: laid out small, its TOLVANE.EXE a starter of the
+# installed program that replaces a copy an older version left there, and
+# follows the installation when it moves; what the user changed stays.
+# (A menu file that is not there ends tolvane after the lay-out, before it
+# needs a terminal.)
+folder="$dest/data/tolvane"
+mkdir -p "$folder"
+cp "$dest/usr/lib/tolvane/disk/TOLVANE.EXE" "$folder/TOLVANE.EXE"
+printf 'REM mine\r\n' > "$folder/GO.BAT"
+lay_out() {
+  err=$(env -u DOSDRIVES HOME="$dest/home" XDG_CONFIG_HOME="$dest/config" XDG_DATA_HOME="$dest/data" \
+        "$1" NOPE.DAT 2>&1 </dev/null); code=$?
+  [ "$code" = 1 ] && [ "$err" = "tolvane: no menu file NOPE.DAT in $folder" ] || fail "tolvane NOPE.DAT: $code $err"
+}
+lay_out "$tolvane"
+[ "$(du -sk "$folder" | cut -f1)" -lt 64 ] || fail "the laid-out folder is not small: $(du -sh "$folder")"
+grep -qxF "exec '$dest/usr/lib/tolvane/disk/TOLVANE.EXE' \"\$@\"" "$folder/TOLVANE.EXE" ||
+  fail "TOLVANE.EXE does not start the installed one: $(head -c 300 "$folder/TOLVANE.EXE")"
+[ "$(cat "$folder/GO.BAT")" = $'REM mine\r' ] || fail "the user's GO.BAT was replaced"
+for f in KERLOM.DAT TOOLS.DAT MENUCOLS.DAT DOS/DOSDEMO.BAT; do [ -f "$folder/$f" ] || fail "not laid out: $f"; done
+mv "$dest/usr" "$dest/moved"
+lay_out "$dest/moved/bin/tolvane"
+grep -qF "'$dest/moved/lib/tolvane/disk/TOLVANE.EXE'" "$folder/TOLVANE.EXE" || fail "TOLVANE.EXE did not follow the move"
+mv "$dest/moved" "$dest/usr"
+rm -rf "$dest/data" "$dest/home"
 
 # Bash completion: the subcommands, the options, and the menu files of the
 # TOLVANE folder.
