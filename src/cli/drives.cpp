@@ -32,8 +32,8 @@ std::vector<Map_Entry> Entries(const std::string& map) {
     if (first != std::string::npos) {
       char letter = text[first];
       if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
-      const bool names = letter >= 'A' && letter <= 'Z' && text.find_first_not_of(' ', first + 1) != std::string::npos &&
-                         text[text.find_first_not_of(' ', first + 1)] == '=';
+      const std::size_t next = text.find_first_not_of(' ', first + 1);
+      const bool names = letter >= 'A' && letter <= 'Z' && next != std::string::npos && text[next] == '=';
       out.push_back({names ? letter : '\0', text});
     }
     if (end == std::string::npos) return out;

@@ -6,15 +6,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "host/cp437.h"
 
 extern char** environ;
 
 namespace cli {
-
-namespace fs = std::filesystem;
 
 namespace {
 
