@@ -18,11 +18,15 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The tree as git has it, without build folders or anything uncommitted
-# elsewhere; files not yet committed but present are taken as they stand.
+# The tree's own files: in a git checkout, those git knows or would take
+# (not the build folders it ignores); elsewhere all but the build folders.
 mkdir "$work/tolvane"
-(cd "$src" && git ls-files -z --cached --others --exclude-standard | grep -zv '^build' |
-   xargs -0 tar -cf - 2>/dev/null) | tar -xf - -C "$work/tolvane" || fail "cannot copy the tree"
+if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$src" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf -)
+else
+  (cd "$src" && tar --exclude='./build*' --exclude='./obj-*' --exclude='./debian/tolvane' \
+     --exclude='./debian/.debhelper' -cf - .)
+fi | tar -xf - -C "$work/tolvane" || fail "cannot copy the tree"
 
 (cd "$work/tolvane" && DEB_BUILD_OPTIONS="nocheck parallel=6" dpkg-buildpackage -us -uc -b) \
   >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; fail "dpkg-buildpackage"; }
