@@ -1,4 +1,5 @@
-# The two commands: `make run` starts TOLVANE on a demo menu, `make test` runs every test.
+# The two commands: `make run` starts TOLVANE on a demo menu (building the
+# programs and the demo alone), `make test` builds everything and runs every test.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
@@ -7,7 +8,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build run test bench clean install uninstall
+.PHONY: all build programs run test bench clean install uninstall
 
 all: build
 
@@ -17,7 +18,10 @@ $(BUILD)/build.ninja:
 build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+programs: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target programs_and_demo
+
+run: programs
 	@bash tools/run-demo.sh $(BUILD)
 
 test: build
@@ -26,13 +30,18 @@ test: build
 bench: build
 	@bash tools/run-bench.sh $(BUILD)
 
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+# Installs the programs stripped, as a distribution ships them.
+install: programs
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
-# What src/cli/CMakeLists.txt installs.
+# What src/cli/CMakeLists.txt installs, and then each folder the install
+# made that is left empty (rmdir leaves one that holds anything else).
 uninstall:
-	rm -f "$(DESTDIR)$(PREFIX)/bin/tolvane" "$(DESTDIR)$(PREFIX)/share/man/man1/tolvane.1"
-	rm -rf "$(DESTDIR)$(PREFIX)/lib/tolvane"
+	rm -f "$(DESTDIR)$(PREFIX)/bin/tolvane" "$(DESTDIR)$(PREFIX)/share/man/man1/tolvane.1" \
+	      "$(DESTDIR)$(PREFIX)/share/bash-completion/completions/tolvane"
+	rm -rf "$(DESTDIR)$(PREFIX)/lib/tolvane" "$(DESTDIR)$(PREFIX)/share/doc/tolvane"
+	-cd "$(DESTDIR)$(PREFIX)" 2>/dev/null && rmdir -p bin share/man/man1 \
+	      share/bash-completion/completions share/doc lib 2>/dev/null; true
 
 clean:
 	rm -rf $(BUILD) build-sanitize

@@ -2,12 +2,16 @@
 // folder from the installed distribution disk, reads the settings file, and
 // starts the menu through COMMAND and GO.BAT over a drive map for a desktop;
 // turns menus and colour schemes into text and back with MENUTEXT.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "drives.h"
 #include "folders.h"
 #include "layout.h"
 #include "settings.h"
@@ -23,6 +27,7 @@ constexpr const char* kHelp =
     "  or:  tolvane import TEXT [FILE.DAT]\n"
     "  or:  tolvane export-colours [FILE.DAT]\n"
     "  or:  tolvane import-colours TEXT [FILE.DAT]\n"
+    "  or:  tolvane -h | --help | -V | --version\n"
     "Start the TOLVANE program menu, or show or set a menu or colour scheme as text.\n"
     "\n"
     "With no arguments, start the menu through GO.BAT in the TOLVANE folder,\n"
@@ -34,14 +39,17 @@ constexpr const char* kHelp =
     "  export-colours  print the colour scheme FILE.DAT (default MENUCOLS.DAT)\n"
     "  import-colours  replace FILE.DAT with the colour scheme in the file TEXT\n"
     "      --with-passwords  include the passwords in the exported text\n"
-    "      --help     display this help and exit\n"
-    "      --version  output version information and exit\n"
+    "  -h, --help     display this help and exit\n"
+    "  -V, --version  output version information and exit\n"
     "\n"
     "A FILE.DAT without '/' is a file of the TOLVANE folder,\n"
     "$XDG_DATA_HOME/tolvane (default ~/.local/share/tolvane).\n"
+    "A MENU.DAT is a file name ending in .DAT.\n"
     "Settings: $XDG_CONFIG_HOME/tolvane/tolvane.conf (default\n"
     "~/.config/tolvane/tolvane.conf), lines NAME=value for DOSDRIVES, DOSVER,\n"
     "DOSEMS, DOSVIDEO, DOSCLOCK, DOSLOCKS and DOSRUNNER; the environment wins.\n"
+    "A DOSDRIVES changes the drives it names; the others keep their default\n"
+    "(C: the TOLVANE folder, D: /usr/bin, H: the home folder, Z: COMMAND's drive).\n"
     "\n"
     "Exit status: 0 if OK, 1 on a failure, 2 for a wrong command line or settings\n"
     "file; the menu's own exit status otherwise.\n"
@@ -112,6 +120,32 @@ int Menu_Text(const std::string& command, const std::vector<std::string>& operan
   return std::fflush(stdout) == 0 ? 0 : Failure("cannot write the text");
 }
 
+bool Is_Menu_Text_Command(const std::string& word) {
+  return word == "export" || word == "import" || word == "export-colours" || word == "import-colours";
+}
+
+bool Ends_In_Dat(const std::string& word) {
+  if (word.size() < 4) return false;
+  std::string tail = word.substr(word.size() - 4);
+  for (char& c : tail) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return tail == ".DAT";
+}
+
+// Whether the folder holds the menu file, found without regard to case as
+// the machine finds names.
+bool Menu_File_There(const std::string& folder, const std::string& name) {
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+    const std::string have = e.path().filename().string();
+    if (have.size() == name.size() &&
+        std::equal(have.begin(), have.end(), name.begin(), [](char a, char b) {
+          return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+        }))
+      return e.is_regular_file(ec);
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,10 +157,10 @@ int main(int argc, char** argv) {
       operands.push_back(a);
     } else if (a == "--") {
       options_end = true;
-    } else if (a == "--help") {
+    } else if (a == "--help" || a == "-h") {
       std::fputs(kHelp, stdout);
       return 0;
-    } else if (a == "--version") {
+    } else if (a == "--version" || a == "-V") {
       std::printf("tolvane (TOLVANE) %s\n", TOLVANE_VERSION);
       return 0;
     } else if (a == "--with-passwords") {
@@ -137,11 +171,12 @@ int main(int argc, char** argv) {
   }
 
   const std::string command = operands.empty() ? "" : operands[0];
-  if (command == "export" || command == "import" || command == "export-colours" || command == "import-colours")
+  if (Is_Menu_Text_Command(command))
     return Menu_Text(command, std::vector<std::string>(operands.begin() + 1, operands.end()), with_passwords);
   if (with_passwords) return Usage_Error("--with-passwords goes with export only");
+  if (!command.empty() && !Ends_In_Dat(command)) return Usage_Error("unknown command '" + command + "'");
   if (operands.size() > 1) return Usage_Error("too many arguments");
-  if (!command.empty() && command.find('/') != std::string::npos)
+  if (command.find('/') != std::string::npos)
     return Usage_Error("MENU.DAT names a menu file of the TOLVANE folder, without '/'");
 
   std::string error;
@@ -153,5 +188,13 @@ int main(int argc, char** argv) {
   if (tree.empty()) return Failure(error);
   const std::string folder = cli::Data_Folder();
   if (!cli::Lay_Out(folder, tree + "/disk", error)) return Failure(error);
-  return Failure(cli::Start_Menu(folder, tree, command));
+  if (!command.empty() && !Menu_File_There(folder, command))
+    return Failure("no menu file " + command + " in " + folder);
+  std::string drives;
+  const char* given = std::getenv("DOSDRIVES");
+  if (!cli::Merge_Drives(given ? given : "", folder, tree, drives, error)) {
+    std::fprintf(stderr, "tolvane: %s\n", error.c_str());
+    return 2;
+  }
+  return Failure(cli::Start_Menu(folder, tree, drives, command));
 }

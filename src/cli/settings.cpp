@@ -1,7 +1,13 @@
 #include "settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <sstream>
 #include <vector>
 
 #include "host/config.h"
@@ -26,9 +32,46 @@ bool Known(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// The file's text. Opened without waiting (a FIFO or a terminal in its
+// place would hold the start forever) and read only when it is a regular
+// file. A missing file is no error: it gives an empty text.
+bool Read_Settings_File(const std::string& file, std::string& text, std::string& error) {
+  text.clear();
+  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return true;
+    error = file + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    error = file + ": not a regular file";
+    return false;
+  }
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) text.append(buf, std::size_t(n));
+    else if (n == 0) break;
+    else if (errno != EINTR) {
+      error = file + ": " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+  }
+  close(fd);
+  return true;
+}
+
+}  // namespace
+
 bool Apply_Settings(const std::string& file, std::string& error) {
-  std::ifstream in(file);
-  if (!in) return true;
+  std::string text;
+  if (!Read_Settings_File(file, text, error)) return false;
+  std::istringstream in(text);
   std::vector<std::pair<std::string, std::string>> settings;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {

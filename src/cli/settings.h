@@ -7,7 +7,8 @@
 namespace cli {
 
 // Puts the file's settings into the environment where it has none. A missing
-// file is no error; a malformed one gives false and one line in `error`
+// file is no error; one that is no regular file (a folder, a FIFO), or a
+// malformed one, gives false and one line in `error`
 // naming the file, the line and the variable.
 bool Apply_Settings(const std::string& file, std::string& error);
 

@@ -6,16 +6,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
-#include "folders.h"
 #include "host/cp437.h"
 
 extern char** environ;
 
 namespace cli {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -24,64 +20,8 @@ constexpr const char* kMachineVariables[] = {"DOSDRIVES", "DOSVER", "DOSEMS", "D
 
 }  // namespace
 
-bool Drive_Folder(const std::string& folder, std::string& out, std::string& error) {
-  std::error_code ec;
-  out = fs::canonical(folder, ec).string();
-  if (ec) {
-    error = "cannot use " + folder + " as a drive: " + ec.message();
-    return false;
-  }
-  if (out.find_first_of(",:") != std::string::npos) {
-    error = "cannot use " + out + " as a drive: a drive's folder may hold no ',' or ':'";
-    return false;
-  }
-  return true;
-}
-
-namespace {
-
-bool Maps_Z(const std::string& drives) {
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t end = drives.find(',', at);
-    const std::string entry = drives.substr(at, end - at);
-    const std::size_t first = entry.find_first_not_of(' ');
-    if (first != std::string::npos && (entry[first] == 'Z' || entry[first] == 'z') && entry.find('=') == first + 1)
-      return true;
-    if (end == std::string::npos) return false;
-    at = end + 1;
-  }
-}
-
-}  // namespace
-
-bool Desktop_Drives(const std::string& folder, const std::string& tree, std::string& drives, std::string& error) {
-  std::string c, h, z;
-  if (!Drive_Folder(folder, c, error) || !Drive_Folder(tree + "/z", z, error)) return false;
-  drives = "C=" + c;
-  // The shipped menu runs programs of the host from D:.
-  if (fs::is_directory("/usr/bin")) drives += ",D=/usr/bin:ro";
-  // A home that is not there (a system account) is simply no drive.
-  if (fs::is_directory(Home()) && !Drive_Folder(Home(), h, error)) return false;
-  if (!h.empty()) drives += ",H=" + h;
-  drives += ",Z=" + z + ":ro";
-  return true;
-}
-
-std::string Start_Menu(const std::string& folder, const std::string& tree, const std::string& menu) {
-  std::string error;
-  const char* given = std::getenv("DOSDRIVES");
-  std::string drives;
-  if (given) {
-    drives = given;
-    std::string z;
-    if (!Maps_Z(drives)) {
-      if (!Drive_Folder(tree + "/z", z, error)) return error;
-      drives += (drives.empty() ? "Z=" : ",Z=") + z + ":ro";
-    }
-  } else if (!Desktop_Drives(folder, tree, drives, error)) {
-    return error;
-  }
+std::string Start_Menu(const std::string& folder, const std::string& tree, const std::string& drives,
+                       const std::string& menu) {
   setenv("DOSDRIVES", drives.c_str(), 1);
   unsetenv("DOSTAIL");
   if (chdir(folder.c_str()) != 0) return "cannot enter " + folder + ": " + std::strerror(errno);
@@ -90,7 +30,7 @@ std::string Start_Menu(const std::string& folder, const std::string& tree, const
     execl(command.c_str(), "COMMAND.COM", "GO.BAT", static_cast<char*>(nullptr));
     return "cannot start " + command + ": " + std::strerror(errno);
   }
-  const std::string program = folder + "/TOLVANE.EXE";
+  const std::string program = tree + "/disk/TOLVANE.EXE";
   execl(program.c_str(), "TOLVANE.EXE", menu.c_str(), static_cast<char*>(nullptr));
   return "cannot start " + program + ": " + std::strerror(errno);
 }

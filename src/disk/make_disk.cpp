@@ -1,16 +1,17 @@
 // Writes the data files of the distribution disk into the folder given as
 // the only argument: DEFAULT.DAT (the demo menu that INSTALL copies as
-// KERLOM.DAT), MENUCOLS.DAT (a readable colour scheme) and GO.BAT (starts
-// TOLVANE, then runs what it left in CHOICES.BAT). The two data files are
-// written by TOLVANE's own Save_Menu and Save_Colours on a headless machine
-// whose drive C: is that folder.
+// KERLOM.DAT), TOOLS.DAT (its "More tools" sub-menu), MENUCOLS.DAT (a
+// readable colour scheme) and GO.BAT (starts TOLVANE, then runs what it left
+// in CHOICES.BAT). The data files are written by TOLVANE's own Save_Menu and
+// Save_Colours on a headless machine whose drive C: is that folder.
 //
-// The demo's entries run programs of a stock Debian host: the demo maps
-// drive D: to /usr/bin (tools/run-demo.sh), so D:\BASH is /usr/bin/bash.
-// One entry runs a real DOS program on the machine's processor: DOSDEMO.BAT, which
-// make_disk writes too, starts DOSINFO.COM (assembled from dosinfo.asm) and
-// acts on its exit code; the demo puts both in C:\DOS. Another runs
-// BOXDEMO.COM (boxdemo.asm), a full-screen DOS text program, from there.
+// Every entry runs on a stock Debian host as the tolvane command and the
+// demo map the drives: D: is /usr/bin (D:\BASH is /usr/bin/bash), Z: holds
+// COMMAND.COM, and C: is the TOLVANE folder, whose DOS folder holds the DOS
+// set of the disk: DOSDEMO.BAT, which make_disk writes too, starts
+// DOSINFO.COM (assembled from dosinfo.asm) on the machine's own processor and
+// acts on its exit code; BOXDEMO.COM (boxdemo.asm) is a full-screen DOS text
+// program run from there.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -27,36 +28,51 @@
 namespace {
 
 struct Demo_Entry {
-  const char *name, *drive, *path, *command1, *parameters, *command3, *mode;
+  const char *name, *drive, *path, *command1, *parameters, *command2, *command3, *mode;
 };
 
-constexpr Demo_Entry kDemo[] = {
-    {"Command shell (bash)", "D", "\\", "BASH", "", "", "R"},
-    {"Process viewer (top)", "D", "\\", "TOP", "", "", "R"},
-    {"Read os-release (less)", "D", "\\", "LESS", "/etc/os-release", "", "R"},
-    {"Shell, menu unloaded", "D", "\\", "BASH", "", "GO", "B"},
-    {"More tools (sub-menu)", "C", "\\", "TOLVANE.EXE", "TOOLS", "", "R"},
-    {"DOS program (built-in CPU)", "C", "DOS", "DOSDEMO.BAT", "", "", "R"},
-    {"DOS full-screen window", "C", "DOS", "BOXDEMO.COM", "", "", "R"},
+// The top-level menu. Entry E opens TOOLS.DAT: an entry whose command is
+// TOLVANE is a sub-menu, its parameters the menu file's name.
+constexpr Demo_Entry kMain[] = {
+    {"Command shell (bash)", "D", "\\", "BASH", "", "", "", "R"},
+    {"Process viewer (top)", "D", "\\", "TOP", "", "", "", "R"},
+    {"Read os-release (less)", "D", "\\", "LESS", "/etc/os-release", "", "", "R"},
+    {"Shell, menu unloaded", "D", "\\", "BASH", "", "", "GO", "B"},
+    {"More tools (sub-menu)", "C", "\\", "TOLVANE.EXE", "TOOLS", "", "", "R"},
+    {"DOS program (built-in CPU)", "C", "DOS", "DOSDEMO.BAT", "", "", "", "R"},
+    {"DOS full-screen window", "C", "DOS", "BOXDEMO.COM", "", "", "", "R"},
 };
 
-void Write_Menu() {
+// The "More tools" sub-menu. The BATCH entry pauses in CHOICES.BAT (command
+// 2) so its output stays readable, then GO brings the menu back; the last
+// entry is a sub-menu entry for KERLOM.DAT itself, the way back by choice.
+constexpr Demo_Entry kTools[] = {
+    {"DOS prompt (EXIT comes back)", "Z", "\\", "COMMAND.COM", "", "", "", "R"},
+    {"Processor details (less)", "D", "\\", "LESS", "/proc/cpuinfo", "", "", "R"},
+    {"Mounted file systems (less)", "D", "\\", "LESS", "/proc/mounts", "", "", "R"},
+    {"Disk space, menu unloaded (df)", "D", "\\", "DF", "-h", "PAUSE", "GO", "B"},
+    {"Back to the main menu", "C", "\\", "TOLVANE.EXE", "KERLOM", "", "", "R"},
+};
+
+template <std::size_t N>
+void Write_Menu(const char* file, const char* title1, const char* title2, const Demo_Entry (&entries)[N]) {
   Clear_Table();
   Menu_Table& t = Table();
-  t.title1 = "TOLVANE demonstration menu";
-  t.title2 = "Letters or arrows and Enter choose; Esc leaves";
+  t.title1 = title1;
+  t.title2 = title2;
   int i = 0;
-  for (const Demo_Entry& e : kDemo) {
+  for (const Demo_Entry& e : entries) {
     t.menu_name[i] = e.name;
     t.drive[i] = e.drive;
     t.path[i] = e.path;
     t.command1[i] = e.command1;
     t.parameters[i] = e.parameters;
+    t.command2[i] = e.command2;
     t.command3[i] = e.command3;
     t.mode[i] = e.mode;
     ++i;
   }
-  Loop().menu_file = "DEFAULT.DAT";
+  Loop().menu_file = file;
   Save_Menu();
 }
 
@@ -122,7 +138,8 @@ void Write_Dos_Demo() {
 }
 
 void Make_Disk(const std::vector<std::string>&) {
-  Write_Menu();
+  Write_Menu("DEFAULT.DAT", "TOLVANE demonstration menu", "Letters or arrows and Enter choose; Esc leaves", kMain);
+  Write_Menu("TOOLS.DAT", "More tools", "Esc or entry E goes back to the main menu", kTools);
   Write_Colours();
   Write_Go();
   Write_Dos_Demo();

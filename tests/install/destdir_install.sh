@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# make install into a temporary DESTDIR: the installed tolvane answers
-# --version and --help in the GNU form and refuses an unknown option with one
-# line and exit code 2; the manual page formats without a warning; make
-# uninstall leaves no file behind.
+# make install into a temporary DESTDIR: every file in place, the programs
+# stripped, no build path in any installed file; the installed tolvane
+# answers --version and --help (-V, -h) in the GNU form and refuses a wrong
+# command line with one line and exit code 2 before anything else; a
+# settings file that is no regular file and a drive map without what the
+# menu needs are refused with one line; the manual page formats without a
+# warning; make uninstall leaves no file and no folder behind.
 #   destdir_install.sh SOURCE BUILD
 set -u
 src=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
-dest=$(mktemp -d)
+dest=$(cd "$(mktemp -d)" && pwd -P)
 trap 'rm -rf "$dest"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -15,17 +18,41 @@ make -s -C "$src" install BUILD="$build" DESTDIR="$dest" PREFIX=/usr >"$dest.log
   { cat "$dest.log"; rm -f "$dest.log"; fail "make install"; }
 rm -f "$dest.log"
 for f in bin/tolvane lib/tolvane/disk/TOLVANE.EXE lib/tolvane/disk/INSTALL.EXE lib/tolvane/disk/GO.BAT \
-         lib/tolvane/disk/MENUCOLS.DAT lib/tolvane/disk/DEFAULT.DAT lib/tolvane/z/COMMAND.COM \
-         lib/tolvane/MENUTEXT.EXE share/man/man1/tolvane.1; do
+         lib/tolvane/disk/MENUCOLS.DAT lib/tolvane/disk/DEFAULT.DAT lib/tolvane/disk/TOOLS.DAT \
+         lib/tolvane/z/COMMAND.COM lib/tolvane/MENUTEXT.EXE share/man/man1/tolvane.1 \
+         share/doc/tolvane/copyright share/doc/tolvane/README.md share/doc/tolvane/CHANGELOG \
+         share/bash-completion/completions/tolvane; do
   [ -f "$dest/usr/$f" ] || fail "not installed: /usr/$f"
 done
+while read -r f; do
+  [ -z "$f" ] || cmp -s "$build/disk/$f" "$dest/usr/lib/tolvane/disk/DOS/$f" || fail "DOS set: $f not installed"
+done < "$build/dos-set.txt"
+grep -q "MIT License" "$dest/usr/share/doc/tolvane/copyright" || fail "the copyright file holds no licence"
+for f in bin/tolvane lib/tolvane/disk/TOLVANE.EXE lib/tolvane/disk/INSTALL.EXE lib/tolvane/z/COMMAND.COM \
+         lib/tolvane/MENUTEXT.EXE; do
+  readelf -S "$dest/usr/$f" | grep -qE '\.symtab|\.debug_' && fail "not stripped: /usr/$f"
+done
+# (A sanitizer build is never shipped: its run time keeps each source's own
+# name for its reports.)
+if ! grep -q '^SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+  found=$(grep -rlF -e "$src" -e "$build" "$dest" 2>/dev/null)
+  [ -z "$found" ] || fail "a build path in: $found"
+fi
 tolvane="$dest/usr/bin/tolvane"
 
 out=$("$tolvane" --version) || fail "--version exit code $?"
 [[ "$(printf '%s\n' "$out" | head -1)" =~ ^tolvane\ \(TOLVANE\)\ [0-9]+(\.[0-9]+)+$ ]] ||
   fail "--version is not 'tolvane (TOLVANE) VERSION': $out"
+[ "$("$tolvane" -V)" = "$out" ] || fail "-V is not --version"
+version=$(sed -n 's/^project(TOLVANE VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+[ "$out" = "tolvane (TOLVANE) $version" ] || fail "--version is not the project's version $version: $out"
+grep -q "^\.TH TOLVANE 1 .*\"TOLVANE $version\"" "$dest/usr/share/man/man1/tolvane.1" ||
+  fail "the manual page does not carry version $version"
+grep -q "PREFIX\|@" "$dest/usr/share/man/man1/tolvane.1" && fail "the manual page holds a placeholder"
+grep -qF "/usr/lib/tolvane/" "$dest/usr/share/man/man1/tolvane.1" || fail "the manual page names no installed path"
 out=$("$tolvane" --help) || fail "--help exit code $?"
 [[ "$out" == "Usage: tolvane "* ]] || fail "--help does not start with a usage line"
+[ "$("$tolvane" -h)" = "$out" ] || fail "-h is not --help"
 for word in --help --version --with-passwords export import export-colours import-colours; do
   printf '%s\n' "$out" | grep -q -- "$word" || fail "--help does not mention $word"
 done
@@ -49,6 +76,9 @@ export a b|too many arguments
 import --with-passwords a|--with-passwords
 A.DAT B.DAT|too many arguments
 menus/A.DAT|without '/'
+exprot|unknown command 'exprot'
+exprot --frobnicate|--frobnicate
+tools extra|unknown command 'tools'
 CASES
 rm -f "$dest/err"
 [ ! -e "$dest/nohome" ] || fail "a wrong command line laid out a folder"
@@ -71,7 +101,80 @@ DOSVIDEO=purple|3|DOSVIDEO
 DOSCOLOUR=mono|3|DOSCOLOUR
 just words|3|just words
 CASES
-rm -rf "$dest/config" "$dest/home"
+
+# A settings file that is no regular file: refused at once, never waited on.
+rm -f "$conf"
+mkfifo "$conf"
+err=$(env -u DOSDRIVES HOME="$dest/home" XDG_CONFIG_HOME="$dest/config" XDG_DATA_HOME="$dest/data" \
+      timeout 10 "$tolvane" 2>&1 >/dev/null </dev/null); code=$?
+[ "$code" = 2 ] || fail "a FIFO as tolvane.conf: exit code $code: $err"
+[ "$err" = "tolvane: $conf: not a regular file" ] || fail "a FIFO as tolvane.conf: $err"
+rm -f "$conf"
+
+# Drive maps that leave the menu without its folder or without COMMAND.COM
+# on Z: are refused with one line at start, before any terminal is needed.
+mkdir -p "$dest/empty"
+while IFS='|' read -r drives expect; do
+  err=$(env -u COMSPEC HOME="$dest/home" XDG_CONFIG_HOME="$dest/config" XDG_DATA_HOME="$dest/data" \
+        DOSDRIVES="${drives//EMPTY/$dest/empty}" timeout 10 "$tolvane" 2>&1 >/dev/null </dev/null); code=$?
+  [ "$code" = 2 ] || fail "DOSDRIVES=$drives: exit code $code: $err"
+  [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] || fail "DOSDRIVES=$drives: not one line: $err"
+  [[ "$err" == "tolvane: DOSDRIVES: "*"$expect"* ]] || fail "DOSDRIVES=$drives: $err"
+done <<'CASES'
+C=EMPTY|no drive holds the TOLVANE folder
+c=EMPTY,D=/usr|no drive holds the TOLVANE folder
+Z=EMPTY|holds no COMMAND.COM
+Q=EMPTY:bogus|unknown option
+CASES
+rm -rf "$dest/config" "$dest/home" "$dest/data" "$dest/empty"
+
+# The user's folder: laid out small, its TOLVANE.EXE a starter of the
+# installed program that replaces a copy an older version left there, and
+# follows the installation when it moves; what the user changed stays.
+# (A menu file that is not there ends tolvane after the lay-out, before it
+# needs a terminal.)
+folder="$dest/data/tolvane"
+mkdir -p "$folder"
+cp "$dest/usr/lib/tolvane/disk/TOLVANE.EXE" "$folder/TOLVANE.EXE"
+printf 'REM mine\r\n' > "$folder/GO.BAT"
+lay_out() {
+  err=$(env -u DOSDRIVES HOME="$dest/home" XDG_CONFIG_HOME="$dest/config" XDG_DATA_HOME="$dest/data" \
+        "$1" NOPE.DAT 2>&1 </dev/null); code=$?
+  [ "$code" = 1 ] && [ "$err" = "tolvane: no menu file NOPE.DAT in $folder" ] || fail "tolvane NOPE.DAT: $code $err"
+}
+lay_out "$tolvane"
+[ "$(du -sk "$folder" | cut -f1)" -lt 64 ] || fail "the laid-out folder is not small: $(du -sh "$folder")"
+grep -qxF "exec '$dest/usr/lib/tolvane/disk/TOLVANE.EXE' \"\$@\"" "$folder/TOLVANE.EXE" ||
+  fail "TOLVANE.EXE does not start the installed one: $(head -c 300 "$folder/TOLVANE.EXE")"
+[ "$(cat "$folder/GO.BAT")" = $'REM mine\r' ] || fail "the user's GO.BAT was replaced"
+for f in KERLOM.DAT TOOLS.DAT MENUCOLS.DAT DOS/DOSDEMO.BAT; do [ -f "$folder/$f" ] || fail "not laid out: $f"; done
+mv "$dest/usr" "$dest/moved"
+lay_out "$dest/moved/bin/tolvane"
+grep -qF "'$dest/moved/lib/tolvane/disk/TOLVANE.EXE'" "$folder/TOLVANE.EXE" || fail "TOLVANE.EXE did not follow the move"
+mv "$dest/moved" "$dest/usr"
+rm -rf "$dest/data" "$dest/home"
+
+# Bash completion: the subcommands, the options, and the menu files of the
+# TOLVANE folder.
+mkdir -p "$dest/data/tolvane"
+touch "$dest/data/tolvane/KERLOM.DAT" "$dest/data/tolvane/TOOLS.DAT"
+complete_words() {
+  (cd "$dest/usr/bin" && XDG_DATA_HOME="$dest/data" bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _tolvane
+    printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' _ "$dest/usr/share/bash-completion/completions/tolvane" "$@")
+}
+while IFS='|' read -r words expect; do
+  read -r -a w <<<"$words"
+  [ "${words: -1}" = " " ] && w+=("")
+  got=$(complete_words tolvane "${w[@]}")
+  [ "$got" = "$expect" ] || fail "completing 'tolvane $words': '$got', not '$expect'"
+done <<'CASES'
+ex|export export-colours |
+--|--help --version |
+T|TOOLS.DAT |
+export --w|--with-passwords |
+export K|KERLOM.DAT |
+CASES
+rm -rf "$dest/data"
 
 page="$dest/usr/share/man/man1/tolvane.1"
 if command -v man >/dev/null; then
@@ -95,6 +198,6 @@ out=$(cd "$dest/c" && DOSDRIVES="C=$dest/c" "$dest/usr/lib/tolvane/z/COMMAND.COM
 rm -rf "$dest/usr/lib/tolvane/z/MARK.TXT" "$dest/c"
 
 make -s -C "$src" uninstall BUILD="$build" DESTDIR="$dest" PREFIX=/usr || fail "make uninstall"
-left=$(find "$dest" -type f -o -type l)
+left=$(find "$dest/usr" -mindepth 1)
 [ -z "$left" ] || fail "left after uninstall: $left"
 echo "ok"

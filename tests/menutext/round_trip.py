@@ -28,6 +28,10 @@ RECORD = 3032
 PASSWORDS = {"password", "exit_password", "dos_password"}
 
 
+# The bytes of a colour scheme that hold a background colour.
+BACKGROUNDS = {0, 3, 5, 8, 10, 11, 14, 16, 18, 20, 22}
+
+
 def strings():
     """(key, offset, max) of every string of the record."""
     for key, off, mx in ENTRY_FIELDS:
@@ -195,9 +199,9 @@ class Tolvane(unittest.TestCase):
 
     def test_colours_come_back(self):
         rnd = random.Random(7)
-        for style in (0, 5, 9, 10, 0x100):
+        for style in (0, 5, 9):
             with self.subTest(style=style):
-                scheme = bytes(rnd.randrange(256) for _ in range(23)) + struct.pack("<H", style)
+                scheme = bytes(rnd.randrange(8 if i in BACKGROUNDS else 16) for i in range(23)) + struct.pack("<H", style)
                 self.write("COLOURS.DAT", bytes(25) + scheme)
                 text = self.run_tolvane("export-colours", self.path("COLOURS.DAT")).stdout
                 self.write("colours.txt", text)
@@ -227,7 +231,11 @@ class Tolvane(unittest.TestCase):
         colours = [
             ('main_screen_background = blue\nmain_screen_foreground = mauve\n', 2, "unknown colour"),
             ('main_screen_background = 256\n', 1, "unknown colour"),
+            ('main_screen_foreground = white\nmain_screen_background = dark grey\n', 2, "0 to 7"),
+            ('help_window_text_background = 8\n', 1, "0 to 7"),
+            ('menu_box_foreground = 16\n', 1, "0 to 15"),
             ('box_style = Triple Box\n', 1, "unknown box style"),
+            ('box_style = 10\n', 1, "unknown box style"),
             ('\nshade = blue\n', 2, "unknown key"),
         ]
         original = full_menu()
@@ -242,6 +250,19 @@ class Tolvane(unittest.TestCase):
                     self.assertIn(part, err)
                     self.assertEqual(self.read("TARGET.DAT"), original)
                     self.assertEqual(sorted(os.listdir(self.dir)), ["TARGET.DAT", "bad.txt"])
+        # A text that leaves a key out would leave that colour black: refused,
+        # naming the key, with nothing written.
+        self.write("TARGET.DAT", original)
+        whole = self.run_tolvane("export-colours", self.write("C.DAT", bytes([1, 14]) + bytes(21) + b"\x07\x00")).stdout
+        os.remove(self.path("C.DAT"))
+        for key in (b"help_window_background", b"box_style"):
+            with self.subTest(left_out=key):
+                text = b"".join(l + b"\n" for l in whole.split(b"\n") if l and not l.startswith(key))
+                bad = self.write("bad.txt", text)
+                err = self.run_tolvane("import-colours", bad, self.path("TARGET.DAT"), code=1).stderr.decode()
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertIn(key.decode(), err)
+                self.assertEqual(self.read("TARGET.DAT"), original)
         # Bytes that are no UTF-8 at all.
         self.write("TARGET.DAT", original)
         bad = self.write("bad.txt", b'[menu]\ntitle1 = "\xff"\n')

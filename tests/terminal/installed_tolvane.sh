@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The installed tolvane command in tmux at 80 x 25, with HOME and the XDG
 # folders in a temporary place: the first start lays out the TOLVANE folder
-# from the installed disk and shows the menu through GO.BAT, with the start
+# from the installed disk (TOLVANE.EXE there a starter of the installed one,
+# the DOS set in DOS/) and shows the menu through GO.BAT, with the start
 # time from the settings file and the home folder as H: (F7 runs a program
 # from there through COMMAND on Z:); Esc ends it with code 0. A second start keeps
 # the menu that is there (changed in between with tolvane import), and the
 # environment wins over the settings file. tolvane MENU.DAT shows that menu
 # of the folder, which Esc does not leave, as with TOLVANE.EXE's argument;
-# a DOSDRIVES of the user's own that maps no Z: gets COMMAND's drive added.
+# a DOSDRIVES of the user's own changes the drives it names and keeps the
+# others of the default map.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
 use_build "${1:-build}"
@@ -39,10 +41,13 @@ wait_for "TOLVANE demonstration menu" || fail "no menu on the first start"
 wait_for "A Command shell (bash)" || fail "entry A missing"
 screen | sed -n 2p | grep -q "^Tuesday March 9, 1993" || fail "the settings file's DOSCLOCK was not used"
 disk="$tmp/root/usr/lib/tolvane/disk"
-for f in TOLVANE.EXE GO.BAT MENUCOLS.DAT; do
+for f in GO.BAT MENUCOLS.DAT TOOLS.DAT $(cd "$disk" && ls DOS/*); do
   cmp -s "$disk/$f" "$data/tolvane/$f" || fail "$f not laid out from the disk"
 done
 cmp -s "$disk/DEFAULT.DAT" "$data/tolvane/KERLOM.DAT" || fail "DEFAULT.DAT not laid out as KERLOM.DAT"
+# TOLVANE.EXE of the folder starts the installed one rather than being a copy.
+[ "$(head -c 2 "$data/tolvane/TOLVANE.EXE")" = "#!" ] && grep -qF "'$disk/TOLVANE.EXE'" "$data/tolvane/TOLVANE.EXE" ||
+  fail "the folder's TOLVANE.EXE does not start the installed one"
 tmux send-keys -t "$session" F7
 wait_for "Enter DOS Command:" || fail "no F7 command box"
 type_line 'H:\HELLO.COM'
@@ -67,7 +72,8 @@ expect_exit 0 "after Esc on the second start"
 # ---- A menu file of the folder named on the command line.
 printf '[menu]\ntitle1 = "The named menu"\n[entry 1]\nname = "Only entry"\n' > "$tmp/named.txt"
 env HOME="$home" XDG_DATA_HOME="$data" "$tolvane" import "$tmp/named.txt" NAMED.DAT || fail "import NAMED.DAT"
-start "DOSDRIVES='C=$data/tolvane'" -- NAMED.DAT
+mkdir -p "$tmp/tools"
+start "DOSDRIVES='d=$tmp/tools:ro'" -- NAMED.DAT
 wait_for "The named menu" || fail "tolvane NAMED.DAT did not show that menu"
 wait_for "A Only entry" || fail "the named menu's entry is missing"
 # Esc only redraws that menu; F1 after it shows that the program went on.
@@ -83,9 +89,12 @@ wait_for "A Only entry" || fail "no menu after the help window"
 tmux send-keys -t "$session" F7
 wait_for "Enter DOS Command:" || fail "no F7 command box on the named menu"
 # ECHO is COMMAND's own; a host shell shows the variable.
-line='sh -c '\''echo "[${DOSDRIVES##*,}]"'\'
+line='sh -c '\''echo "[$DOSDRIVES]"'\'
 type_line "$line"
 wait_for "Press any key to return to TOLVANE" || fail "the F7 command did not run"
-screen | grep -qF "[Z=$(cd "$tmp/root/usr/lib/tolvane/z" && pwd -P):ro]" || fail "no Z: drive added to DOSDRIVES"
+# The user's D: in place of the default one; C:, H: and Z: as by default.
+real() { (cd "$1" && pwd -P); }
+expected="[C=$(real "$data/tolvane"),d=$tmp/tools:ro,H=$(real "$home"),Z=$(real "$tmp/root/usr/lib/tolvane/z"):ro]"
+[[ "$(screen | tr -d '\n')" == "$expected"* ]] || fail "DOSDRIVES d= did not change D: alone"
 
 echo "ok"

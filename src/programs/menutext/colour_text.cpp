@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "programs/colours/colours.h"
 #include "programs/menutext/text_format.h"
@@ -48,27 +49,33 @@ bool Number(const std::string& s, unsigned limit, unsigned& value) {
   return value <= limit;
 }
 
-// A colour by name (any case, "gray" for "grey") or as a number 0 to 255:
-// the file holds a byte, and one that is no colour is shown as its number.
-bool Colour_Value(const std::string& text, Byte& value) {
+// A colour by name (any case, "gray" for "grey") or as a number up to
+// `highest`: 15 for a foreground, 7 for a background, the colours the set-up
+// screens offer. A value past them would draw unreadable screens.
+bool Colour_Value(const std::string& text, unsigned highest, Byte& value) {
   std::string name = Lower(text);
   if (const std::size_t g = name.find("gray"); g != std::string::npos) name.replace(g, 4, "grey");
-  for (int i = 0; i < 16; ++i)
-    if (name == kColourNames[i]) { value = Byte(i); return true; }
   unsigned n = 0;
-  if (!Number(text, 255, n)) return false;
+  bool known = false;
+  for (unsigned i = 0; i < 16 && !known; ++i)
+    if (name == kColourNames[i]) { n = i; known = true; }
+  if (!known && !Number(text, 255, n)) return false;
+  if (n > highest) return false;
   value = Byte(n);
   return true;
 }
 
+// A box style by its name or its number, 0 to kBoxStyles - 1.
 bool Box_Value(const std::string& text, std::uint16_t& value) {
   for (int i = 0; i < kBoxStyles; ++i)
     if (Lower(text) == Lower(Box_Style_Name(i))) { value = std::uint16_t(i); return true; }
   unsigned n = 0;
-  if (!Number(text, 65535, n)) return false;
+  if (!Number(text, kBoxStyles - 1, n)) return false;
   value = std::uint16_t(n);
   return true;
 }
+
+bool Is_Background(int byte) { return std::string_view(kColourKeys[byte]).ends_with("_background"); }
 
 bool Read_Scheme(std::string_view name, std::string_view shown, Colour_Scheme& c) {
   Reset_Colours();
@@ -94,7 +101,7 @@ bool Take_Line(const std::string& raw, std::set<std::string>& given, Colour_Sche
   if (line.name == "box_style") {
     std::uint16_t style = 0;
     if (!Box_Value(line.value, style)) {
-      why = "unknown box style '" + line.value + "' (known: No Box, Single Box ... Style 2 Drop Shadow, or 0 to 65535)";
+      why = "unknown box style '" + line.value + "' (known: No Box, Single Box ... Style 2 Drop Shadow, or 0 to 9)";
       return false;
     }
     c.box_style_low = Byte(style & 0xFF);
@@ -103,8 +110,11 @@ bool Take_Line(const std::string& raw, std::set<std::string>& given, Colour_Sche
   }
   for (int i = 0; i < kColourBytes; ++i) {
     if (line.name != kColourKeys[i]) continue;
-    if (!Colour_Value(line.value, reinterpret_cast<Byte*>(&c)[i])) {
-      why = "unknown colour '" + line.value + "' (known: black, blue ... white, or 0 to 255)";
+    const bool background = Is_Background(i);
+    if (!Colour_Value(line.value, background ? 7 : 15, reinterpret_cast<Byte*>(&c)[i])) {
+      why = "unknown colour '" + line.value + "' for " + line.name +
+            (background ? " (a background is black, blue ... light grey, or 0 to 7)"
+                        : " (a foreground is black, blue ... white, or 0 to 15)");
       return false;
     }
     return true;
@@ -140,6 +150,18 @@ int Import_Colours(std::string_view text_name, std::string_view text_shown, std:
   if (!Take_Text_Lines(text_name, text_shown,
                        [&](const std::string& line, std::string& why) { return Take_Line(line, given, c, why); }))
     return 1;
+  // A key left out would leave that colour black, and black on black hides
+  // the menu: the text must give every colour and the box style.
+  std::string missing;
+  int count = 0;
+  for (const char* key : kColourKeys)
+    if (!given.count(key)) missing += (count++ ? ", " : "") + std::string(key);
+  if (!given.count("box_style")) missing += (count++ ? ", " : "") + std::string("box_style");
+  if (count) {
+    Say(std::string(text_shown) + ": the text gives no " + missing + " (a colour scheme needs all " +
+        std::to_string(kColourBytes + 1) + " keys)\n");
+    return 1;
+  }
   bool exists = false;
   if (!Writable_Target(name, shown, exists)) return 1;
   return Replace_Whole_File(name, shown, &c, kSchemeSize, false) ? 0 : 1;
