@@ -21,6 +21,7 @@
 #include "machine/boot.h"
 #include "machine/runtime.h"
 #include "programs/shell/main_loop.h"
+#include "programs/menu/menu_fields.h"
 #include "programs/menu/menu_file.h"
 
 namespace {
@@ -45,13 +46,13 @@ void Write_Menu() {
   t.title2 = "Letters or arrows and Enter choose; Esc leaves";
   int i = 0;
   for (const Demo_Entry& e : kDemo) {
-    t.menu_name[i] = e.name;
-    t.drive[i] = e.drive;
-    t.path[i] = e.path;
-    t.command1[i] = e.command1;
-    t.parameters[i] = e.parameters;
-    t.command3[i] = e.command3;
-    t.mode[i] = e.mode;
+    const std::string_view values[][2] = {{"name", e.name},           {"drive", e.drive},
+                                          {"path", e.path},           {"command1", e.command1},
+                                          {"parameters", e.parameters}, {"command3", e.command3},
+                                          {"mode", e.mode}};
+    for (const Entry_Field& f : Entry_Fields())
+      for (const auto& [key, value] : values)
+        if (key == f.key) f.get(t, i).Set(value);
     ++i;
   }
   Loop().menu_file = "DEFAULT.DAT";
