@@ -366,7 +366,11 @@ int Create_Beside(const std::string& target, std::string& beside, std::uint16_t&
 void Replace_File(std::string_view name, const void* bytes, std::uint32_t size, bool secret,
                   std::source_location w) {
   if (Skip()) return;
+  // A name that is a symlink inside the drive is saved into the file it
+  // leads to, and the link stays; one that cannot be followed is replaced
+  // as it is named.
   std::string target(name);
+  if (std::string full; dos::True_Name(name, full) == 0 && full.find('/') == std::string::npos) target = full;
   Remove_Stale_Beside(target);
   std::string beside;
   std::uint16_t h;
