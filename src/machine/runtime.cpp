@@ -138,12 +138,11 @@ bool Is_Open(File& f, const std::source_location& w) {
 
 std::string Name_Of(const File& f) { return std::string(f.name, strnlen(f.name, sizeof f.name)); }
 
-}  // namespace
-
-namespace internal {
-void Boot_Reset() {
+// What every program starts with: an empty exit chain and report, I/O
+// checking on with no result pending, no DOS or critical error, files opened
+// for reading and writing, and an empty heap.
+void Reset_Program_State() {
   State& s = St();
-  s.running = false;
   s.exit_procs.clear();
   s.report.clear();
   s.io_checking = true;
@@ -151,8 +150,17 @@ void Boot_Reset() {
   s.dos_error = 0;
   s.file_mode = 2;
   s.critical_code = 0;
-  for (auto& v : s.saved) v = {};
   Init_Heap();
+}
+
+}  // namespace
+
+namespace internal {
+void Boot_Reset() {
+  State& s = St();
+  s.running = false;
+  for (auto& v : s.saved) v = {};
+  Reset_Program_State();
 }
 }  // namespace internal
 
@@ -166,13 +174,7 @@ int Run_Program(Program_Main main, const std::vector<std::string>& args) {
   }
   dos::internal::Load_Program("PROGRAM.EXE", args);
   std::memset(mem::Ptr(Data_Segment()), 0, Layout().size);
-  Init_Heap();
-  s.exit_procs.clear();
-  s.report.clear();
-  s.io_checking = true;
-  s.io_result = 0;
-  s.dos_error = 0;
-  s.file_mode = 2;
+  Reset_Program_State();
   for (std::size_t i = 0; i < kSavedCount; ++i) s.saved[i] = ivt::Get_Vector(kSaved[i]);
   ivt::Set_Vector(0x00, ivt::Entry_Point(Runtime_Divide));
   ivt::Set_Vector(0x23, ivt::Entry_Point(Runtime_Ctrl_C));
