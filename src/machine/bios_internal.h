@@ -86,7 +86,6 @@ bool Fill_Buffer();
 // through rt::Halt(128 + signal), so the exit chain runs. Waits for keys after
 // that (an exit procedure's) get Esc at once instead of blocking.
 void Act_On_Signal();
-bool Ending();
 
 // ---- clock ----
 void Advance_Clock(std::int64_t milliseconds);   // headless: input events or a delay move it

@@ -17,7 +17,6 @@ namespace machine {
 enum class Presentation { Terminal, Headless, Stream };
 
 void Boot(const host::Config& config, Presentation how, host::Screen_Host* screen = nullptr);
-const host::Config& Config();
 Presentation How();
 
 // Shuts the machine down: closes handles, gives the terminal back.

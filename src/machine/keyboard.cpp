@@ -85,8 +85,6 @@ void Act_On_Signal() {
   }
 }
 
-bool Ending() { return ending; }
-
 void Reset_Keyboard() {
   ending = false;
   overflow.clear();

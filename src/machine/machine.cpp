@@ -17,7 +17,6 @@
 namespace machine {
 
 namespace {
-host::Config config;
 Presentation how = Presentation::Headless;
 bool booted = false;
 
@@ -28,7 +27,6 @@ void Dos_Critical(Regs& r) { r.set_al(3); }
 
 void Boot(const host::Config& c, Presentation p, host::Screen_Host* screen) {
   if (booted) Shut_Down();
-  config = c;
   how = p;
   mem::Clear_All();
   parts::Init_Vectors();
@@ -41,7 +39,6 @@ void Boot(const host::Config& c, Presentation p, host::Screen_Host* screen) {
   booted = true;
 }
 
-const host::Config& Config() { return config; }
 Presentation How() { return how; }
 
 void Shut_Down() {
