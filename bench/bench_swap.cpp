@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/config.h"
+#include "machine/settings.h"
 #include "programs/launch/launcher.h"
 #include "programs/launch/run_entry.h"
 #include "programs/launch/swap_area.h"
@@ -56,9 +56,9 @@ bool ems = true;
 void Boot() {
   std::vector<std::string> env = {"DOSDRIVES=C=" + dir, "DOSLOCKS=", "DOSEMS=" + std::string(ems ? "8192" : "off"),
                                   "CHILD_SIGNAL_PARENT=USR1", "CHILD_REPORT=/dev/null"};
-  host::Config config;
+  machine::Settings config;
   std::string error;
-  if (!host::Parse_Config(env, dir, config, error)) {
+  if (!machine::Parse_Settings(env, dir, config, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     std::exit(2);
   }

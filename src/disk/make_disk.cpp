@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "programs/colours/colours.h"
-#include "host/config.h"
+#include "machine/settings.h"
 #include "machine/dos.h"
 #include "machine/boot.h"
 #include "machine/runtime.h"
@@ -135,9 +135,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  host::Config config;
+  machine::Settings config;
   std::string error;
-  if (!host::Parse_Config({"DOSDRIVES=C=" + folder, "DOSLOCKS="}, folder, config, error)) {
+  if (!machine::Parse_Settings({"DOSDRIVES=C=" + folder, "DOSLOCKS="}, folder, config, error)) {
     std::fprintf(stderr, "make_disk: %s\n", error.c_str());
     return 2;
   }

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/config.h"
+#include "machine/settings.h"
 #include "host/screen_host.h"
 #include "machine/boot.h"
 

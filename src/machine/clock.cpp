@@ -95,7 +95,7 @@ Time Get_Time() {
 
 namespace machine::parts {
 
-void Init_Clock(const host::Config& c) {
+void Init_Clock(const machine::Settings& c) {
   const bool headless = !bios::hw::Terminal();
   bios::fixed = headless;
   bios::advanced_ms = 0;

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "host/config.h"
+#include "machine/settings.h"
 
 namespace dos::internal {
 
-void Boot(const host::Config& c);
+void Boot(const machine::Settings& c);
 void Shut();
 
 // Builds the memory control block chain afresh with the program's environment

@@ -83,7 +83,7 @@ std::string Own_Command_Folder() {
 
 namespace internal {
 
-void Boot(const host::Config& c) {
+void Boot(const machine::Settings& c) {
   State& s = St();
   for (auto& h : s.handles)
     if (h.kind == Kind::File) host::files::Close(h.fd);

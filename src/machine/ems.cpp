@@ -93,7 +93,7 @@ void Int67(Regs& r) {
 }  // namespace
 
 namespace internal {
-void Boot(const host::Config& c) {
+void Boot(const machine::Settings& c) {
   State& s = St();
   s = State{};
   s.installed = c.ems_on;

@@ -25,7 +25,7 @@ bool booted = false;
 void Dos_Critical(Regs& r) { r.set_al(3); }
 }  // namespace
 
-void Boot(const host::Config& c, Presentation p, host::Screen_Host* screen) {
+void Boot(const machine::Settings& c, Presentation p, host::Screen_Host* screen) {
   if (booted) Shut_Down();
   how = p;
   mem::Clear_All();
@@ -56,12 +56,12 @@ void Init_Vectors() {
   ivt::Set_Vector(0x24, ivt::Entry_Point(Dos_Critical));
 }
 
-void Init_Dos(const host::Config& c) {
+void Init_Dos(const machine::Settings& c) {
   dos::internal::Boot(c);
   rt::internal::Boot_Reset();
 }
 
-void Init_Ems(const host::Config& c) { ems::internal::Boot(c); }
+void Init_Ems(const machine::Settings& c) { ems::internal::Boot(c); }
 
 void Shut_Dos() { dos::internal::Shut(); }
 

@@ -292,7 +292,7 @@ TEST(DosCritical, ARetryAfterTheMediaChangedGoesOn) {
   const fs::path floppy = m.dir / "floppy";
   m.config.drives[0].mapped = true;
   m.config.drives[0].root = floppy.string();
-  m.config.drives[0].kind = host::Drive_Kind::Floppy1440;
+  m.config.drives[0].kind = machine::Drive_Kind::Floppy1440;
   m.Boot();
   fs::create_directory(m.dir / "ro");
   m.Run_Body([&] {

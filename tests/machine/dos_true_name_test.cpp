@@ -38,6 +38,8 @@ TEST(DosTrueName, FullNamesFollowLinksInsideTheDrive) {
     SCOPED_TRACE(c.name);
     std::string full;
     EXPECT_EQ(c.error, dos::True_Name(c.name, full));
-    if (c.error == 0) EXPECT_EQ(c.full, full);
+    if (c.error == 0) {
+      EXPECT_EQ(c.full, full);
+    }
   }
 }

@@ -34,7 +34,7 @@ struct Launch_Machine {
   Test_Machine m;
   explicit Launch_Machine(std::vector<std::string> environment = {}) : m(environment, false) {
     fs::copy_file(kChild, m.Path("CHILD.EXE"));
-    host::Drive_Config& z = m.config.drives[25];
+    machine::Drive_Settings& z = m.config.drives[25];
     z.mapped = true;
     z.root = kZDrive.string();
     z.read_only = true;
@@ -255,7 +255,7 @@ TEST(Run_Swapped, StatusMessagesStayOffOnceEmsHasBeenUsed) {
 
 TEST(Run_Swapped, ReportsNoSwapAreaAndLeavesEverythingAsItWas) {
   Launch_Machine lm({"DOSEMS=off"});
-  lm.m.config.drives[2].kind = host::Drive_Kind::Floppy1440;
+  lm.m.config.drives[2].kind = machine::Drive_Kind::Floppy1440;
   lm.m.Boot();
   lm.m.Run_Body([] {
     Launcher_Init();

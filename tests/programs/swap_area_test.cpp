@@ -16,11 +16,11 @@
 
 namespace {
 
-using host::Drive_Kind;
+using machine::Drive_Kind;
 
 // Maps drive `letter` to a fresh folder below the test folder.
-host::Drive_Config& Map(Test_Machine& m, char letter) {
-  host::Drive_Config& d = m.config.drives[letter - 'A'];
+machine::Drive_Settings& Map(Test_Machine& m, char letter) {
+  machine::Drive_Settings& d = m.config.drives[letter - 'A'];
   d.mapped = true;
   d.root = (m.dir / std::string(1, char(letter + 32))).string();
   std::filesystem::create_directories(d.root);
@@ -55,7 +55,7 @@ TEST(Classify_Drive, GivesEveryClassAndFollowsSubstitutions) {
   };
   Test_Machine m({}, false);
   for (const Case& c : cases) {
-    host::Drive_Config& d = Map(m, c.letter);
+    machine::Drive_Settings& d = Map(m, c.letter);
     d.kind = c.kind;
     d.subst = c.subst;
     d.media = c.media;
@@ -151,7 +151,7 @@ TEST(Prepare_Swap_Area, RefusesTheFileOnFloppiesFullDrivesAndEmptyNames) {
     Test_Machine m({"DOSEMS=off"}, false);
     Map(m, 'A').kind = Drive_Kind::Floppy720;
     Map(m, 'D');
-    host::Drive_Config& cdrive = m.config.drives[2];
+    machine::Drive_Settings& cdrive = m.config.drives[2];
     cdrive.free_bytes = c.free;
     cdrive.kind = c.kind;
     cdrive.subst = c.subst;

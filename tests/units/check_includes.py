@@ -7,9 +7,10 @@ UNITS_TXT is what CMake writes (build/units.txt): a line
 `unit NAME FOLDER public USES... private USES...` per unit, then the
 private headers and the host headers. An include is refused when it climbs
 out of its folder (`..`), names a unit the including unit does not use,
-names another unit's private header (`*_internal.h` or one listed), or, in a
-unit that does not reach the host, names a host interface (POSIX, the
-terminal library, host streams). A source file outside every unit's folder
+names another unit's private header (`*_internal.h` or one listed), names
+in a public header a unit that the unit uses only privately (what it
+includes, its users would), or, in a unit that does not reach the host,
+names a host interface (POSIX, the terminal library, host streams). A source file outside every unit's folder
 is refused too, so a new folder gets its place in the graph first.
 Prints one line per fault and exits 1 when there is any.
 """
@@ -40,28 +41,38 @@ def read_graph(path):
     return units, private_headers, host_headers
 
 
-def reachable(units):
-    """The units each unit may include: itself, what it uses, and what
-    those pass on through their public uses (as the libraries link)."""
-    exported = {}
+def passed_on(units):
+    """The units each unit's public headers may include: itself and what it
+    uses publicly, with what those pass on in turn."""
+    out = {}
 
-    def export(name, seen=()):
-        if name not in exported:
+    def walk(name, seen=()):
+        if name not in out:
             if name in seen:
                 raise SystemExit(f'the units use each other in a circle: {" -> ".join(seen + (name,))}')
-            out = {name}
+            if name not in units:
+                raise SystemExit(f'{seen[-1]} uses {name}, which is no unit')
+            found = {name}
             for use in units[name]['public']:
-                out |= export(use, seen + (name,))
-            exported[name] = out
-        return exported[name]
+                found |= walk(use, seen + (name,))
+            out[name] = found
+        return out[name]
 
+    for name in units:
+        walk(name)
+    return out
+
+
+def reachable(units, exported):
+    """The units each unit may include: itself, what it uses, and what
+    those pass on through their public uses (as the libraries link)."""
     reach = {}
     for name, unit in units.items():
         out = {name}
         for use in unit['public'] + unit['private']:
             if use not in units:
                 raise SystemExit(f'unit {name} uses {use}, which is no unit')
-            out |= export(use)
+            out |= exported[use]
         reach[name] = out
     return reach
 
@@ -76,13 +87,18 @@ def owner(path, units):
     return best
 
 
+def is_public_header(path, private_headers):
+    return path.endswith(('.h', '.hpp')) and not is_private(path, private_headers)
+
+
 def is_private(header, private_headers):
     return header.endswith('_internal.h') or header in private_headers
 
 
 def check(graph_path, src):
     units, private_headers, host_headers = read_graph(graph_path)
-    reach = reachable(units)
+    exported = passed_on(units)
+    reach = reachable(units, exported)
     faults = []
     for root, _, files in os.walk(src):
         for file in sorted(files):
@@ -101,6 +117,10 @@ def check(graph_path, src):
                         continue
                     fault = check_include(unit, path, match.group(1), match.group(2),
                                           units, reach, private_headers, host_headers, src)
+                    if not fault and is_public_header(path, private_headers):
+                        target = owner(match.group(2), units)
+                        if target and target not in exported[unit]:
+                            fault = f'a public header of {unit} names {target}, which {unit} uses privately'
                     if fault:
                         faults.append(f'{path}:{number}: {match.group(2)}: {fault}')
     return faults

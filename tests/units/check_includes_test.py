@@ -42,6 +42,8 @@ CASES = [
     ('programs/menu/new.cpp', '#include "titles.h"', 'no header of a unit'),
     ('programs/menu/new.cpp', '#include "programs/other.h"', 'no header of a unit'),
     ('newunit/new.cpp', '#include <string>', 'in no unit'),
+    ('machine/new.h', '#include "host/files.h"', 'machine uses privately'),
+    ('programs/shell/new.h', '#include "host/files.h"', 'shell does not use host'),
     # The right ones.
     ('programs/shell/new.cpp', '#include "programs/menu/menu_file.h"', None),
     ('programs/shell/new.cpp', '#include "machine/dos.h"', None),
@@ -50,6 +52,9 @@ CASES = [
     ('machine/new.cpp', '#include "host/files.h"', None),
     ('machine/new.cpp', '#include "machine/rt_internal.h"', None),
     ('machine/new.cpp', '#include <unistd.h>', None),
+    ('machine/new_internal.h', '#include "host/files.h"', None),
+    ('machine/dos_state.h', '#include "host/files.h"', None),
+    ('programs/launch/new.h', '#include "programs/menu/menu_file.h"', None),
     ('cli/new.cpp', '#include "folders.h"', None),
     ('cli/new.cpp', '#include <sys/stat.h>', None),
 ]
