@@ -21,6 +21,7 @@
 #include "machine/boot.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
+#include "support/machine_probes.h"
 
 namespace fs = std::filesystem;
 
@@ -45,7 +46,7 @@ volatile std::uint64_t during_space = 0;
 
 void On_Child(int) {
   during_rss = Rss_Kib();
-  during_space = mem::Resident_Bytes(0, mem::kConventionalTop);
+  during_space = probes::Resident_Bytes(0, mem::kConventionalTop);
 }
 
 std::string dir;
@@ -73,7 +74,7 @@ void Measure(const std::vector<std::string>&) {
   const std::uint32_t image = rt::Heap_Ptr() - rt::Swap_Boundary();
 
   const long idle_rss = Rss_Kib();
-  const std::uint64_t idle_space = mem::Resident_Bytes(0, mem::kConventionalTop);
+  const std::uint64_t idle_space = probes::Resident_Bytes(0, mem::kConventionalTop);
   during_rss = -1;
   struct sigaction sa {}, old {};
   sa.sa_handler = On_Child;

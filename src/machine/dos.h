@@ -135,18 +135,6 @@ struct Time { std::uint8_t hour, minute, second, hundredths; };
 Date Get_Date();  // 2Ah
 Time Get_Time();  // 2Ch
 
-// ---- The machine's side (not DOS calls): faults and state that tests and the
-// machine itself change while a program runs -----------------------------------------------
-// Drive faults (drive 0 = A): a write-protected drive raises critical error 0
-// on writes, a drive that is not ready critical error 2 on every access.
-// Besides these, a floppy drive whose folder is missing is not ready and a
-// drive whose folder its owner cannot write is write-protected.
-void Set_Write_Protect(std::uint8_t drive, bool on);
-void Set_Not_Ready(std::uint8_t drive, bool on);
-// The printer (PRN, LPT1): 0 ready, else the critical error code a write
-// raises (2 not ready, 9 out of paper, 10 write fault). At boot no printer
-// is set: it is not ready.
-void Set_Printer_Fault(std::uint8_t code);
 // 4Dh: the exit code of the last program that EXEC ran.
 std::uint8_t Child_Return_Code();
 

@@ -191,6 +191,5 @@ std::uint8_t Restore_Page_Map(std::uint16_t handle) {
 }
 
 std::uint16_t Handles_Open() { return std::uint16_t(St().handles.size()); }
-std::uint16_t Pages_Allocated() { return Used(); }
 
 }  // namespace ems

@@ -455,13 +455,6 @@ std::uint32_t Max_Avail() {
   return best;
 }
 
-std::uint32_t Mem_Avail() {
-  State& s = St();
-  std::uint32_t sum = Free_List_Low() > s.heap_ptr ? Free_List_Low() - s.heap_ptr : 0;
-  for (std::uint32_t i = 0; i < s.free_count; ++i) sum += Entry(i).end - Entry(i).start;
-  return sum;
-}
-
 // ---- The program image ------------------------------------------------------------------------------
 std::uint16_t Prefix_Seg() { return dos::internal::Program_Psp(); }
 std::uint32_t Swap_Boundary() { return mem::Linear(Prefix_Seg(), 0) + kResidentSize; }

@@ -103,7 +103,6 @@ std::uint32_t Free_List_Low();  // lowest byte of the free-block list (= Heap_En
 std::uint32_t Get_Mem(std::uint32_t size, std::source_location w = std::source_location::current());
 void Free_Mem(std::uint32_t p, std::uint32_t size);
 std::uint32_t Max_Avail();  // largest free block
-std::uint32_t Mem_Avail();  // all free bytes
 
 template <class T>
 T* Heap_Object(std::uint32_t linear) { return reinterpret_cast<T*>(mem::Ptr(linear)); }

@@ -10,6 +10,7 @@
 #include "programs/launch/run_entry.h"
 #include "programs/launch/swap_area.h"
 #include "support/machine_fixture.h"
+#include "support/machine_probes.h"
 #include "machine/dos.h"
 #include "machine/ems.h"
 #include "machine/runtime.h"
@@ -97,7 +98,7 @@ Outcome Prepare(Test_Machine& m, std::uint32_t bytes, std::string_view name = "K
     o.ok = Prepare_Swap_Area(rt::Swap_Boundary() + bytes, name);
     o.ems = Swap().ems_allocated;
     o.file = Swap().file_allocated;
-    o.pages = ems::Pages_Allocated();
+    o.pages = probes::Ems_Pages_Allocated();
     o.messages = Swap_Messages_On();
     Release_Swap_Area();
     EXPECT_EQ(ems::Handles_Open(), 0);
