@@ -88,7 +88,7 @@ bool Fill_Buffer();
 void Act_On_Signal();
 
 // ---- clock ----
-void Advance_Clock(std::int64_t milliseconds);   // headless: input events or a delay move it
+void Advance_Clock(std::int64_t milliseconds);   // headless: the input events move it
 void Update_Timer_Count();                       // 40h:6Ch from the clock
 
 // ---- sound ----

@@ -3,7 +3,6 @@
 // script (or a delay) moves it, so screens with a clock can be compared.
 #include <chrono>
 #include <ctime>
-#include <thread>
 
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
@@ -64,14 +63,6 @@ std::uint32_t Ticks() {
   const std::int64_t day_ms = ((ms % 86400000) + 86400000) % 86400000;
   // 1,193,180 Hz / 65,536 = 18.2065 ticks a second; 1,573,040 ticks a day.
   return std::uint32_t(day_ms * 1193180 / 65536 / 1000);
-}
-
-void Delay(std::uint16_t milliseconds) {
-  if (fixed) {
-    hw::Advance_Clock(milliseconds);
-    return;
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 }  // namespace bios

@@ -39,11 +39,10 @@ void Load_Menu(std::string_view name) {
   // record size shows as a short read (I/O error 100) at its last record.
   rt::Reset(f, 1);
   rt::Set_File_Mode(kReadWriteAccess);
-  const std::int32_t size = rt::File_Size(f);
   // Each record goes through a buffer first, so a failed read leaves the
   // table as it was.
   Menu_Table record;
-  while (rt::File_Pos(f) < size) {
+  while (!rt::Eof(f)) {
     rt::Block_Read(f, &record, kRecordSize);
     *S = record;
   }
