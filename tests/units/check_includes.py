@@ -8,10 +8,11 @@ UNITS_TXT is what CMake writes (build/units.txt): a line
 private headers and the host headers. An include is refused when it climbs
 out of its folder (`..`), names a unit the including unit does not use,
 names another unit's private header (`*_internal.h` or one listed), names
-in a public header a unit that the unit uses only privately (what it
-includes, its users would), or, in a unit that does not reach the host,
-names a host interface (POSIX, the terminal library, host streams). A source file outside every unit's folder
-is refused too, so a new folder gets its place in the graph first.
+in a public header a private header or a unit that the unit uses only
+privately (what a public header includes, its users would), or, in a unit
+that does not reach the host, names a host interface (POSIX, the terminal
+library, host streams). A source file outside every unit's folder is
+refused too, so a new folder gets its place in the graph first.
 Prints one line per fault and exits 1 when there is any.
 """
 import os
@@ -100,7 +101,8 @@ def check(graph_path, src):
     exported = passed_on(units)
     reach = reachable(units, exported)
     faults = []
-    for root, _, files in os.walk(src):
+    for root, dirs, files in os.walk(src):
+        dirs.sort()
         for file in sorted(files):
             if not file.endswith(SOURCE_SUFFIXES):
                 continue
@@ -118,9 +120,7 @@ def check(graph_path, src):
                     fault = check_include(unit, path, match.group(1), match.group(2),
                                           units, reach, private_headers, host_headers, src)
                     if not fault and is_public_header(path, private_headers):
-                        target = owner(match.group(2), units)
-                        if target and target not in exported[unit]:
-                            fault = f'a public header of {unit} names {target}, which {unit} uses privately'
+                        fault = check_public_include(unit, match.group(2), units, exported, private_headers)
                     if fault:
                         faults.append(f'{path}:{number}: {match.group(2)}: {fault}')
     return faults
@@ -142,6 +142,17 @@ def check_include(unit, path, bracket, header, units, reach, private_headers, ho
         return f'{unit} does not use {target}'
     if target != unit and is_private(header, private_headers):
         return f'is private to {target}'
+    return None
+
+
+def check_public_include(unit, header, units, exported, private_headers):
+    """What a public header may include beyond the rest: nothing its users
+    could not include themselves."""
+    target = owner(header, units)
+    if target == unit and is_private(header, private_headers):
+        return f'a public header of {unit} names its private header'
+    if target and target not in exported[unit]:
+        return f'a public header of {unit} names {target}, which {unit} uses privately'
     return None
 
 

@@ -43,6 +43,7 @@ CASES = [
     ('programs/menu/new.cpp', '#include "programs/other.h"', 'no header of a unit'),
     ('newunit/new.cpp', '#include <string>', 'in no unit'),
     ('machine/new.h', '#include "host/files.h"', 'machine uses privately'),
+    ('machine/new.h', '#include "machine/rt_internal.h"', 'names its private header'),
     ('programs/shell/new.h', '#include "host/files.h"', 'shell does not use host'),
     # The right ones.
     ('programs/shell/new.cpp', '#include "programs/menu/menu_file.h"', None),

@@ -20,6 +20,10 @@ bool Field_Ref::Same_Bytes(const Field_Ref& o) const {
 
 namespace {
 
+template <std::size_t N>
+Field_Ref Ref(Str<N>& s) { return {&s.len, s.ch, N}; }
+
+// In the order of the record.
 const Entry_Field kEntryFields[] = {
     {"name", [](Menu_Table& t, int i) { return Ref(t.menu_name[i]); }, false},
     {"path", [](Menu_Table& t, int i) { return Ref(t.path[i]); }, false},

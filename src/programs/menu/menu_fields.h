@@ -25,9 +25,6 @@ struct Field_Ref {
   bool Same_Bytes(const Field_Ref& o) const;
 };
 
-template <std::size_t N>
-Field_Ref Ref(Str<N>& s) { return {&s.len, s.ch, N}; }
-
 struct Entry_Field {
   const char* key;
   Field_Ref (*get)(Menu_Table&, int);  // of the entry with index 0 to 15
