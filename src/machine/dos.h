@@ -45,8 +45,9 @@ int Set_Attributes(std::string_view name, std::uint16_t attributes);            
 // for saving a file without a moment in which neither copy is whole.
 int Replace(std::string_view from, std::string_view to);
 // 60h: the full name of the file a name stands for, "C:\DIR\FILE.EXT", with
-// the symlinks inside the drive followed (the names as the host holds them).
-int True_Name(std::string_view name, std::string& full);
+// the symlinks inside the drive followed (the names as the host holds them);
+// with `follow_last` false a link as the last name is named itself.
+int True_Name(std::string_view name, std::string& full, bool follow_last = true);
 // Not a DOS call: makes a handle's file readable and writable by its owner
 // only, for files that hold a secret (passwords, a memory image).
 int Set_Owner_Only(std::uint16_t handle);

@@ -5,9 +5,9 @@
 
 namespace dos {
 
-int True_Name(std::string_view name, std::string& full) {
+int True_Name(std::string_view name, std::string& full, bool follow_last) {
   Named n;
-  if (int e = Find_Named(name, n, kForRead)) return e;
+  if (int e = Find_Named(name, n, follow_last ? kForRead : kForRead | kNoFollow)) return e;
   full = std::string(1, char('A' + n.path.drive)) + ":";
   if (n.dev != Dev::None) {
     // A device is named by itself, wherever the path put it.

@@ -370,9 +370,12 @@ void Replace_File(std::string_view name, const void* bytes, std::uint32_t size, 
   if (Skip()) return;
   // A name that is a symlink inside the drive is saved into the file it
   // leads to, and the link stays; one that cannot be followed is replaced
-  // as it is named.
+  // as it is named, and any other name is used as given.
   std::string target(name);
-  if (std::string full; dos::True_Name(name, full) == 0 && full.find('/') == std::string::npos) target = full;
+  std::string full, link;
+  if (dos::True_Name(name, full) == 0 && dos::True_Name(name, link, false) == 0 && full != link &&
+      full.find('/') == std::string::npos)
+    target = full;
   Remove_Stale_Beside(target);
   std::string beside;
   std::uint16_t h;

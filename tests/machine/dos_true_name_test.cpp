@@ -20,24 +20,27 @@ TEST(DosTrueName, FullNamesFollowLinksInsideTheDrive) {
   fs::create_symlink("/etc/passwd", m.Path("OUT.DAT"));
   struct Case {
     const char* name;
+    bool follow_last;
     int error;
     const char* full;
   };
   const Case cases[] = {
-      {"MENUS\\REAL.DAT", 0, "C:\\MENUS\\REAL.DAT"},
-      {"c:\\menus\\real.dat", 0, "C:\\MENUS\\REAL.DAT"},
-      {"link.dat", 0, "C:\\MENUS\\REAL.DAT"},
-      {"DIRLINK\\REAL.DAT", 0, "C:\\MENUS\\REAL.DAT"},
-      {"MENUS\\OLD\\UP.DAT", 0, "C:\\MENUS\\REAL.DAT"},
-      {"new.dat", 0, "C:\\NEW.DAT"},
-      {"MENUS\\..\\nul.txt", 0, "C:/NUL"},
-      {"OUT.DAT", 2, ""},
-      {"NODIR\\X.DAT", 3, ""},
+      {"MENUS\\REAL.DAT", true, 0, "C:\\MENUS\\REAL.DAT"},
+      {"c:\\menus\\real.dat", true, 0, "C:\\MENUS\\REAL.DAT"},
+      {"link.dat", true, 0, "C:\\MENUS\\REAL.DAT"},
+      {"link.dat", false, 0, "C:\\LINK.DAT"},
+      {"DIRLINK\\REAL.DAT", true, 0, "C:\\MENUS\\REAL.DAT"},
+      {"DIRLINK\\REAL.DAT", false, 0, "C:\\MENUS\\REAL.DAT"},
+      {"MENUS\\OLD\\UP.DAT", true, 0, "C:\\MENUS\\REAL.DAT"},
+      {"new.dat", true, 0, "C:\\NEW.DAT"},
+      {"MENUS\\..\\nul.txt", true, 0, "C:/NUL"},
+      {"OUT.DAT", true, 2, ""},
+      {"NODIR\\X.DAT", true, 3, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (c.follow_last ? "" : " (the link itself)"));
     std::string full;
-    EXPECT_EQ(c.error, dos::True_Name(c.name, full));
+    EXPECT_EQ(c.error, dos::True_Name(c.name, full, c.follow_last));
     if (c.error == 0) {
       EXPECT_EQ(c.full, full);
     }
