@@ -190,6 +190,4 @@ std::uint8_t Restore_Page_Map(std::uint16_t handle) {
   return 0;
 }
 
-std::uint16_t Handles_Open() { return std::uint16_t(St().handles.size()); }
-
 }  // namespace ems

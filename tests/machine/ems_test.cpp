@@ -37,7 +37,7 @@ TEST(Ems, PagesHoldTheirBytesThroughTheFrame) {
   ASSERT_EQ(ems::Restore_Page_Map(h), 0);
   EXPECT_EQ(window[0], 'c') << "the saved mapping is back";
   ASSERT_EQ(ems::Release(h), 0);
-  EXPECT_EQ(ems::Handles_Open(), 0);
+  EXPECT_EQ(probes::Ems_Pages_Allocated(), 0);
 }
 
 TEST(Ems, RefusedCallsGiveTheirStatus) {

@@ -190,7 +190,7 @@ TEST(Run_Swapped, TakesTheImageOutOfMemoryAndBringsItBackWhole) {
       EXPECT_EQ(rt::Max_Avail(), largest);
       EXPECT_EQ(rt::Free_List_Low() & ~0xFu, low);
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(mem::Ptr(low)), rt::Heap_End() - low), list);
-      EXPECT_EQ(ems::Handles_Open(), 0);
+      EXPECT_EQ(probes::Ems_Pages_Allocated(), 0);
       rt::Free_Mem(a, 3000);
       rt::Free_Mem(c, 7000);
     });
@@ -285,7 +285,7 @@ TEST(Run_Swapped, RefusesWhenTheFreeListDoesNotFitInTheHeap) {
     EXPECT_EQ(Run_Swapped("C:\\CHILD.EXE", false, Recording_Notifier, "KWZ.$$$"), -1);
     EXPECT_TRUE(notes.empty());
     EXPECT_EQ(probes::Mem_Avail(), avail);
-    EXPECT_EQ(ems::Handles_Open(), 0);
+    EXPECT_EQ(probes::Ems_Pages_Allocated(), 0);
   });
   EXPECT_EQ(lm.Report(), "");
 }

@@ -101,7 +101,7 @@ Outcome Prepare(Test_Machine& m, std::uint32_t bytes, std::string_view name = "K
     o.pages = probes::Ems_Pages_Allocated();
     o.messages = Swap_Messages_On();
     Release_Swap_Area();
-    EXPECT_EQ(ems::Handles_Open(), 0);
+    EXPECT_EQ(probes::Ems_Pages_Allocated(), 0);
   });
   return o;
 }
@@ -168,14 +168,16 @@ TEST(Prepare_Swap_Area, RefusesAnEmptyImageAndASecondArea) {
     EXPECT_FALSE(Prepare_Swap_Area(rt::Swap_Boundary(), "KWZ.$$$"));
     EXPECT_FALSE(Prepare_Swap_Area(rt::Swap_Boundary() - 16, "KWZ.$$$"));
     ASSERT_TRUE(Prepare_Swap_Area(rt::Swap_Boundary() + 100, "KWZ.$$$"));
+    const std::uint16_t one_area = probes::Ems_Pages_Allocated();
+    EXPECT_GT(one_area, 0);
     EXPECT_FALSE(Prepare_Swap_Area(rt::Swap_Boundary() + 100, "KWZ.$$$"));
-    EXPECT_EQ(ems::Handles_Open(), 1);
+    EXPECT_EQ(probes::Ems_Pages_Allocated(), one_area) << "the refused one holds nothing";
     Release_Swap_Area();
-    EXPECT_EQ(ems::Handles_Open(), 0);
+    EXPECT_EQ(probes::Ems_Pages_Allocated(), 0);
     EXPECT_TRUE(Prepare_Swap_Area(rt::Swap_Boundary() + 100, "KWZ.$$$"));
     // Left held: the exit chain gives it back.
   });
-  m.Run_Body([] { EXPECT_EQ(ems::Handles_Open(), 0); });
+  m.Run_Body([] { EXPECT_EQ(probes::Ems_Pages_Allocated(), 0); });
 }
 
 TEST(Make_Swap_File, HiddenSystemOwnerOnlyAndNeverBlockedByAStaleOne) {
