@@ -35,6 +35,8 @@ tmux send-keys -t "$session" F2
 wait_for "PROGRAM INFORMATION SCREEN" || fail "no form on entry A"
 tmux send-keys -t "$session" -l "QQ"
 tmux send-keys -t "$session" F10
+# The form closes once the menu file is saved.
+wait_gone "PROGRAM INFORMATION SCREEN" || fail "the first instance's form did not close"
 wait_for "QQ" || fail "entry A's edit not on the menu"
 
 # The second, still showing the menu as it first read it, edits entry B.
@@ -44,6 +46,7 @@ tmux send-keys -t "$session" Right F2
 wait_for "PROGRAM INFORMATION SCREEN" || fail "no form on entry B"
 tmux send-keys -t "$session" -l "ZZ"
 tmux send-keys -t "$session" F10
+wait_gone "PROGRAM INFORMATION SCREEN" || fail "the second instance's form did not close"
 wait_for "ZZ" || fail "entry B's edit not on the menu"
 wait_for "QQ" 5 || fail "the second instance does not show the first one's edit after its save"
 
