@@ -39,12 +39,12 @@ const Entry_Field kEntryFields[] = {
 };
 
 const Menu_Field kMenuFields[] = {
-    {"title1", [](Menu_Table& t) { return Ref(t.title1); }, false},
-    {"title2", [](Menu_Table& t) { return Ref(t.title2); }, false},
-    {"exit_password_flag", [](Menu_Table& t) { return Ref(t.exit_password_flag); }, false},
-    {"exit_password", [](Menu_Table& t) { return Ref(t.exit_password); }, true},
-    {"dos_password_flag", [](Menu_Table& t) { return Ref(t.dos_password_flag); }, false},
-    {"dos_password", [](Menu_Table& t) { return Ref(t.dos_password); }, true},
+    {"title1", [](Menu_Table& t) { return Ref(t.title1); }, false, 0},
+    {"title2", [](Menu_Table& t) { return Ref(t.title2); }, false, 0},
+    {"exit_password_flag", [](Menu_Table& t) { return Ref(t.exit_password_flag); }, false, 1},
+    {"exit_password", [](Menu_Table& t) { return Ref(t.exit_password); }, true, 1},
+    {"dos_password_flag", [](Menu_Table& t) { return Ref(t.dos_password_flag); }, false, 2},
+    {"dos_password", [](Menu_Table& t) { return Ref(t.dos_password); }, true, 2},
 };
 
 }  // namespace

@@ -35,7 +35,9 @@ struct Menu_Field {
   const char* key;
   Field_Ref (*get)(Menu_Table&);
   bool password;
+  int part;  // the fields a change takes together: 0 the titles, 1 the exit password, 2 the DOS password
 };
+constexpr int kMenuParts = 3;
 
 std::span<const Entry_Field> Entry_Fields();
 std::span<const Menu_Field> Menu_Fields();

@@ -82,28 +82,26 @@ bool Entry_Changed(Menu_Table& now, Menu_Table& before, int i) {
   return false;
 }
 
-// The parts of the menu a change takes whole: each entry, the two titles,
-// and each password with its flag.
-constexpr std::string_view kMenuParts[][2] = {
-    {"title1", "title2"}, {"exit_password", "exit_password_flag"}, {"dos_password", "dos_password_flag"}};
+bool Part_Changed(Menu_Table& now, Menu_Table& before, int part) {
+  for (const Menu_Field& f : Menu_Fields())
+    if (f.part == part && !f.get(now).Same_Bytes(f.get(before))) return true;
+  return false;
+}
 
 // Puts into `current` (the file as another instance left it) every part of
-// the menu this program changed since it read the file, and takes the result
-// as the table: the other instance's changes stay, and so do ours.
+// the menu this program changed since it read the file (an entry whole, the
+// titles, a password with its flag), and takes the result as the table: the
+// other instance's changes stay, and so do ours.
 void Merge_Own_Changes(Menu_Table& current) {
   Menu_Table& now = *S;
   Menu_Table& before = Read->table;
   for (int i = 0; i < kEntries; ++i)
     if (Entry_Changed(now, before, i))
       for (const Entry_Field& f : Entry_Fields()) f.get(current, i).Copy_From(f.get(now, i));
-  for (const auto& part : kMenuParts) {
-    bool changed = false;
-    for (const Menu_Field& f : Menu_Fields())
-      if ((f.key == part[0] || f.key == part[1]) && !f.get(now).Same_Bytes(f.get(before))) changed = true;
-    if (changed)
+  for (int part = 0; part < kMenuParts; ++part)
+    if (Part_Changed(now, before, part))
       for (const Menu_Field& f : Menu_Fields())
-        if (f.key == part[0] || f.key == part[1]) f.get(current).Copy_From(f.get(now));
-  }
+        if (f.part == part) f.get(current).Copy_From(f.get(now));
   now = current;
 }
 
