@@ -21,7 +21,7 @@ namespace machine {
 // with none a wait for a key gets Esc.
 enum class Presentation { Terminal, Headless, Stream };
 
-void Boot(const machine::Settings& config, Presentation how, host::Screen_Host* screen = nullptr);
+void Boot(const Settings& settings, Presentation how, host::Screen_Host* screen = nullptr);
 Presentation How();
 
 // Shuts the machine down: closes handles, gives the terminal back.

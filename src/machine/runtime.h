@@ -85,7 +85,8 @@ void Erase(File& f, std::source_location w = std::source_location::current());
 
 // Writes `bytes` to a file beside `name` and then puts it in the place of
 // `name` in one step, so a failure at any point leaves the old file as it
-// was. Owner-only permissions when `secret`.
+// was. Owner-only permissions when `secret`. A `name` that is a symlink
+// inside the drive has the file it leads to replaced, and stays a link.
 void Replace_File(std::string_view name, const void* bytes, std::uint32_t size, bool secret,
                   std::source_location w = std::source_location::current());
 
