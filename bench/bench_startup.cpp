@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "host/config.h"
+#include "machine/settings.h"
 #include "support/headless.h"
 #include "machine/boot.h"
 #include "machine/runtime.h"
@@ -35,9 +35,9 @@ double Cpu_Seconds() {
 }
 
 void Boot(const std::string& dir) {
-  host::Config config;
+  machine::Settings config;
   std::string error;
-  if (!host::Parse_Config({"DOSDRIVES=C=" + dir, "DOSCLOCK=1992-03-02T13:05:09", "DOSLOCKS="}, dir,
+  if (!machine::Parse_Settings({"DOSDRIVES=C=" + dir, "DOSCLOCK=1992-03-02T13:05:09", "DOSLOCKS="}, dir,
                           config, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     std::exit(2);

@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "host/config.h"
+#include "machine/settings.h"
 #include "programs/launch/launcher.h"
 #include "programs/launch/run_entry.h"
 #include "programs/launch/swap_area.h"
 #include "machine/boot.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
+#include "support/machine_probes.h"
 
 namespace fs = std::filesystem;
 
@@ -45,7 +46,7 @@ volatile std::uint64_t during_space = 0;
 
 void On_Child(int) {
   during_rss = Rss_Kib();
-  during_space = mem::Resident_Bytes(0, mem::kConventionalTop);
+  during_space = probes::Resident_Bytes(0, mem::kConventionalTop);
 }
 
 std::string dir;
@@ -56,9 +57,9 @@ bool ems = true;
 void Boot() {
   std::vector<std::string> env = {"DOSDRIVES=C=" + dir, "DOSLOCKS=", "DOSEMS=" + std::string(ems ? "8192" : "off"),
                                   "CHILD_SIGNAL_PARENT=USR1", "CHILD_REPORT=/dev/null"};
-  host::Config config;
+  machine::Settings config;
   std::string error;
-  if (!host::Parse_Config(env, dir, config, error)) {
+  if (!machine::Parse_Settings(env, dir, config, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     std::exit(2);
   }
@@ -73,7 +74,7 @@ void Measure(const std::vector<std::string>&) {
   const std::uint32_t image = rt::Heap_Ptr() - rt::Swap_Boundary();
 
   const long idle_rss = Rss_Kib();
-  const std::uint64_t idle_space = mem::Resident_Bytes(0, mem::kConventionalTop);
+  const std::uint64_t idle_space = probes::Resident_Bytes(0, mem::kConventionalTop);
   during_rss = -1;
   struct sigaction sa {}, old {};
   sa.sa_handler = On_Child;

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include "host/config.h"
+#include "machine/settings.h"
 
 namespace cli {
 
@@ -91,9 +91,9 @@ bool Apply_Settings(const std::string& file, std::string& error) {
     const std::string value = Trim(line.substr(eq + 1));
     // The machine's own check of the value, so a bad one is reported here,
     // with its line, rather than by the machine without one.
-    host::Config config;
+    machine::Settings config;
     std::string why;
-    if (!host::Parse_Config({name + "=" + value}, "/", config, why)) {
+    if (!machine::Parse_Settings({name + "=" + value}, "/", config, why)) {
       error = where + why;
       return false;
     }

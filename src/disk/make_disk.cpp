@@ -18,11 +18,12 @@
 #include <vector>
 
 #include "programs/colours/colours.h"
-#include "host/config.h"
+#include "machine/settings.h"
 #include "machine/dos.h"
 #include "machine/boot.h"
 #include "machine/runtime.h"
 #include "programs/shell/main_loop.h"
+#include "programs/menu/menu_fields.h"
 #include "programs/menu/menu_file.h"
 
 namespace {
@@ -62,14 +63,14 @@ void Write_Menu(const char* file, const char* title1, const char* title2, const 
   t.title2 = title2;
   int i = 0;
   for (const Demo_Entry& e : entries) {
-    t.menu_name[i] = e.name;
-    t.drive[i] = e.drive;
-    t.path[i] = e.path;
-    t.command1[i] = e.command1;
-    t.parameters[i] = e.parameters;
-    t.command2[i] = e.command2;
-    t.command3[i] = e.command3;
-    t.mode[i] = e.mode;
+    const std::string_view values[][2] = {{"name", e.name},           {"drive", e.drive},
+                                          {"path", e.path},           {"command1", e.command1},
+                                          {"parameters", e.parameters}, {"command2", e.command2},
+                                          {"command3", e.command3},
+                                          {"mode", e.mode}};
+    for (const Entry_Field& f : Entry_Fields())
+      for (const auto& [key, value] : values)
+        if (key == f.key) f.get(t, i).Set(value);
     ++i;
   }
   Loop().menu_file = file;
@@ -153,9 +154,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  host::Config config;
+  machine::Settings config;
   std::string error;
-  if (!host::Parse_Config({"DOSDRIVES=C=" + folder, "DOSLOCKS="}, folder, config, error)) {
+  if (!machine::Parse_Settings({"DOSDRIVES=C=" + folder, "DOSLOCKS="}, folder, config, error)) {
     std::fprintf(stderr, "make_disk: %s\n", error.c_str());
     return 2;
   }

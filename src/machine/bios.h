@@ -47,7 +47,6 @@ std::uint8_t Read_Mouse_Event();      // 0 when none is waiting
 
 // ---- Sound and time --------------------------------------------------------------
 void Beep(std::uint16_t frequency, std::uint16_t milliseconds);  // recorded and rung
-void Delay(std::uint16_t milliseconds);
 std::uint32_t Ticks();                // timer ticks since midnight, 18.2 a second
 
 }  // namespace bios

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/config.h"
+#include "machine/settings.h"
 #include "host/screen_host.h"
 #include "machine/boot.h"
 
@@ -138,10 +138,9 @@ bool Fill_Buffer();
 // through rt::Halt(128 + signal), so the exit chain runs. Waits for keys after
 // that (an exit procedure's) get Esc at once instead of blocking.
 void Act_On_Signal();
-bool Ending();
 
 // ---- clock ----
-void Advance_Clock(std::int64_t milliseconds);   // headless: input events or a delay move it
+void Advance_Clock(std::int64_t milliseconds);   // headless: the input events move it
 void Update_Timer_Count();                       // 40h:6Ch from the clock
 
 // ---- sound ----

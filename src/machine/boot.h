@@ -2,8 +2,13 @@
 // keyboard, mouse, clock) from a configuration, in a real terminal or over
 // a screen host of the caller's (tests), and shuts it down.
 #pragma once
-#include "host/config.h"
-#include "host/screen_host.h"
+#include "machine/settings.h"
+
+// The host's screen interface: Boot takes one of the caller's, and only the
+// machine's own files (and its callers that make one) need its definition.
+namespace host {
+class Screen_Host;
+}
 
 namespace machine {
 
@@ -16,8 +21,7 @@ namespace machine {
 // with none a wait for a key gets Esc.
 enum class Presentation { Terminal, Headless, Stream };
 
-void Boot(const host::Config& config, Presentation how, host::Screen_Host* screen = nullptr);
-const host::Config& Config();
+void Boot(const Settings& settings, Presentation how, host::Screen_Host* screen = nullptr);
 Presentation How();
 
 // Shuts the machine down: closes handles, gives the terminal back.

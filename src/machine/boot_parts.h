@@ -1,6 +1,6 @@
 // The parts that machine::Boot starts, in this order, and stops.
 #pragma once
-#include "host/config.h"
+#include "machine/settings.h"
 #include "host/screen_host.h"
 #include "machine/boot.h"
 
@@ -8,11 +8,11 @@ namespace machine::parts {
 
 void Init_Vectors();                                  // table and ROM handlers (DOS's INT 24h)
 void Init_Cpu();                                      // the processor's ROM, exceptions, timer, keyboard, process vectors
-void Init_Dos(const host::Config& c);                 // drives, handles, memory control blocks
-void Init_Ems(const host::Config& c);
-void Init_Video(const host::Config& c, Presentation how);     // BIOS data area, mode, cursor
-void Init_Keyboard(const host::Config& c);                    // buffer, locks, mouse
-void Init_Clock(const host::Config& c);
+void Init_Dos(const machine::Settings& c);                 // drives, handles, memory control blocks
+void Init_Ems(const machine::Settings& c);
+void Init_Video(const machine::Settings& c, Presentation how);     // BIOS data area, mode, cursor
+void Init_Keyboard(const machine::Settings& c);                    // buffer, locks, mouse
+void Init_Clock(const machine::Settings& c);
 // Attaches the screen host: the real terminal (taken here), the one given, or none.
 void Init_Screen(Presentation how, host::Screen_Host* screen);
 

@@ -3,7 +3,6 @@
 // script (or a delay) moves it, so screens with a clock can be compared.
 #include <chrono>
 #include <ctime>
-#include <thread>
 
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
@@ -69,14 +68,6 @@ std::uint32_t Ticks() {
   return std::uint32_t(day_ms * 1193180 / 65536 / 1000);
 }
 
-void Delay(std::uint16_t milliseconds) {
-  if (fixed) {
-    hw::Advance_Clock(milliseconds);
-    return;
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
 }  // namespace bios
 
 namespace dos {
@@ -136,7 +127,7 @@ bool Set_Time(std::uint8_t hour, std::uint8_t minute, std::uint8_t second, std::
 
 namespace machine::parts {
 
-void Init_Clock(const host::Config& c) {
+void Init_Clock(const machine::Settings& c) {
   const bool headless = !bios::hw::Terminal();
   bios::fixed = headless;
   bios::advanced_ms = 0;

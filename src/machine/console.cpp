@@ -244,6 +244,4 @@ char Read_Key() {
   return char(ch);
 }
 
-void Delay(std::uint16_t ms) { bios::Delay(ms); }
-
 }  // namespace con

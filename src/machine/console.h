@@ -33,6 +33,4 @@ void Set_Check_Snow(bool on);
 bool Key_Pressed();
 char Read_Key();                // 0 first for an extended key, then its scan code
 
-void Delay(std::uint16_t ms);
-
 }  // namespace con

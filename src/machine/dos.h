@@ -44,6 +44,10 @@ int Set_Attributes(std::string_view name, std::uint16_t attributes);            
 // Not a DOS call: puts `from` in the place of `to` in one step (host rename),
 // for saving a file without a moment in which neither copy is whole.
 int Replace(std::string_view from, std::string_view to);
+// 60h: the full name of the file a name stands for, "C:\DIR\FILE.EXT", with
+// the symlinks inside the drive followed (the names as the host holds them);
+// with `follow_last` false a link as the last name is named itself.
+int True_Name(std::string_view name, std::string& full, bool follow_last = true);
 // Not a DOS call: makes a handle's file readable and writable by its owner
 // only, for files that hold a secret (passwords, a memory image).
 int Set_Owner_Only(std::uint16_t handle);
@@ -146,18 +150,6 @@ Time Get_Time();  // 2Ch
 bool Set_Date(std::uint16_t year, std::uint8_t month, std::uint8_t day);
 bool Set_Time(std::uint8_t hour, std::uint8_t minute, std::uint8_t second, std::uint8_t hundredths);
 
-// ---- The machine's side (not DOS calls): faults and state that tests and the
-// machine itself change while a program runs -----------------------------------------------
-// Drive faults (drive 0 = A): a write-protected drive raises critical error 0
-// on writes, a drive that is not ready critical error 2 on every access.
-// Besides these, a floppy drive whose folder is missing is not ready and a
-// drive whose folder its owner cannot write is write-protected.
-void Set_Write_Protect(std::uint8_t drive, bool on);
-void Set_Not_Ready(std::uint8_t drive, bool on);
-// The printer (PRN, LPT1): 0 ready, else the critical error code a write
-// raises (2 not ready, 9 out of paper, 10 write fault). At boot no printer
-// is set: it is not ready.
-void Set_Printer_Fault(std::uint8_t code);
 // 4Dh: the exit code of the last program that EXEC ran.
 std::uint8_t Child_Return_Code();
 

@@ -34,12 +34,12 @@ int Critical(bool write, int drive, std::uint8_t code, Dev dev) {
 }
 
 bool Not_Ready(int drive) {
-  const host::Drive_Config& c = St().drives[drive].cfg;
-  return c.not_ready || (c.kind != host::Drive_Kind::Fixed && !host::files::Folder_Present(c.root));
+  const machine::Drive_Settings& c = St().drives[drive].cfg;
+  return c.not_ready || (c.kind != machine::Drive_Kind::Fixed && !host::files::Folder_Present(c.root));
 }
 
 bool Write_Protected(int drive) {
-  const host::Drive_Config& c = St().drives[drive].cfg;
+  const machine::Drive_Settings& c = St().drives[drive].cfg;
   return c.read_only || !host::files::Folder_Writable(c.root);
 }
 
@@ -102,15 +102,15 @@ struct Geometry {
 };
 
 Geometry Geometry_Of(int drive) {
-  const host::Drive_Config& c = St().drives[drive].cfg;
+  const machine::Drive_Settings& c = St().drives[drive].cfg;
   Geometry g{0xF8, 2, 200, 8, 0xFFF0, 512};
   switch (c.kind) {
-    case host::Drive_Kind::Floppy360: g = {0xFD, 2, 2, 2, 355, 512}; break;
-    case host::Drive_Kind::Floppy720: g = {0xF9, 2, 3, 2, 714, 512}; break;
-    case host::Drive_Kind::Floppy1200: g = {0xF9, 2, 7, 1, 2372, 512}; break;
-    case host::Drive_Kind::Floppy1440: g = {0xF0, 2, 9, 1, 2848, 512}; break;
-    case host::Drive_Kind::Floppy_Other: g = {0xF9, 2, 3, 2, 1000, 512}; break;
-    case host::Drive_Kind::Fixed: break;
+    case machine::Drive_Kind::Floppy360: g = {0xFD, 2, 2, 2, 355, 512}; break;
+    case machine::Drive_Kind::Floppy720: g = {0xF9, 2, 3, 2, 714, 512}; break;
+    case machine::Drive_Kind::Floppy1200: g = {0xF9, 2, 7, 1, 2372, 512}; break;
+    case machine::Drive_Kind::Floppy1440: g = {0xF0, 2, 9, 1, 2848, 512}; break;
+    case machine::Drive_Kind::Floppy_Other: g = {0xF9, 2, 3, 2, 1000, 512}; break;
+    case machine::Drive_Kind::Fixed: break;
   }
   if (c.media) g.media = *c.media;
   if (c.fats) g.fats = *c.fats;
@@ -151,7 +151,7 @@ namespace {
 // Free and total clusters of a drive in DOS's 16-bit terms, chosen so that
 // their product is the free byte count exactly wherever that can be said.
 void Space(int drive, Free_Space_Info& info) {
-  const host::Drive_Config& c = St().drives[drive].cfg;
+  const machine::Drive_Settings& c = St().drives[drive].cfg;
   std::uint64_t free_bytes = 0, total_bytes = 0;
   if (c.free_bytes) {
     // free=BYTES is what the drive had free at start; what this run wrote

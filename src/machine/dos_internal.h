@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "host/config.h"
+#include "machine/settings.h"
 
 namespace dos::internal {
 
-void Boot(const host::Config& c);
+void Boot(const machine::Settings& c);
 void Shut();
 
 // Builds the memory control block chain afresh with the program's environment
@@ -19,6 +19,4 @@ std::uint16_t Load_Program(const std::string& program_name, const std::vector<st
 // Closes the files the program left open (DOS does this at its end).
 void End_Program();
 std::uint16_t Program_Psp();  // valid from boot on
-
-// The code that the run time's own INT 24h handler was last called with.
 }  // namespace dos::internal

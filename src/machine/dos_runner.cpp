@@ -102,12 +102,12 @@ char Free_Letter() {
 // batch line cannot hold. A write-protected drive becomes a CD-ROM drive,
 // the emulator's only drive that refuses writes.
 std::string Mount_Line(int n) {
-  const host::Drive_Config& d = St().drives[n].cfg;
+  const machine::Drive_Settings& d = St().drives[n].cfg;
   if (!d.mapped || d.not_ready) return "";
   const std::string folder = Root(n);
   if (!Plain_For_Batch(folder)) return "";
   std::string line = std::string("MOUNT ") + char('A' + n) + " \"" + Escape_Percent(folder) + "\"";
-  const bool floppy = d.kind != host::Drive_Kind::Fixed;
+  const bool floppy = d.kind != machine::Drive_Kind::Fixed;
   if (d.read_only) {
     line += " -t cdrom";
   } else {

@@ -63,13 +63,6 @@ void Write_Device_Header(Dev d, std::uint16_t attr, const char* name) {
 // =====================================================================================================
 // The machine's side
 
-void Set_Write_Protect(std::uint8_t drive, bool on) {
-  if (drive < 26) St().drives[drive].cfg.read_only = on;
-}
-void Set_Not_Ready(std::uint8_t drive, bool on) {
-  if (drive < 26) St().drives[drive].cfg.not_ready = on;
-}
-void Set_Printer_Fault(std::uint8_t code) { St().printer_fault = code; }
 std::uint8_t Child_Return_Code() { return St().child_code; }
 
 // =====================================================================================================
@@ -94,7 +87,7 @@ std::string Own_Command_Folder() {
 
 namespace internal {
 
-void Boot(const host::Config& c) {
+void Boot(const machine::Settings& c) {
   State& s = St();
   Close_All_Files();
   s = State{};

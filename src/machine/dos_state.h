@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/config.h"
+#include "machine/settings.h"
 #include "host/files.h"
 #include "machine/dos.h"
 #include "machine/dos_errors.h"
@@ -60,7 +60,7 @@ struct Handle {
 };
 
 struct Drive {
-  host::Drive_Config cfg;
+  machine::Drive_Settings cfg;
   std::vector<std::string> cwd;  // host names of the current directory, from the root
   // Bytes this run has added to the drive (less what it gave back), which
   // a free=BYTES limit counts against.
@@ -93,7 +93,7 @@ struct Region_Lock {
 };
 
 struct State {
-  host::Config cfg;
+  machine::Settings cfg;
   Drive drives[26];
   int current = 2;
   Handle sft[kSftEntries];

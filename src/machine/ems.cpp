@@ -93,7 +93,7 @@ void Int67(Regs& r) {
 }  // namespace
 
 namespace internal {
-void Boot(const host::Config& c) {
+void Boot(const machine::Settings& c) {
   State& s = St();
   s = State{};
   s.installed = c.ems_on;
@@ -189,8 +189,5 @@ std::uint8_t Restore_Page_Map(std::uint16_t handle) {
   }
   return 0;
 }
-
-std::uint16_t Handles_Open() { return std::uint16_t(St().handles.size()); }
-std::uint16_t Pages_Allocated() { return Used(); }
 
 }  // namespace ems

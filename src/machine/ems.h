@@ -18,7 +18,5 @@ std::uint8_t Save_Page_Map(std::uint16_t handle);                     // 47h
 std::uint8_t Restore_Page_Map(std::uint16_t handle);                  // 48h
 
 constexpr std::uint32_t kPageSize = 16384;
-std::uint16_t Handles_Open();  // bookkeeping for tests
-std::uint16_t Pages_Allocated();
 
 }  // namespace ems

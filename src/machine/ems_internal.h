@@ -1,7 +1,7 @@
 // The expanded memory manager's part in a machine boot.
 #pragma once
-#include "host/config.h"
+#include "machine/settings.h"
 
 namespace ems::internal {
-void Boot(const host::Config& c);
+void Boot(const machine::Settings& c);
 }

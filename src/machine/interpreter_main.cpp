@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/config.h"
+#include "machine/settings.h"
 #include "host/process.h"
 #include "host/stream_host.h"
 #include "machine/bios_internal.h"
@@ -21,9 +21,9 @@
 namespace machine {
 
 int Run_Interpreter(rt::Program_Main main, int argc, char** argv, bool wants_keys) {
-  host::Config config;
+  machine::Settings config;
   std::string error;
-  if (!host::Read_Config(config, error)) {
+  if (!machine::Read_Settings(config, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }

@@ -85,8 +85,6 @@ void Act_On_Signal() {
   }
 }
 
-bool Ending() { return ending; }
-
 void Reset_Keyboard() {
   ending = false;
   overflow.clear();
@@ -188,7 +186,7 @@ void Wait_For_Input(int ms) {
 
 namespace machine::parts {
 
-void Init_Keyboard(const host::Config& c) {
+void Init_Keyboard(const machine::Settings& c) {
   bios::hw::Reset_Keyboard();
   mem::Poke_Byte(bios::hw::kShiftFlags, 0);
   mem::Poke_Byte(bios::hw::kShiftFlags + 1, 0);

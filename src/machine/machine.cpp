@@ -19,7 +19,6 @@
 namespace machine {
 
 namespace {
-host::Config config;
 Presentation how = Presentation::Headless;
 bool booted = false;
 
@@ -28,9 +27,8 @@ bool booted = false;
 void Dos_Critical(Regs& r) { r.set_al(3); }
 }  // namespace
 
-void Boot(const host::Config& c, Presentation p, host::Screen_Host* screen) {
+void Boot(const machine::Settings& c, Presentation p, host::Screen_Host* screen) {
   if (booted) Shut_Down();
-  config = c;
   how = p;
   mem::Clear_All();
   parts::Init_Vectors();
@@ -44,7 +42,6 @@ void Boot(const host::Config& c, Presentation p, host::Screen_Host* screen) {
   booted = true;
 }
 
-const host::Config& Config() { return config; }
 Presentation How() { return how; }
 
 void Shut_Down() {
@@ -62,13 +59,13 @@ void Init_Vectors() {
   ivt::Set_Vector(0x24, ivt::Entry_Point(Dos_Critical));
 }
 
-void Init_Dos(const host::Config& c) {
+void Init_Dos(const machine::Settings& c) {
   dos::internal::Boot(c);
   dos::int21::Install();
   rt::internal::Boot_Reset();
 }
 
-void Init_Ems(const host::Config& c) { ems::internal::Boot(c); }
+void Init_Ems(const machine::Settings& c) { ems::internal::Boot(c); }
 
 void Shut_Dos() { dos::internal::Shut(); }
 

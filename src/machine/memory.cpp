@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace mem {
 
@@ -41,17 +40,6 @@ void Release_Range(std::uint32_t from, std::uint32_t to) {
   // MADV_DONTNEED on a private anonymous mapping drops the pages: the host
   // gets the memory back and the next touch sees zeros.
   madvise(Ptr(first_page), last_page - first_page, MADV_DONTNEED);
-}
-
-std::uint64_t Resident_Bytes(std::uint32_t from, std::uint32_t to) {
-  if (to > kAddressSpace) to = kAddressSpace;
-  std::uint32_t first_page = from / kHostPage * kHostPage;
-  std::uint32_t pages = (to - first_page + kHostPage - 1) / kHostPage;
-  std::vector<unsigned char> v(pages);
-  if (mincore(Ptr(first_page), std::size_t(pages) * kHostPage, v.data()) != 0) return 0;
-  std::uint64_t n = 0;
-  for (unsigned char b : v) n += (b & 1) ? kHostPage : 0;
-  return n;
 }
 
 }  // namespace mem

@@ -43,7 +43,4 @@ void Clear_All();
 // are zeroed in place.
 void Release_Range(std::uint32_t from, std::uint32_t to);
 
-// Host bytes of the address space that are resident now (for benchmarks and tests).
-std::uint64_t Resident_Bytes(std::uint32_t from, std::uint32_t to);
-
 }  // namespace mem

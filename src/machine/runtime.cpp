@@ -138,12 +138,11 @@ bool Is_Open(File& f, const std::source_location& w) {
 
 std::string Name_Of(const File& f) { return std::string(f.name, strnlen(f.name, sizeof f.name)); }
 
-}  // namespace
-
-namespace internal {
-void Boot_Reset() {
+// What every program starts with: an empty exit chain and report, I/O
+// checking on with no result pending, no DOS or critical error, files opened
+// for reading and writing, and an empty heap.
+void Reset_Program_State() {
   State& s = St();
-  s.running = false;
   s.exit_procs.clear();
   s.report.clear();
   s.io_checking = true;
@@ -151,8 +150,17 @@ void Boot_Reset() {
   s.dos_error = 0;
   s.file_mode = 2;
   s.critical_code = 0;
-  for (auto& v : s.saved) v = {};
   Init_Heap();
+}
+
+}  // namespace
+
+namespace internal {
+void Boot_Reset() {
+  State& s = St();
+  s.running = false;
+  for (auto& v : s.saved) v = {};
+  Reset_Program_State();
 }
 }  // namespace internal
 
@@ -166,13 +174,7 @@ int Run_Program(Program_Main main, const std::vector<std::string>& args) {
   }
   dos::internal::Load_Program("PROGRAM.EXE", args);
   std::memset(mem::Ptr(Data_Segment()), 0, Layout().size);
-  Init_Heap();
-  s.exit_procs.clear();
-  s.report.clear();
-  s.io_checking = true;
-  s.io_result = 0;
-  s.dos_error = 0;
-  s.file_mode = 2;
+  Reset_Program_State();
   for (std::size_t i = 0; i < kSavedCount; ++i) s.saved[i] = ivt::Get_Vector(kSaved[i]);
   ivt::Set_Vector(0x00, ivt::Entry_Point(Runtime_Divide));
   ivt::Set_Vector(0x23, ivt::Entry_Point(Runtime_Ctrl_C));
@@ -389,7 +391,14 @@ int Create_Beside(const std::string& target, std::string& beside, std::uint16_t&
 void Replace_File(std::string_view name, const void* bytes, std::uint32_t size, bool secret,
                   std::source_location w) {
   if (Skip()) return;
+  // A name that is a symlink inside the drive is saved into the file it
+  // leads to, and the link stays; one that cannot be followed is replaced
+  // as it is named, and any other name is used as given.
   std::string target(name);
+  std::string full, link;
+  if (dos::True_Name(name, full) == 0 && dos::True_Name(name, link, false) == 0 && full != link &&
+      full.find('/') == std::string::npos)
+    target = full;
   Remove_Stale_Beside(target);
   std::string beside;
   std::uint16_t h;
@@ -470,13 +479,6 @@ std::uint32_t Max_Avail() {
   std::uint32_t best = Free_List_Low() > s.heap_ptr ? Free_List_Low() - s.heap_ptr : 0;
   for (std::uint32_t i = 0; i < s.free_count; ++i) best = std::max(best, Entry(i).end - Entry(i).start);
   return best;
-}
-
-std::uint32_t Mem_Avail() {
-  State& s = St();
-  std::uint32_t sum = Free_List_Low() > s.heap_ptr ? Free_List_Low() - s.heap_ptr : 0;
-  for (std::uint32_t i = 0; i < s.free_count; ++i) sum += Entry(i).end - Entry(i).start;
-  return sum;
 }
 
 // ---- The program image ------------------------------------------------------------------------------

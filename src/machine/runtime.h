@@ -85,7 +85,8 @@ void Erase(File& f, std::source_location w = std::source_location::current());
 
 // Writes `bytes` to a file beside `name` and then puts it in the place of
 // `name` in one step, so a failure at any point leaves the old file as it
-// was. Owner-only permissions when `secret`.
+// was. Owner-only permissions when `secret`. A `name` that is a symlink
+// inside the drive has the file it leads to replaced, and stays a link.
 void Replace_File(std::string_view name, const void* bytes, std::uint32_t size, bool secret,
                   std::source_location w = std::source_location::current());
 
@@ -103,7 +104,6 @@ std::uint32_t Free_List_Low();  // lowest byte of the free-block list (= Heap_En
 std::uint32_t Get_Mem(std::uint32_t size, std::source_location w = std::source_location::current());
 void Free_Mem(std::uint32_t p, std::uint32_t size);
 std::uint32_t Max_Avail();  // largest free block
-std::uint32_t Mem_Avail();  // all free bytes
 
 template <class T>
 T* Heap_Object(std::uint32_t linear) { return reinterpret_cast<T*>(mem::Ptr(linear)); }

@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "host/config.h"
+#include "machine/settings.h"
 #include "machine/boot.h"
 #include "machine/machine.h"
 
 namespace machine {
 
 int Run_In_Terminal(const char* program_name, rt::Program_Main main, int argc, char** argv) {
-  host::Config config;
+  machine::Settings config;
   std::string error;
-  if (!host::Read_Config(config, error)) {
+  if (!machine::Read_Settings(config, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
@@ -33,9 +33,9 @@ int Run_In_Terminal(const char* program_name, rt::Program_Main main, int argc, c
 }
 
 int Run_Streamed(rt::Program_Main main, int argc, char** argv) {
-  host::Config config;
+  machine::Settings config;
   std::string error;
-  if (!host::Read_Config(config, error)) {
+  if (!machine::Read_Settings(config, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }

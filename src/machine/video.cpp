@@ -149,14 +149,14 @@ std::uint32_t Status_Port_Reads() { return status_reads; }
 
 namespace machine::parts {
 
-void Init_Video(const host::Config& c, Presentation how) {
+void Init_Video(const machine::Settings& c, Presentation how) {
   bios::presentation = how;
   bios::status_reads = 0;
   std::uint8_t mode = 3;
   switch (c.video) {
-    case host::Video_Choice::Mono: mode = 7; break;
-    case host::Video_Choice::Mode: mode = c.video_mode; break;
-    case host::Video_Choice::Colour: mode = 3; break;
+    case machine::Video_Choice::Mono: mode = 7; break;
+    case machine::Video_Choice::Mode: mode = c.video_mode; break;
+    case machine::Video_Choice::Colour: mode = 3; break;
   }
   // A terminal that has no colours gets the monochrome adapter.
   if (how == Presentation::Terminal && mode != 7 && host::Terminal_Without_Colours()) mode = 7;

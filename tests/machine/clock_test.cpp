@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "machine/bios.h"
+#include "machine/bios_internal.h"
 #include "machine/dos.h"
 #include "support/machine_fixture.h"
 
@@ -18,7 +19,7 @@ TEST(Clock, StandsAtTheGivenStartAndMovesWhenTold) {
   const std::uint32_t t0 = bios::Ticks();
   EXPECT_NEAR(double(t0), 86398 * 1193180.0 / 65536, 1.0);
   EXPECT_EQ(bios::Ticks(), t0);   // headless: it does not run by itself
-  bios::Delay(1000);
+  bios::hw::Advance_Clock(1000);
   EXPECT_NEAR(double(bios::Ticks() - t0), 18.2, 1.0);
   // The script moves it across midnight: ticks start again from 0.
   headless::Set_Script({{headless::Event::Advance_Clock, 2}, {headless::Event::Key, 0x011B}});

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/config.h"
+#include "machine/settings.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ TEST(ConfigErrors, ValuesAreShownEscapedAndCut) {
                                    "DOSCLOCK=" + hostile, "DOSEMS=" + hostile, "DOSVIDEO=" + hostile,
                                    "DOSLOCKS=" + hostile}) {
     SCOPED_TRACE(entry.substr(0, entry.find('=')));
-    host::Config c;
+    machine::Settings c;
     std::string error;
-    ASSERT_FALSE(host::Parse_Config({entry}, "/", c, error));
+    ASSERT_FALSE(machine::Parse_Settings({entry}, "/", c, error));
     for (unsigned char ch : error) EXPECT_GE(ch, 0x20) << "a control byte in: " << error;
     EXPECT_NE(error.find("\\x1B]0;owned\\x07\\x1B[2J"), std::string::npos) << error;
     EXPECT_LT(error.size(), 200u) << "cut";

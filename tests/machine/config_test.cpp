@@ -3,19 +3,19 @@
 
 #include <cstdlib>
 
-#include "host/config.h"
+#include "machine/settings.h"
 
 namespace {
 
 TEST(Config, ReadsEveryVariable) {
-  host::Config c;
+  machine::Settings c;
   std::string error;
-  ASSERT_TRUE(host::Parse_Config({"DOSDRIVES=C=/,a=/media/fl/:floppy1440:ro,D=/data:notready:free=123:media=f0:fats=1:spf=9:clusters=2848,E=/e:subst=a",
+  ASSERT_TRUE(machine::Parse_Settings({"DOSDRIVES=C=/,a=/media/fl/:floppy1440:ro,D=/data:notready:free=123:media=f0:fats=1:spf=9:clusters=2848,E=/e:subst=a",
                                   "DOSVER=3.1", "DOSEMS=2048:noframe", "DOSVIDEO=7", "DOSCLOCK=1992-03-02T13:05:09",
                                   "DOSLOCKS=num"},
                                  "/home", c, error)) << error;
   EXPECT_EQ(c.drives[0].root, "/media/fl");
-  EXPECT_EQ(c.drives[0].kind, host::Drive_Kind::Floppy1440);
+  EXPECT_EQ(c.drives[0].kind, machine::Drive_Kind::Floppy1440);
   EXPECT_TRUE(c.drives[0].read_only);
   EXPECT_EQ(c.drives[2].root, "");
   EXPECT_TRUE(c.drives[3].not_ready);
@@ -30,18 +30,18 @@ TEST(Config, ReadsEveryVariable) {
   EXPECT_EQ(c.dos_minor, 10);
   EXPECT_TRUE(c.ems_on && c.ems_noframe && !c.ems_remote);
   EXPECT_EQ(c.ems_kib, 2048u);
-  EXPECT_EQ(c.video, host::Video_Choice::Mode);
+  EXPECT_EQ(c.video, machine::Video_Choice::Mode);
   EXPECT_EQ(c.video_mode, 7);
   EXPECT_EQ(c.clock_start, 699541509);
   EXPECT_EQ(c.caps, false);
   EXPECT_EQ(c.num, true);
   EXPECT_EQ(c.host_cwd, "/home");
 
-  ASSERT_TRUE(host::Parse_Config({"NO_COLOR=1"}, "/", c, error));
-  EXPECT_EQ(c.video, host::Video_Choice::Mono);
+  ASSERT_TRUE(machine::Parse_Settings({"NO_COLOR=1"}, "/", c, error));
+  EXPECT_EQ(c.video, machine::Video_Choice::Mono);
   EXPECT_TRUE(c.drives[2].mapped) << "C=/ by default";
   EXPECT_FALSE(c.caps.has_value()) << "locks from the terminal";
-  ASSERT_TRUE(host::Parse_Config({"DOSLOCKS="}, "/", c, error));
+  ASSERT_TRUE(machine::Parse_Settings({"DOSLOCKS="}, "/", c, error));
   EXPECT_EQ(c.caps, false);
   EXPECT_EQ(c.num, false);
 }
@@ -54,9 +54,9 @@ TEST(Config, MalformedValueIsOneLineNamingTheVariable) {
       "DOSCLOCK=1992-02-30T00:00:00", "DOSCLOCK=yesterday", "DOSLOCKS=shift",
   };
   for (const char* entry : bad) {
-    host::Config c;
+    machine::Settings c;
     std::string error;
-    EXPECT_FALSE(host::Parse_Config({entry}, "/", c, error)) << entry;
+    EXPECT_FALSE(machine::Parse_Settings({entry}, "/", c, error)) << entry;
     std::string name = std::string(entry).substr(0, std::string(entry).find('='));
     EXPECT_EQ(error.rfind(name + ": ", 0), 0u) << entry << " -> " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
@@ -77,9 +77,9 @@ TEST(Config, StartUpRefusesAFixedDriveWithoutItsFolder) {
   const std::string saved = before ? before : "";
   for (const auto& t : cases) {
     setenv("DOSDRIVES", t.drives, 1);
-    host::Config c;
+    machine::Settings c;
     std::string error;
-    EXPECT_EQ(host::Read_Config(c, error), t.ok) << t.drives << " -> " << error;
+    EXPECT_EQ(machine::Read_Settings(c, error), t.ok) << t.drives << " -> " << error;
     if (!t.ok) {
       EXPECT_EQ(error.rfind("DOSDRIVES: drive ", 0), 0u) << error;
       EXPECT_EQ(error.find('\n'), std::string::npos);

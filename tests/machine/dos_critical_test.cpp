@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "support/machine_fixture.h"
+#include "support/machine_probes.h"
 #include "machine/dos.h"
 #include "machine/interrupts.h"
 #include "machine/runtime.h"
@@ -34,8 +35,8 @@ void Test_Handler(Regs& r) {
   ++seen.calls;
   seen.regs = r;
   if (seen.lift) {
-    dos::Set_Not_Ready(r.al(), false);
-    dos::Set_Write_Protect(r.al(), false);
+    probes::Set_Not_Ready(r.al(), false);
+    probes::Set_Write_Protect(r.al(), false);
   }
   if (seen.fix) seen.fix();
   if (seen.retry) r.set_al(1); else ivt::Call(seen.previous, r);
@@ -113,7 +114,7 @@ TEST(DosCritical, RetrySucceedsOnceTheFaultIsLifted) {
 TEST(DosCritical, PrinterFaultNamesTheDevice) {
   Test_Machine m;
   m.Run_Body([] {
-    dos::Set_Printer_Fault(9);
+    probes::Set_Printer_Fault(9);
     Install_Test_Handler(false, false);
     std::uint16_t h, done;
     ASSERT_EQ(dos::Open("LPT1", 1, h), 0);
@@ -292,7 +293,7 @@ TEST(DosCritical, ARetryAfterTheMediaChangedGoesOn) {
   const fs::path floppy = m.dir / "floppy";
   m.config.drives[0].mapped = true;
   m.config.drives[0].root = floppy.string();
-  m.config.drives[0].kind = host::Drive_Kind::Floppy1440;
+  m.config.drives[0].kind = machine::Drive_Kind::Floppy1440;
   m.Boot();
   fs::create_directory(m.dir / "ro");
   m.Run_Body([&] {

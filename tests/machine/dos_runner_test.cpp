@@ -32,9 +32,9 @@ TEST(Dos_Runner_Setting, DefaultsToTheMachineAndTakesANameOrAnAbsolutePath) {
       {{"DOSRUNNER=bin/dosbox"}, false, ""},
   };
   for (const Case& c : cases) {
-    host::Config config;
+    machine::Settings config;
     std::string error;
-    EXPECT_EQ(host::Parse_Config(c.env, "/", config, error), c.ok);
+    EXPECT_EQ(machine::Parse_Settings(c.env, "/", config, error), c.ok);
     if (c.ok) EXPECT_EQ(config.dos_runner, c.runner);
     else EXPECT_EQ(error.rfind("DOSRUNNER: ", 0), 0u) << error;
   }
@@ -83,13 +83,13 @@ struct Runner_Machine {
     const std::string d = m.dir.string();
     for (const char* f : {"SUB", "a", "cd", "d/DATA", "e", "f", "z"}) fs::create_directories(m.dir / f);
     m.Write_File("SUB/DOSINFO.COM", "\xC3");
-    auto map = [&](int n, const std::string& root) -> host::Drive_Config& {
-      host::Drive_Config& c = m.config.drives[n];
+    auto map = [&](int n, const std::string& root) -> machine::Drive_Settings& {
+      machine::Drive_Settings& c = m.config.drives[n];
       c.mapped = true;
       c.root = root;
       return c;
     };
-    map(0, d + "/a").kind = host::Drive_Kind::Floppy1440;
+    map(0, d + "/a").kind = machine::Drive_Kind::Floppy1440;
     m.config.drives[0].free_bytes = 368640;
     map(3, d + "/d").read_only = true;
     map(4, d + "/e").not_ready = true;

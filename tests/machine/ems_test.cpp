@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "support/machine_fixture.h"
+#include "support/machine_probes.h"
 #include "machine/dos.h"
 #include "machine/ems.h"
 
@@ -19,7 +20,7 @@ TEST(Ems, PagesHoldTheirBytesThroughTheFrame) {
   for (std::uint32_t bytes : {16384u, 16385u}) {
     std::uint16_t pages = std::uint16_t((bytes + ems::kPageSize - 1) / ems::kPageSize);
     ASSERT_EQ(ems::Allocate(pages, h), 0);
-    EXPECT_EQ(ems::Pages_Allocated(), pages) << bytes;
+    EXPECT_EQ(probes::Ems_Pages_Allocated(), pages) << bytes;
     ASSERT_EQ(ems::Release(h), 0);
   }
   ASSERT_EQ(ems::Allocate(3, h), 0);
@@ -36,7 +37,7 @@ TEST(Ems, PagesHoldTheirBytesThroughTheFrame) {
   ASSERT_EQ(ems::Restore_Page_Map(h), 0);
   EXPECT_EQ(window[0], 'c') << "the saved mapping is back";
   ASSERT_EQ(ems::Release(h), 0);
-  EXPECT_EQ(ems::Handles_Open(), 0);
+  EXPECT_EQ(probes::Ems_Pages_Allocated(), 0);
 }
 
 TEST(Ems, RefusedCallsGiveTheirStatus) {

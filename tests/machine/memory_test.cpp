@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "support/machine_fixture.h"
+#include "support/machine_probes.h"
 #include "machine/dos.h"
 #include "machine/runtime.h"
 
@@ -17,12 +18,12 @@ TEST(Memory, ResizeGivesPagesBackAndRefusesTooMuch) {
     ASSERT_EQ(mem::Linear(std::uint16_t(psp + size), 0), mem::kConventionalTop);
     std::uint32_t from = rt::Swap_Boundary() + 0x1000, to = mem::kConventionalTop - 0x1000;
     std::memset(mem::Ptr(from), 0xAB, to - from);
-    EXPECT_GE(mem::Resident_Bytes(from, to), to - from);
+    EXPECT_GE(probes::Resident_Bytes(from, to), to - from);
 
     std::uint16_t resident = std::uint16_t((rt::kResidentSize + 15) / 16), largest;
     ASSERT_EQ(dos::Resize(psp, resident, largest), 0);
     EXPECT_EQ(mem::Peek_Word(mem::Linear(std::uint16_t(psp - 1), 3)), resident);
-    EXPECT_EQ(mem::Resident_Bytes(from, to), 0u) << "the released pages left the host";
+    EXPECT_EQ(probes::Resident_Bytes(from, to), 0u) << "the released pages left the host";
 
     // The rest is one free block that others can have, then it comes back.
     std::uint16_t seg;

@@ -138,7 +138,7 @@ TEST(DosShell, RealInterpreterGetsTheWholeLine) {
   Test_Machine m({}, false);
   std::filesystem::create_directories(m.dir / "MENU");
   std::filesystem::copy_file(build / "child" / "CHILD.EXE", m.dir / "MENU" / "CHILD.EXE");
-  host::Drive_Config& z = m.config.drives[25];
+  machine::Drive_Settings& z = m.config.drives[25];
   z.mapped = true;
   z.root = (build / "z").string();
   z.read_only = true;

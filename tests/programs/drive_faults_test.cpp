@@ -22,6 +22,7 @@
 #include "programs/shell/main_loop.h"
 #include "programs/menu/menu_file.h"
 #include "support/machine_fixture.h"
+#include "support/machine_probes.h"
 
 namespace fs = std::filesystem;
 
@@ -249,7 +250,7 @@ TEST(DeviceNames, ASubMenuNamedAfterADeviceLoadsAndSaves) {
     SCOPED_TRACE(c.menu);
     Test_Machine m;
     const auto body = [&] {
-      if (c.printer_ready) dos::Set_Printer_Fault(0);
+      if (c.printer_ready) probes::Set_Printer_Fault(0);
       Clear_Table();
       Table().title1 = "Devices";
       Load_Menu(c.menu);

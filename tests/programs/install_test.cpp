@@ -75,7 +75,7 @@ struct Install_Machine {
     const std::vector<std::string> env = {
         "DOSDRIVES=A=" + floppy.string() + ",C=" + hard.string() + hard_options,
         "DOSCLOCK=1992-03-02T13:05:09", "DOSLOCKS=", "PATH=/usr/bin:/bin", "HOME=" + m.dir.string()};
-    if (!host::Parse_Config(env, floppy.string(), m.config, error)) ADD_FAILURE() << error;
+    if (!machine::Parse_Settings(env, floppy.string(), m.config, error)) ADD_FAILURE() << error;
     m.config.dos_major = dos_major;
     m.config.dos_minor = dos_minor;
     m.Boot();

@@ -21,6 +21,7 @@
 #include "machine/runtime.h"
 #include "programs/menu/menu_file.h"
 #include "support/machine_fixture.h"
+#include "support/machine_probes.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +35,7 @@ struct Launch_Machine {
   Test_Machine m;
   explicit Launch_Machine(std::vector<std::string> environment = {}) : m(environment, false) {
     fs::copy_file(kChild, m.Path("CHILD.EXE"));
-    host::Drive_Config& z = m.config.drives[25];
+    machine::Drive_Settings& z = m.config.drives[25];
     z.mapped = true;
     z.root = kZDrive.string();
     z.read_only = true;
@@ -144,7 +145,7 @@ struct During_Run {
 } during;
 
 void On_Child_Signal(int) {
-  during.resident = mem::Resident_Bytes(during.from, during.to);
+  during.resident = probes::Resident_Bytes(during.from, during.to);
   bool zero = true;
   for (std::uint32_t a = during.table; a < during.table + kRecordSize; ++a) zero = zero && mem::Peek_Byte(a) == 0;
   during.table_gone = zero;
@@ -173,7 +174,7 @@ TEST(Run_Swapped, TakesTheImageOutOfMemoryAndBringsItBackWhole) {
       rt::Free_Mem(b, 5000);
       const std::uint32_t low = rt::Free_List_Low() & ~0xFu;
       const std::string list(reinterpret_cast<const char*>(mem::Ptr(low)), rt::Heap_End() - low);
-      const std::uint32_t avail = rt::Mem_Avail(), largest = rt::Max_Avail(), top = rt::Heap_Ptr();
+      const std::uint32_t avail = probes::Mem_Avail(), largest = rt::Max_Avail(), top = rt::Heap_Ptr();
 
       during.from = (rt::Swap_Boundary() + mem::kHostPage - 1) & ~(mem::kHostPage - 1);
       during.to = rt::Heap_Ptr() & ~(mem::kHostPage - 1);
@@ -185,11 +186,11 @@ TEST(Run_Swapped, TakesTheImageOutOfMemoryAndBringsItBackWhole) {
 
       EXPECT_EQ(std::memcmp(&t, &before, sizeof t), 0);
       EXPECT_EQ(rt::Heap_Ptr(), top);
-      EXPECT_EQ(rt::Mem_Avail(), avail);
+      EXPECT_EQ(probes::Mem_Avail(), avail);
       EXPECT_EQ(rt::Max_Avail(), largest);
       EXPECT_EQ(rt::Free_List_Low() & ~0xFu, low);
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(mem::Ptr(low)), rt::Heap_End() - low), list);
-      EXPECT_EQ(ems::Handles_Open(), 0);
+      EXPECT_EQ(probes::Ems_Pages_Allocated(), 0);
       rt::Free_Mem(a, 3000);
       rt::Free_Mem(c, 7000);
     });
@@ -255,13 +256,13 @@ TEST(Run_Swapped, StatusMessagesStayOffOnceEmsHasBeenUsed) {
 
 TEST(Run_Swapped, ReportsNoSwapAreaAndLeavesEverythingAsItWas) {
   Launch_Machine lm({"DOSEMS=off"});
-  lm.m.config.drives[2].kind = host::Drive_Kind::Floppy1440;
+  lm.m.config.drives[2].kind = machine::Drive_Kind::Floppy1440;
   lm.m.Boot();
   lm.m.Run_Body([] {
     Launcher_Init();
-    const std::uint32_t avail = rt::Mem_Avail(), top = rt::Heap_Ptr();
+    const std::uint32_t avail = probes::Mem_Avail(), top = rt::Heap_Ptr();
     EXPECT_EQ(Run_Swapped("C:\\CHILD.EXE", false, nullptr, "KWZ.$$$"), -5);
-    EXPECT_EQ(rt::Mem_Avail(), avail);
+    EXPECT_EQ(probes::Mem_Avail(), avail);
     EXPECT_EQ(rt::Heap_Ptr(), top);
     EXPECT_FALSE(Swap().file_allocated);
   });
@@ -279,12 +280,12 @@ TEST(Run_Swapped, RefusesWhenTheFreeListDoesNotFitInTheHeap) {
     const std::uint32_t rest = rt::Max_Avail() - 64;
     rt::Get_Mem(rest);
     ASSERT_LT(rt::Max_Avail(), rt::Heap_End() - (rt::Free_List_Low() & ~0xFu));
-    const std::uint32_t avail = rt::Mem_Avail();
+    const std::uint32_t avail = probes::Mem_Avail();
     notes.clear();
     EXPECT_EQ(Run_Swapped("C:\\CHILD.EXE", false, Recording_Notifier, "KWZ.$$$"), -1);
     EXPECT_TRUE(notes.empty());
-    EXPECT_EQ(rt::Mem_Avail(), avail);
-    EXPECT_EQ(ems::Handles_Open(), 0);
+    EXPECT_EQ(probes::Mem_Avail(), avail);
+    EXPECT_EQ(probes::Ems_Pages_Allocated(), 0);
   });
   EXPECT_EQ(lm.Report(), "");
 }

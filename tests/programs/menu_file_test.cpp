@@ -2,6 +2,7 @@
 // lengths), saving beside and replacing, and the values derived from an entry.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -129,6 +130,125 @@ TEST(MenuFile, ADirectoryOfTheMenuFileNameIsNotReplaced) {
   });
   EXPECT_EQ(0u, rt::Error_Report().find("Runtime error 5 at "));
   EXPECT_EQ("kept", m.Read_File("WORK.DAT/KEEP"));
+}
+
+// Two instances over one menu file: this one loads it, another saves its own
+// change meanwhile, then this one saves. Each part of the menu (an entry, the
+// titles, a password with its flag) that this one changed is its own; every
+// other part comes from the file as the other left it.
+TEST(MenuFile, ASaveAfterAnotherInstancesSaveKeepsBothChanges) {
+  using Edit = void (*)(Menu_Table&);
+  struct Case {
+    const char* what;
+    Edit theirs, ours;
+    Edit expected;  // on the record as first written
+  };
+  const Case cases[] = {
+      {"different entries",
+       [](Menu_Table& t) { t.menu_name[1] = "Theirs"; },
+       [](Menu_Table& t) { t.command1[0] = "OURS.EXE"; },
+       [](Menu_Table& t) { t.menu_name[1] = "Theirs"; t.command1[0] = "OURS.EXE"; }},
+      {"their deleted entry, our titles",
+       [](Menu_Table& t) { t.menu_name[2] = ""; t.command1[2] = ""; },
+       [](Menu_Table& t) { t.title1 = "Our title"; },
+       [](Menu_Table& t) { t.menu_name[2] = ""; t.command1[2] = ""; t.title1 = "Our title"; }},
+      {"their titles and DOS password, our exit password",
+       [](Menu_Table& t) { t.title2 = "Their title"; t.dos_password = "DOSPW"; t.dos_password_flag = "Y"; },
+       [](Menu_Table& t) { t.exit_password = "EXITPW"; t.exit_password_flag = "Y"; },
+       [](Menu_Table& t) {
+         t.title2 = "Their title"; t.dos_password = "DOSPW"; t.dos_password_flag = "Y";
+         t.exit_password = "EXITPW"; t.exit_password_flag = "Y";
+       }},
+      {"one entry both changed: ours whole",
+       [](Menu_Table& t) { t.menu_name[0] = "Theirs"; t.parameters[0] = "-t"; },
+       [](Menu_Table& t) { t.command1[0] = "OURS.EXE"; },
+       [](Menu_Table& t) { t.command1[0] = "OURS.EXE"; }},
+      {"nothing of ours: theirs stays",
+       [](Menu_Table& t) { t.mode[3] = "B"; },
+       [](Menu_Table&) {},
+       [](Menu_Table& t) { t.mode[3] = "B"; }},
+  };
+  const auto bytes = [](const Menu_Table& t) { return std::string(reinterpret_cast<const char*>(&t), kRecordSize); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Test_Machine m;
+    std::string first, expected, in_table;
+    m.Run_Body([&] {
+      Clear_Table();
+      Menu_Table& t = Table();
+      for (int i = 0; i < 4; ++i) {
+        t.menu_name[i] = "Entry " + std::to_string(i + 1);
+        t.command1[i] = "PROG" + std::to_string(i + 1) + ".EXE";
+        t.mode[i] = "R";
+      }
+      t.title1 = "Title";
+      first = bytes(t);
+      Menu_Table want = t;
+      c.expected(want);
+      expected = bytes(want);
+      m.Write_File("KERLOM.DAT", first);
+      Loop().menu_file = "KERLOM.DAT";
+      Load_Menu("KERLOM.DAT");
+      // The other instance's save.
+      Menu_Table other = t;
+      c.theirs(other);
+      m.Write_File("KERLOM.DAT", bytes(other));
+      c.ours(Table());
+      Save_Menu();
+      in_table = bytes(Table());
+    });
+    EXPECT_EQ(expected, m.Read_File("KERLOM.DAT"));
+    EXPECT_EQ(expected, in_table) << "the table shows what was saved";
+  }
+}
+
+TEST(MenuFile, AfterAMergedSaveTheOtherInstancesNextChangeIsKeptToo) {
+  // The file as a merged save wrote it is where the next save starts from:
+  // the other instance's second change to the entry it edited is not taken
+  // back by ours.
+  Test_Machine m;
+  const auto other_saves = [&m](const char* second_name) {
+    Menu_Table other;
+    const std::string f = m.Read_File("KERLOM.DAT");
+    std::memcpy(static_cast<void*>(&other), f.data(), kRecordSize);
+    other.menu_name[1] = second_name;
+    m.Write_File("KERLOM.DAT", std::string(reinterpret_cast<const char*>(&other), kRecordSize));
+  };
+  m.Run_Body([&] {
+    Clear_Table();
+    Table().menu_name[0] = "One";
+    Table().menu_name[1] = "Two";
+    Loop().menu_file = "KERLOM.DAT";
+    Save_Menu();
+    other_saves("Their two");
+    Table().menu_name[0] = "Our one";
+    Save_Menu();
+    other_saves("Their 2nd");
+    Table().title1 = "Our title";
+    Save_Menu();
+  });
+  const std::string f = m.Read_File("KERLOM.DAT");
+  ASSERT_EQ(std::size_t(kRecordSize), f.size());
+  EXPECT_EQ(std::string("\x07Our one"), f.substr(0, 8));
+  EXPECT_EQ(std::string("\x09Their 2nd"), f.substr(41, 10));
+  EXPECT_EQ(std::string("\x09Our title"), f.substr(2934, 10));
+}
+
+TEST(MenuFile, ASaveThroughASymlinkInsideTheDriveWritesItsTarget) {
+  Test_Machine m;
+  std::filesystem::create_directory(m.Path("MENUS"));
+  m.Write_File("MENUS/REAL.DAT", Record('\0', "old"));
+  std::filesystem::create_symlink("MENUS/REAL.DAT", m.Path("KERLOM.DAT"));
+  m.Run_Body([] {
+    Loop().menu_file = "KERLOM.DAT";
+    Load_Menu("KERLOM.DAT");
+    Table().title1 = "new";
+    Save_Menu();
+  });
+  EXPECT_TRUE(std::filesystem::is_symlink(m.Path("KERLOM.DAT")));
+  EXPECT_EQ(Record('\0', "new"), m.Read_File("MENUS/REAL.DAT"));
+  for (const auto& e : std::filesystem::directory_iterator(m.Path("MENUS")))
+    EXPECT_EQ("REAL.DAT", e.path().filename()) << "nothing left beside it";
 }
 
 TEST(MenuFile, CreateEmptyTruncatesAndEnsureKeepsAnExistingFile) {

@@ -13,6 +13,7 @@
 #include "machine/memory.h"
 #include "machine/runtime.h"
 #include "support/machine_fixture.h"
+#include "support/machine_probes.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST(Popup, TitledWindowCoversItsRectangleAndNarrowsTheConsole) {
     con::Set_Text_Attr(0x1E);
     const Snapshot before = Take_Snapshot();
     const Console_State console = Console_Now();
-    const std::uint32_t heap = rt::Mem_Avail();
+    const std::uint32_t heap = probes::Mem_Avail();
 
     Open_Titled_Popup(60, 3, 10, 19, "Colours");
     EXPECT_EQ(Frame_At(60, 3, 69, 21), kDouble);
@@ -91,7 +92,7 @@ TEST(Popup, TitledWindowCoversItsRectangleAndNarrowsTheConsole) {
     Close_Popup();
     EXPECT_EQ(Take_Snapshot(), before);
     EXPECT_EQ(Console_Now(), console);
-    EXPECT_EQ(rt::Mem_Avail(), heap);
+    EXPECT_EQ(probes::Mem_Avail(), heap);
   });
 }
 

@@ -10,17 +10,18 @@
 #include "programs/launch/run_entry.h"
 #include "programs/launch/swap_area.h"
 #include "support/machine_fixture.h"
+#include "support/machine_probes.h"
 #include "machine/dos.h"
 #include "machine/ems.h"
 #include "machine/runtime.h"
 
 namespace {
 
-using host::Drive_Kind;
+using machine::Drive_Kind;
 
 // Maps drive `letter` to a fresh folder below the test folder.
-host::Drive_Config& Map(Test_Machine& m, char letter) {
-  host::Drive_Config& d = m.config.drives[letter - 'A'];
+machine::Drive_Settings& Map(Test_Machine& m, char letter) {
+  machine::Drive_Settings& d = m.config.drives[letter - 'A'];
   d.mapped = true;
   d.root = (m.dir / std::string(1, char(letter + 32))).string();
   std::filesystem::create_directories(d.root);
@@ -55,7 +56,7 @@ TEST(Classify_Drive, GivesEveryClassAndFollowsSubstitutions) {
   };
   Test_Machine m({}, false);
   for (const Case& c : cases) {
-    host::Drive_Config& d = Map(m, c.letter);
+    machine::Drive_Settings& d = Map(m, c.letter);
     d.kind = c.kind;
     d.subst = c.subst;
     d.media = c.media;
@@ -97,10 +98,10 @@ Outcome Prepare(Test_Machine& m, std::uint32_t bytes, std::string_view name = "K
     o.ok = Prepare_Swap_Area(rt::Swap_Boundary() + bytes, name);
     o.ems = Swap().ems_allocated;
     o.file = Swap().file_allocated;
-    o.pages = ems::Pages_Allocated();
+    o.pages = probes::Ems_Pages_Allocated();
     o.messages = Swap_Messages_On();
     Release_Swap_Area();
-    EXPECT_EQ(ems::Handles_Open(), 0);
+    EXPECT_EQ(probes::Ems_Pages_Allocated(), 0);
   });
   return o;
 }
@@ -151,7 +152,7 @@ TEST(Prepare_Swap_Area, RefusesTheFileOnFloppiesFullDrivesAndEmptyNames) {
     Test_Machine m({"DOSEMS=off"}, false);
     Map(m, 'A').kind = Drive_Kind::Floppy720;
     Map(m, 'D');
-    host::Drive_Config& cdrive = m.config.drives[2];
+    machine::Drive_Settings& cdrive = m.config.drives[2];
     cdrive.free_bytes = c.free;
     cdrive.kind = c.kind;
     cdrive.subst = c.subst;
@@ -167,14 +168,16 @@ TEST(Prepare_Swap_Area, RefusesAnEmptyImageAndASecondArea) {
     EXPECT_FALSE(Prepare_Swap_Area(rt::Swap_Boundary(), "KWZ.$$$"));
     EXPECT_FALSE(Prepare_Swap_Area(rt::Swap_Boundary() - 16, "KWZ.$$$"));
     ASSERT_TRUE(Prepare_Swap_Area(rt::Swap_Boundary() + 100, "KWZ.$$$"));
+    const std::uint16_t one_area = probes::Ems_Pages_Allocated();
+    EXPECT_GT(one_area, 0);
     EXPECT_FALSE(Prepare_Swap_Area(rt::Swap_Boundary() + 100, "KWZ.$$$"));
-    EXPECT_EQ(ems::Handles_Open(), 1);
+    EXPECT_EQ(probes::Ems_Pages_Allocated(), one_area) << "the refused one holds nothing";
     Release_Swap_Area();
-    EXPECT_EQ(ems::Handles_Open(), 0);
+    EXPECT_EQ(probes::Ems_Pages_Allocated(), 0);
     EXPECT_TRUE(Prepare_Swap_Area(rt::Swap_Boundary() + 100, "KWZ.$$$"));
     // Left held: the exit chain gives it back.
   });
-  m.Run_Body([] { EXPECT_EQ(ems::Handles_Open(), 0); });
+  m.Run_Body([] { EXPECT_EQ(probes::Ems_Pages_Allocated(), 0); });
 }
 
 TEST(Make_Swap_File, HiddenSystemOwnerOnlyAndNeverBlockedByAStaleOne) {

@@ -45,7 +45,7 @@ Test_Machine::Test_Machine(std::vector<std::string> environment, bool boot) : di
     if (!replaced) env.push_back(e);
   }
   std::string error;
-  if (!host::Parse_Config(env, dir.string(), config, error)) throw std::runtime_error(error);
+  if (!machine::Parse_Settings(env, dir.string(), config, error)) throw std::runtime_error(error);
   if (boot) Boot();
 }
 

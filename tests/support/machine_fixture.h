@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/config.h"
+#include "machine/settings.h"
 #include "support/headless.h"
 #include "machine/runtime.h"
 
@@ -30,7 +30,7 @@ inline void Push_Codes(std::initializer_list<int> codes) {
 
 struct Test_Machine {
   std::filesystem::path dir;
-  host::Config config;
+  machine::Settings config;
 
   // Extra environment entries (NAME=value) and DOSDRIVES-style options may be
   // given; C: is always the temporary folder unless `drives` names C itself.

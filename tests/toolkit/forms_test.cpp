@@ -9,6 +9,7 @@
 #include "machine/runtime.h"
 #include "screen.h"
 #include "support/machine_fixture.h"
+#include "support/machine_probes.h"
 
 namespace {
 
@@ -359,11 +360,11 @@ TEST(Forms, TablesAndFieldsLeaveTheHeapAsFound) {
   Test_Machine m;
   m.Run_Body([&] {
     hook_body = nullptr;
-    const std::uint32_t free_before = rt::Mem_Avail();
+    const std::uint32_t free_before = probes::Mem_Avail();
     Form f;
     Push_Codes({'a', kF10});
     f.Run();
-    EXPECT_EQ(rt::Mem_Avail(), free_before);
+    EXPECT_EQ(probes::Mem_Avail(), free_before);
     Push_Codes({'b', kF10});
     f.Run();                   // a second form after the first is disposed
     EXPECT_EQ(f.var[0].Text(), "ab");

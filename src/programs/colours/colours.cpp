@@ -46,13 +46,12 @@ void Load_Colours() {
   rt::File f;
   rt::Assign(f, kColourFile);
   rt::Set_File_Mode(kReadAccess);
-  // Byte-sized records: the loop runs while the byte position is below the
-  // file's length, so a trailing partial record is a short read (error 100).
+  // Byte-sized records: the loop runs until the end of the file, so a
+  // trailing partial record is a short read (error 100).
   rt::Reset(f, 1);
   rt::Set_File_Mode(kReadWriteAccess);
-  const std::int32_t size = rt::File_Size(f);
   Colour_Scheme record;
-  while (rt::File_Pos(f) < size) {
+  while (!rt::Eof(f)) {
     rt::Block_Read(f, &record, kSchemeSize);
     S->scheme = record;
   }

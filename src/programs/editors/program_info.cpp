@@ -9,6 +9,7 @@
 #include "machine/console.h"
 #include "machine/runtime.h"
 #include "programs/menu/loop_state.h"
+#include "programs/menu/menu_fields.h"
 #include "programs/menu/menu_file.h"
 #include "programs/menu/passwords.h"
 #include "toolkit/forms.h"
@@ -115,64 +116,33 @@ void Form_Hook(Byte& key, Byte& field, Byte&) {
 Saved_Copy& Copy() { return *S; }
 
 void Take_Copy() {
-  Saved_Copy& c = *S;
-  const Menu_Table& t = Table();
+  Menu_Table& c = S->table;
+  Menu_Table& t = Table();
   const int i = Entry_Index();
-  if (i >= 0) {
-    c.menu_name = t.menu_name[i];
-    c.path = t.path[i];
-    c.drive = t.drive[i];
-    c.command1 = t.command1[i];
-    c.command2 = t.command2[i];
-    c.command3 = t.command3[i];
-    c.mode = t.mode[i];
-    c.parameters = t.parameters[i];
-    c.reserved = t.reserved[i];
-    c.password_flag = t.password_flag[i];
-    c.entry_password = t.entry_password[i];
-  }
-  c.exit_password = t.exit_password;
-  c.dos_password = t.dos_password;
-  c.exit_password_flag = t.exit_password_flag;
-  c.dos_password_flag = t.dos_password_flag;
-  c.title1 = t.title1;
-  c.title2 = t.title2;
+  if (i >= 0)
+    for (const Entry_Field& f : Entry_Fields()) f.get(c, i).Copy_From(f.get(t, i));
+  for (const Menu_Field& f : Menu_Fields()) f.get(c).Copy_From(f.get(t));
 }
 
 void Restore_Copy() {
-  const Saved_Copy& c = *S;
+  Menu_Table& c = S->table;
   Menu_Table& t = Table();
   const int i = Entry_Index();
   if (i < 0) return;
-  t.menu_name[i] = c.menu_name;
-  t.path[i] = c.path;
-  t.drive[i] = c.drive;
-  t.command1[i] = c.command1;
-  t.command2[i] = c.command2;
-  t.command3[i] = c.command3;
-  t.mode[i] = c.mode;
-  t.parameters[i] = c.parameters;
-  t.reserved[i] = c.reserved;
-  t.password_flag[i] = c.password_flag;
-  t.entry_password[i] = c.entry_password;
+  for (const Entry_Field& f : Entry_Fields()) f.get(t, i).Copy_From(f.get(c, i));
 }
 
 void Clear_Entry() {
   Menu_Table& t = Table();
   const int i = Entry_Index();
   if (i < 0) return;
-  t.menu_name[i] = "";
-  t.path[i] = "";
-  t.drive[i] = "";
-  t.command1[i] = "";
-  t.command2[i] = "";
-  t.command3[i] = "";
-  t.mode[i] = "";
-  t.parameters[i] = "";
-  t.password_flag[i] = "";
-  // A deleted entry's password leaves no characters behind in the file.
-  std::fill(std::begin(t.entry_password[i].ch), std::end(t.entry_password[i].ch), '\0');
-  t.entry_password[i].len = 0;
+  for (const Entry_Field& f : Entry_Fields()) {
+    if (std::string_view(f.key) == "reserved") continue;
+    const Field_Ref field = f.get(t, i);
+    *field.len = 0;
+    // A deleted entry's password leaves no characters behind in the file.
+    if (f.password) std::fill(field.ch, field.ch + field.max, '\0');
+  }
 }
 
 void Show_Field_Help(std::string_view line1, std::string_view line2, std::string_view line3,

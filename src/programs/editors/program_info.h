@@ -5,20 +5,12 @@
 #include <string_view>
 
 #include "machine/str.h"
+#include "programs/menu/menu_file.h"
 
 // The entry (and the menu's passwords and titles) as they were when the
 // screen opened; the menu title screen uses the copy of the titles.
 struct Saved_Copy {
-  Str<40> menu_name, path;
-  Str<1> drive;
-  Str<13> command1, command2, command3;
-  Str<1> mode;
-  Str<40> parameters;
-  Str<1> reserved, password_flag;
-  Str<8> entry_password;
-  Str<8> exit_password, dos_password;
-  Str<1> exit_password_flag, dos_password_flag;
-  Str<48> title1, title2;
+  Menu_Table table;  // the current entry's fields, the passwords and the titles as they were
 };
 Saved_Copy& Copy();
 

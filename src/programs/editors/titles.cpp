@@ -15,8 +15,8 @@ namespace {
 // still ends the form; every other key goes to the form as it is.
 void Titles_Hook(Byte& key, Byte&, Byte&) {
   if (key != kEsc) return;
-  Table().title1 = Copy().title1;
-  Table().title2 = Copy().title2;
+  Table().title1 = Copy().table.title1;
+  Table().title2 = Copy().table.title2;
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ void Put_Messages(Resident& r) {
 }
 
 void Message(const char* text, std::uint16_t n) {
-  if (Resident_Part().quiet) return;
+  if (!Swap_Messages_On()) return;
   std::uint16_t done = 0;
   dos::Write(2, text, n, done);
 }
@@ -227,14 +227,14 @@ int Swap_And_Run(std::string_view program_path, std::string_view command_tail) {
     // The image back in; Ctrl-Break and Ctrl-C stay quiet until it is whole.
     dos::Set_Vector(0x1B, quiet_handler);
     dos::Set_Vector(0x23, quiet_handler);
-    if (!r.quiet) {
+    if (Swap_Messages_On()) {
       std::uint8_t start = 0, end = 0;
       bios::Get_Cursor(r.cursor_row, r.cursor_column, start, end);
       Message(r.msg_in, 16);
     }
     Read_Back(r, boundary);
     r.image_out = 0;
-    if (!r.quiet) {
+    if (Swap_Messages_On()) {
       Message(r.msg_in_clear, 16);
       bios::Set_Cursor_Position(r.cursor_row, r.cursor_column);
     }

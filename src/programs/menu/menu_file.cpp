@@ -6,10 +6,20 @@
 #include "machine/dos.h"
 #include "machine/runtime.h"
 #include "programs/menu/loop_state.h"
+#include "programs/menu/menu_fields.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 rt::Module_State<Menu_Table> S;
+
+// The record as the menu file held it when this program last read or wrote
+// it, and that file's name (empty before the first load): what a save tells
+// its own changes by, when another instance has changed the file meanwhile.
+struct As_Read {
+  Menu_Table table;
+  Str<13> file;
+};
+rt::Module_State<As_Read> Read;
 
 // Reset opens with the access byte of File_Mode: loading only reads, so a
 // read-only menu file can still be shown.
@@ -29,16 +39,73 @@ void Load_Menu(std::string_view name) {
   // record size shows as a short read (I/O error 100) at its last record.
   rt::Reset(f, 1);
   rt::Set_File_Mode(kReadWriteAccess);
-  const std::int32_t size = rt::File_Size(f);
   // Each record goes through a buffer first, so a failed read leaves the
   // table as it was.
   Menu_Table record;
-  while (rt::File_Pos(f) < size) {
+  while (!rt::Eof(f)) {
     rt::Block_Read(f, &record, kRecordSize);
     *S = record;
   }
   rt::Close(f);
+  Read->table = *S;
+  Read->file = file_name;
 }
+
+namespace {
+
+bool Same_Name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
+    if (up(a[i]) != up(b[i])) return false;
+  }
+  return true;
+}
+
+// The last whole record of the file as it is now; false when there is none
+// to be read (no file, a short one, a read that fails).
+bool Read_Current(std::string_view name, Menu_Table& out) {
+  std::uint16_t h;
+  if (dos::Open(name, kReadAccess, h) != 0) return false;
+  std::uint32_t size = 0, at = 0;
+  std::uint16_t done = 0;
+  bool ok = dos::Seek(h, 2, 0, size) == 0 && size >= std::uint32_t(kRecordSize) &&
+            dos::Seek(h, 0, std::int32_t((size / kRecordSize - 1) * kRecordSize), at) == 0 &&
+            dos::Read(h, &out, kRecordSize, done) == 0 && done == kRecordSize;
+  dos::Close(h);
+  return ok;
+}
+
+bool Entry_Changed(Menu_Table& now, Menu_Table& before, int i) {
+  for (const Entry_Field& f : Entry_Fields())
+    if (!f.get(now, i).Same_Bytes(f.get(before, i))) return true;
+  return false;
+}
+
+bool Part_Changed(Menu_Table& now, Menu_Table& before, int part) {
+  for (const Menu_Field& f : Menu_Fields())
+    if (f.part == part && !f.get(now).Same_Bytes(f.get(before))) return true;
+  return false;
+}
+
+// Puts into `current` (the file as another instance left it) every part of
+// the menu this program changed since it read the file (an entry whole, the
+// titles, a password with its flag), and takes the result as the table: the
+// other instance's changes stay, and so do ours.
+void Merge_Own_Changes(Menu_Table& current) {
+  Menu_Table& now = *S;
+  Menu_Table& before = Read->table;
+  for (int i = 0; i < kEntries; ++i)
+    if (Entry_Changed(now, before, i))
+      for (const Entry_Field& f : Entry_Fields()) f.get(current, i).Copy_From(f.get(now, i));
+  for (int part = 0; part < kMenuParts; ++part)
+    if (Part_Changed(now, before, part))
+      for (const Menu_Field& f : Menu_Fields())
+        if (f.part == part) f.get(current).Copy_From(f.get(now));
+  now = current;
+}
+
+}  // namespace
 
 void Save_Menu() {
   const std::string_view name = Loop().menu_file.View();
@@ -54,10 +121,22 @@ void Save_Menu() {
     rt::Set_File_Mode(kReadWriteAccess);
     if (f.open) rt::Close(f);
   }
+  // Another instance may have saved the file since this one read it: its
+  // changes are kept, and only this one's own go over them.
+  Menu_Table current;
+  if (Same_Name(Read->file.View(), name) && Read_Current(name, current) &&
+      std::memcmp(&current, &Read->table, kRecordSize) != 0)
+    Merge_Own_Changes(current);
   // The new record is written beside the old file and put in its place in
   // one step: a full disk or a failed write leaves the old menu whole. The
   // file holds passwords, so only its owner may read it.
   rt::Replace_File(name, &*S, kRecordSize, true);
+  // Only a save that took its place is what the file now holds; after a
+  // failed one, the changes stay this program's own for the next save.
+  if (Read_Current(name, current) && std::memcmp(&current, &*S, kRecordSize) == 0) {
+    Read->table = *S;
+    Read->file = name;
+  }
 }
 
 void Create_Empty(std::string_view name) {

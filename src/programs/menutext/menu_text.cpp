@@ -5,59 +5,13 @@
 #include <string>
 
 #include "programs/menutext/text_format.h"
+#include "programs/menu/menu_fields.h"
 #include "programs/menu/menu_file.h"
 
 namespace {
 
-// A string field of the record seen as its length byte and its characters.
-struct Field_Ref {
-  std::uint8_t* len;
-  char* ch;
-  std::size_t max;
-  std::string_view View() const { return std::string_view(ch, *len > max ? max : *len); }
-};
-
-template <std::size_t N>
-Field_Ref Ref(Str<N>& s) { return {&s.len, s.ch, N}; }
-
-struct Entry_Field {
-  const char* key;
-  Field_Ref (*get)(Menu_Table&, int);
-  bool password;
-};
-
-// In the order of the record.
-const Entry_Field kEntryFields[] = {
-    {"name", [](Menu_Table& t, int i) { return Ref(t.menu_name[i]); }, false},
-    {"path", [](Menu_Table& t, int i) { return Ref(t.path[i]); }, false},
-    {"drive", [](Menu_Table& t, int i) { return Ref(t.drive[i]); }, false},
-    {"command1", [](Menu_Table& t, int i) { return Ref(t.command1[i]); }, false},
-    {"command2", [](Menu_Table& t, int i) { return Ref(t.command2[i]); }, false},
-    {"command3", [](Menu_Table& t, int i) { return Ref(t.command3[i]); }, false},
-    {"parameters", [](Menu_Table& t, int i) { return Ref(t.parameters[i]); }, false},
-    {"reserved", [](Menu_Table& t, int i) { return Ref(t.reserved[i]); }, false},
-    {"mode", [](Menu_Table& t, int i) { return Ref(t.mode[i]); }, false},
-    {"password_flag", [](Menu_Table& t, int i) { return Ref(t.password_flag[i]); }, false},
-    {"password", [](Menu_Table& t, int i) { return Ref(t.entry_password[i]); }, true},
-};
-
-struct Menu_Field {
-  const char* key;
-  Field_Ref (*get)(Menu_Table&);
-  bool password;
-};
-
-const Menu_Field kMenuFields[] = {
-    {"title1", [](Menu_Table& t) { return Ref(t.title1); }, false},
-    {"title2", [](Menu_Table& t) { return Ref(t.title2); }, false},
-    {"exit_password_flag", [](Menu_Table& t) { return Ref(t.exit_password_flag); }, false},
-    {"exit_password", [](Menu_Table& t) { return Ref(t.exit_password); }, true},
-    {"dos_password_flag", [](Menu_Table& t) { return Ref(t.dos_password_flag); }, false},
-    {"dos_password", [](Menu_Table& t) { return Ref(t.dos_password); }, true},
-};
-
 bool Empty_Slot(Menu_Table& t, int i) {
-  for (const Entry_Field& f : kEntryFields)
+  for (const Entry_Field& f : Entry_Fields())
     if (!f.get(t, i).View().empty()) return false;
   return true;
 }
@@ -128,10 +82,10 @@ bool Take_Line(const std::string& raw, Parse_State& p, Menu_Table& t, std::strin
   bool password = false;
   bool known = false;
   if (p.section == 0) {
-    for (const Menu_Field& f : kMenuFields)
+    for (const Menu_Field& f : Menu_Fields())
       if (line.name == f.key) { field = f.get(t); password = f.password; known = true; }
   } else {
-    for (const Entry_Field& f : kEntryFields)
+    for (const Entry_Field& f : Entry_Fields())
       if (line.name == f.key) { field = f.get(t, p.section - 1); password = f.password; known = true; }
   }
   if (!known) {
@@ -149,8 +103,7 @@ bool Take_Line(const std::string& raw, Parse_State& p, Menu_Table& t, std::strin
           std::to_string(field.max) + " fit";
     return false;
   }
-  *field.len = std::uint8_t(bytes.size());
-  std::memcpy(field.ch, bytes.data(), bytes.size());
+  field.Set(bytes);
   if (password) p.passwords_given = true;
   return true;
 }
@@ -167,11 +120,11 @@ int Export_Menu(std::string_view name, std::string_view shown, bool with_passwor
   out += "\n[menu]\n";
   // With the passwords, the menu's two are written even when empty: a text
   // that holds any password gives all of them.
-  for (const Menu_Field& f : kMenuFields) Put_Pair(out, f.key, f.get(t), f.password, with_passwords);
+  for (const Menu_Field& f : Menu_Fields()) Put_Pair(out, f.key, f.get(t), f.password, with_passwords);
   for (int i = 0; i < kEntries; ++i) {
     if (Empty_Slot(t, i)) continue;
     out += "\n[entry " + std::to_string(i + 1) + "]\n";
-    for (const Entry_Field& f : kEntryFields)
+    for (const Entry_Field& f : Entry_Fields())
       if (!f.get(t, i).View().empty()) Put_Pair(out, f.key, f.get(t, i), f.password, with_passwords);
   }
   Say(out);

@@ -8,6 +8,7 @@
 #include "machine/bios.h"
 #include "machine/console.h"
 #include "machine/runtime.h"
+#include "programs/shell/function_keys.h"
 #include "programs/shell/main_screen.h"
 #include "programs/menu/passwords.h"
 #include "toolkit/menu.h"
@@ -93,7 +94,7 @@ void One_Pass() {
 
   l.choice = 1;
   Menu_Record menu;
-  Build_Main_Menu(menu);
+  Build_Main_Menu(menu, Function_Key_Hook);
   Run_Menu(menu, true, l.choice, l.menu_result);
 
   if (l.menu_result == 0 && In_Selectable_Set(l.choice)) Act_On_Choice();

@@ -5,7 +5,6 @@
 #include "programs/colours/colours.h"
 #include "machine/console.h"
 #include "machine/dos.h"
-#include "programs/shell/function_keys.h"
 #include "programs/menu/menu_file.h"
 #include "toolkit/toolkit.h"
 
@@ -19,7 +18,7 @@ void Draw_Main_Screen() {
   con::Write("DOS Version " + std::to_string(v.major) + "." + std::to_string(v.minor));
 }
 
-void Build_Main_Menu(Menu_Record& menu) {
+void Build_Main_Menu(Menu_Record& menu, Menu_Hook hook) {
   const Menu_Table& t = Table();
   const Screen_Colours& c = Colours();
   Menu_Defaults(menu);
@@ -39,7 +38,7 @@ void Build_Main_Menu(Menu_Record& menu) {
   menu.frame_fg = c.menu[4];
   menu.margin = 3;
   menu.esc_allowed = true;
-  menu.hook = Function_Key_Hook;
+  menu.hook = hook;
   Set_Idle_Hook(Show_Status_Line);
 }
 

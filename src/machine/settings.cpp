@@ -1,9 +1,6 @@
 // The machine's configuration from environment variables. Every value is
 // checked here, so a mistake is reported in one line before anything starts.
-#include "host/config.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "machine/settings.h"
 
 #include <cctype>
 #include <cstdio>
@@ -11,9 +8,9 @@
 #include <cstdlib>
 #include <ctime>
 
-extern char** environ;
+#include "host/environment.h"
 
-namespace host {
+namespace machine {
 
 namespace {
 
@@ -68,8 +65,8 @@ bool Number(const std::string& s, std::uint64_t max, std::uint64_t& v) {
   return v <= max;
 }
 
-bool Parse_Drives(const std::string& value, Config& c, std::string& why) {
-  for (auto& d : c.drives) d = Drive_Config{};
+bool Parse_Drives(const std::string& value, Settings& c, std::string& why) {
+  for (auto& d : c.drives) d = Drive_Settings{};
   if (value.empty()) { why = "no drive given"; return false; }
   for (const std::string& item : Split(value, ',')) {
     if (item.size() < 3 || item[1] != '=' || !std::isalpha(static_cast<unsigned char>(item[0]))) {
@@ -78,7 +75,7 @@ bool Parse_Drives(const std::string& value, Config& c, std::string& why) {
     }
     int n = std::toupper(static_cast<unsigned char>(item[0])) - 'A';
     char letter = char('A' + n);
-    Drive_Config& d = c.drives[n];
+    Drive_Settings& d = c.drives[n];
     if (d.mapped) { why = std::string("drive ") + letter + " given twice"; return false; }
     std::vector<std::string> parts = Split(item.substr(2), ':');
     std::string root = parts[0];
@@ -141,7 +138,7 @@ bool Parse_Drives(const std::string& value, Config& c, std::string& why) {
   return true;
 }
 
-bool Parse_Version(const std::string& v, Config& c) {
+bool Parse_Version(const std::string& v, Settings& c) {
   auto dot = v.find('.');
   if (dot == std::string::npos) return false;
   std::string ma = v.substr(0, dot), mi = v.substr(dot + 1);
@@ -153,7 +150,7 @@ bool Parse_Version(const std::string& v, Config& c) {
   return true;
 }
 
-bool Parse_Ems(const std::string& v, Config& c) {
+bool Parse_Ems(const std::string& v, Settings& c) {
   std::string l = Lower(v);
   if (l == "off") { c.ems_on = false; return true; }
   std::vector<std::string> parts = Split(l, ':');
@@ -169,7 +166,7 @@ bool Parse_Ems(const std::string& v, Config& c) {
   return true;
 }
 
-bool Parse_Clock(const std::string& v, Config& c) {
+bool Parse_Clock(const std::string& v, Settings& c) {
   // YYYY-MM-DDTHH:MM:SS
   if (v.size() != 19 || v[4] != '-' || v[7] != '-' || (v[10] != 'T' && v[10] != 't') || v[13] != ':' || v[16] != ':')
     return false;
@@ -197,7 +194,7 @@ bool Parse_Clock(const std::string& v, Config& c) {
   return true;
 }
 
-bool Parse_Locks(const std::string& v, Config& c) {
+bool Parse_Locks(const std::string& v, Settings& c) {
   c.caps = false;
   c.num = false;
   if (v.empty()) return true;
@@ -211,9 +208,9 @@ bool Parse_Locks(const std::string& v, Config& c) {
 
 }  // namespace
 
-bool Parse_Config(const std::vector<std::string>& environment, const std::string& cwd, Config& c,
+bool Parse_Settings(const std::vector<std::string>& environment, const std::string& cwd, Settings& c,
                   std::string& error) {
-  c = Config{};
+  c = Settings{};
   c.host_cwd = cwd;
   for (const auto& e : environment) {
     if (e.compare(0, 8, "DOSTAIL=") == 0) c.command_tail = e.substr(8);
@@ -272,24 +269,19 @@ bool Parse_Config(const std::vector<std::string>& environment, const std::string
   return true;
 }
 
-bool Read_Config(Config& c, std::string& error) {
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
-  char buf[PATH_MAX];
-  std::string cwd = getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
-  if (!Parse_Config(env, cwd, c, error)) return false;
+bool Read_Settings(Settings& c, std::string& error) {
+  if (!Parse_Settings(host::Environment(), host::Working_Directory(), c, error)) return false;
   // The tail was for this program alone: the programs it starts get their own.
-  unsetenv("DOSTAIL");
-  unsetenv("DOSSCREEN");
+  host::Drop_Variable("DOSTAIL");
+  host::Drop_Variable("DOSSCREEN");
   // A fixed drive's folder must be there: a drive over nothing would end the
   // program later with a bare run-time error. A floppy drive or one marked
   // not ready may lack its folder (no disk in the drive).
   for (int n = 0; n < 26; ++n) {
-    const Drive_Config& d = c.drives[n];
+    const Drive_Settings& d = c.drives[n];
     if (!d.mapped || d.not_ready || d.kind != Drive_Kind::Fixed) continue;
     const std::string folder = d.root.empty() ? "/" : d.root;
-    struct stat st{};
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (!host::Is_Folder(folder)) {
       error = std::string("DOSDRIVES: drive ") + char('A' + n) + ": no folder " + Shown(folder);
       return false;
     }
@@ -297,4 +289,4 @@ bool Read_Config(Config& c, std::string& error) {
   return true;
 }
 
-}  // namespace host
+}  // namespace machine

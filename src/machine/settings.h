@@ -1,16 +1,18 @@
-// The machine's configuration, read once from the environment at start-up
-// (DOSDRIVES, DOSVER, DOSEMS, DOSVIDEO, DOSCLOCK, DOSLOCKS, DOSRUNNER, NO_COLOR).
+// The machine's settings, read once from the environment at start-up
+// (DOSDRIVES, DOSVER, DOSEMS, DOSVIDEO, DOSCLOCK, DOSLOCKS, DOSRUNNER, NO_COLOR):
+// its drives, DOS version, expanded memory, video mode, clock and lock keys,
+// the DOS emulator, and what the host process started with.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace host {
+namespace machine {
 
 enum class Drive_Kind { Fixed, Floppy360, Floppy720, Floppy1200, Floppy1440, Floppy_Other };
 
-struct Drive_Config {
+struct Drive_Settings {
   bool mapped = false;
   std::string root;                // host folder, absolute, no trailing '/'
   Drive_Kind kind = Drive_Kind::Fixed;
@@ -25,8 +27,8 @@ struct Drive_Config {
 
 enum class Video_Choice { Colour, Mono, Mode };
 
-struct Config {
-  Drive_Config drives[26];
+struct Settings {
+  Drive_Settings drives[26];
   std::uint8_t dos_major = 5, dos_minor = 0;
   bool ems_on = true;
   std::uint32_t ems_kib = 4096;
@@ -51,10 +53,10 @@ struct Config {
 
 // Reads the configuration from the process environment. A malformed value
 // gives false and one line in `error` naming the variable.
-bool Read_Config(Config& c, std::string& error);
+bool Read_Settings(Settings& c, std::string& error);
 
 // The same, from given NAME=value strings and working directory (for tests).
-bool Parse_Config(const std::vector<std::string>& environment, const std::string& cwd,
-                  Config& c, std::string& error);
+bool Parse_Settings(const std::vector<std::string>& environment, const std::string& cwd,
+                  Settings& c, std::string& error);
 
-}  // namespace host
+}  // namespace machine
