@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "folders.h"
-#include "host/config.h"
+#include "machine/settings.h"
 
 namespace cli {
 
@@ -107,9 +107,9 @@ bool Merge_Drives(const std::string& given, const std::string& folder, const std
   drives.clear();
   for (const Map_Entry& e : merged) drives += (drives.empty() ? "" : ",") + e.text;
 
-  host::Config config;
+  machine::Settings config;
   std::string why;
-  if (!host::Parse_Config({"DOSDRIVES=" + drives}, folder, config, why)) {
+  if (!machine::Parse_Settings({"DOSDRIVES=" + drives}, folder, config, why)) {
     error = why;
     return false;
   }
@@ -117,14 +117,14 @@ bool Merge_Drives(const std::string& given, const std::string& folder, const std
   // are there, so some drive must hold it.
   const fs::path home_folder = Real(folder);
   bool reached = false;
-  for (const host::Drive_Config& d : config.drives)
+  for (const machine::Drive_Settings& d : config.drives)
     if (d.mapped && d.subst == 0 && Below(home_folder, Real(d.root))) reached = true;
   if (!reached) {
     error = "DOSDRIVES: no drive holds the TOLVANE folder " + folder + ", where the menu starts (C: is it unless mapped)";
     return false;
   }
   // Entries, F4 and F7 run COMMAND from Z: unless COMSPEC names another.
-  const host::Drive_Config& z = config.drives[25];
+  const machine::Drive_Settings& z = config.drives[25];
   const char* comspec = std::getenv("COMSPEC");
   if (!(comspec && *comspec) && named('Z') && !fs::exists(fs::path(Real(z.root)) / "COMMAND.COM")) {
     error = "DOSDRIVES: drive Z: " + (z.root.empty() ? std::string("/") : z.root) +

@@ -133,7 +133,7 @@ void Ioctl_44(Regs& r) {
       int d;
       if (!Valid_Drive(std::uint8_t(r.bx), d)) return Fail(r, kInvalidDrive);
       Clear_Carry(r);
-      r.ax = St().drives[d].cfg.kind == host::Drive_Kind::Fixed ? 1 : 0;
+      r.ax = St().drives[d].cfg.kind == machine::Drive_Kind::Fixed ? 1 : 0;
       return;
     }
     case 0x09: {  // remote drive: bit 12 of DX

@@ -4,8 +4,8 @@
 # menu and of its "More tools" sub-menu runs and comes back to a menu: the
 # host programs on D: (bash, top, less, df), a BATCH entry whose GO brings
 # the menu back, the DOS prompt on Z:, the way back by a sub-menu entry, and
-# the DOS demo's batch file in C:\DOS (its DOS program runs in DOSBox when
-# dosbox is installed, else the batch file reports that it did not).
+# the DOS demo's batch file in C:\DOS (its DOS program runs on the machine's
+# own processor) and the full-screen DOS window BOXDEMO.COM.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
 use_build "${1:-build}"
@@ -20,7 +20,7 @@ mkdir -p "$tmp/home"
 start_command "$tmp" "env -u DOSDRIVES -u COMSPEC HOME='$tmp/home' XDG_DATA_HOME='$tmp/data' \
   XDG_CONFIG_HOME='$tmp/config' LSAN_OPTIONS='$LSAN_OPTIONS' '$tmp/root/usr/bin/tolvane'"
 
-main_menu() { wait_for "F DOS program (DOSBox)" || fail "no main menu $1"; }
+main_menu() { wait_for "F DOS program (built-in CPU)" || fail "no main menu $1"; }
 tools_menu() { wait_for "E Back to the main menu" || fail "no More tools menu $1"; }
 key() { tmux send-keys -t "$session" "$@"; }
 
@@ -28,7 +28,7 @@ main_menu "at the start"
 
 # A: bash, RESIDENT.
 key A
-wait_gone "F DOS program (DOSBox)" || fail "entry A did not start"
+wait_gone "F DOS program (built-in CPU)" || fail "entry A did not start"
 type_line 'echo "entry-A-$((6 * 7))"'
 wait_for "entry-A-42" || fail "the shell of entry A did not run the line"
 type_line exit
@@ -48,7 +48,7 @@ main_menu "after entry C"
 
 # D: bash with the menu unloaded; GO brings it back.
 key D
-wait_gone "F DOS program (DOSBox)" || fail "entry D did not start"
+wait_gone "F DOS program (built-in CPU)" || fail "entry D did not start"
 type_line 'echo "entry-D-$((6 * 7))"'
 wait_for "entry-D-42" || fail "the shell of entry D did not run the line"
 type_line exit
@@ -93,14 +93,16 @@ main_menu "after Esc on the sub-menu"
 
 # F: the DOS demo's batch file.
 key F
-if command -v dosbox >/dev/null; then
-  wait_for "DOSINFO ended with exit code 7, as its tail asked." 60 || fail "entry F did not run DOSINFO.COM"
-else
-  wait_for "DOSINFO did not end with exit code 7." || fail "entry F did not run its batch file"
-fi
+wait_for "DOSINFO ended with exit code 7, as its tail asked." || fail "entry F did not run DOSINFO.COM"
 wait_for "Press any key to continue" || fail "entry F did not pause"
 key x
 main_menu "after entry F"
+
+# G: the full-screen DOS window, left with Esc.
+key G
+wait_for "TOLVANE DOS window" || fail "entry G did not draw BOXDEMO's window"
+key Escape
+main_menu "after entry G"
 
 key Escape
 expect_exit 0 "after Esc on the main menu"
