@@ -132,3 +132,26 @@ std::vector<std::string> Find_Names(std::string_view mask, std::uint16_t attribu
 }
 
 }  // namespace cmd
+
+namespace cmd {
+
+std::string In(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (!out.empty() && out.back() != '\\' && out.back() != ':') out += '\\';
+  return out + std::string(name);
+}
+
+bool Same_File(std::string_view a, std::string_view b) {
+  dos::File_Id ia, ib;
+  return dos::Identify(a, ia) == dos::kOk && dos::Identify(b, ib) == dos::kOk && ia == ib;
+}
+
+bool Is_Device(std::string_view name) {
+  std::string n(name);
+  if (n.size() > 2 && n.back() == ':') n.pop_back();   // "CON:", but not a drive "A:"
+  n = Upper(Name_Part(n));
+  n = n.substr(0, n.find('.'));
+  return n == "CON" || n == "NUL" || n == "PRN" || n == "AUX" || n == "LPT1";
+}
+
+}  // namespace cmd

@@ -7,12 +7,6 @@
 
 namespace cmd {
 
-namespace {
-
-std::string Two(int n) { return std::string{char('0' + n / 10 % 10), char('0' + n % 10)}; }
-
-}  // namespace
-
 std::string Prompt_Text() {
   std::string p = Get_Var("PROMPT");
   if (p.empty()) p = "$P$G";

@@ -55,6 +55,8 @@ std::vector<std::string> Take_Switches(std::vector<std::string>& words) {
   return switches;
 }
 
+std::string Two(int n) { return std::string{char('0' + n / 10 % 10), char('0' + n % 10)}; }
+
 std::string Decimal(std::uint64_t n, int width) {
   std::string s = std::to_string(n);
   if (int(s.size()) < width) s.insert(0, std::size_t(width) - s.size(), ' ');

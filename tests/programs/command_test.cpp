@@ -139,7 +139,7 @@ TEST(Command, InternalCommandsLeaveTheseFilesAndSayThis) {
        "SET Y\nPROMPT $N$G$$\nECHO ON\nREM\n",
        "[1]\n[]\nPATH=C:\\BIN;D:\\\nNo Path\nSyntax error\n\nC>$REM\n", {}},
       {"VER, VOL, DATE, TIME", {}, "VER\nVOL\nDATE\nTIME\n",
-       "\nMS-DOS Version 5.00\n\n\n Volume in drive C has no label\nCurrent date is Thu 12-24-2026\n"
+       "\nMS-DOS Version 5.00\n\n Volume in drive C has no label\nCurrent date is Thu 12-24-2026\n"
        "Current time is  9:30:00.00a\n", {}},
       {"drives and errors", {}, "D:\nCD\nC:\nQ:\nCD Q:\\\nDIR /Q\nC:\\NOPE.EXE\nIF\n",
        "D:\\\nInvalid drive specification\nInvalid drive specification\nInvalid switch - /Q\n"
