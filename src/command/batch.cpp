@@ -87,11 +87,22 @@ bool Terminate_Asked() {
 
 Outcome Syntax_Error() { return Say_Only("Syntax error"); }
 
-Outcome Then(std::string command) {
+// The rest of the command, to be run by the caller (a part of the handler's
+// arguments, so a chain of them is never copied).
+Outcome Then(std::string_view rest) {
   Outcome out;
   out.flow = Flow::Then;
-  out.target = std::move(command);
+  out.then = rest;
   return out;
+}
+
+// The next blank-separated word of `rest`, taken off it.
+std::string_view Take_Word(std::string_view& rest) {
+  std::size_t end = 0;
+  while (end < rest.size() && !Is_Blank(rest[end])) ++end;
+  const std::string_view w = rest.substr(0, end);
+  rest = Trimmed(rest.substr(end));
+  return w;
 }
 
 // Runs the lines of one batch file text from `at`; what ended it.
@@ -213,13 +224,13 @@ Outcome Goto(std::string_view args) {
 }
 
 Outcome Call(std::string_view args) {
-  const std::string a = Trim(args);
+  const std::string_view a = Trimmed(args);
   std::size_t end = 0;
   while (end < a.size() && !Is_Separator(a[end])) ++end;
-  const std::string word = a.substr(0, end);
+  const std::string word(a.substr(0, end));
   const std::string program = Find_Program(word);
   if (!program.empty() && Extension(program) == "BAT") {
-    std::vector<std::string> call_args = Words(std::string_view(a).substr(end));
+    std::vector<std::string> call_args = Words(a.substr(end));
     call_args.insert(call_args.begin(), word);
     Run_Batch(program, call_args);
     return {};
@@ -228,28 +239,22 @@ Outcome Call(std::string_view args) {
 }
 
 Outcome If(std::string_view args) {
-  std::string rest = Trim(args);
-  auto take_word = [&]() {
-    std::size_t end = 0;
-    while (end < rest.size() && !Is_Blank(rest[end])) ++end;
-    std::string w = rest.substr(0, end);
-    rest = Trim(std::string_view(rest).substr(end));
-    return w;
-  };
+  std::string_view rest = Trimmed(args);
   bool negate = false;
-  std::string word = take_word();
-  if (Upper(word) == "NOT") {
+  std::string_view word = Take_Word(rest);
+  if (Upper(std::string(word)) == "NOT") {
     negate = true;
-    word = take_word();
+    word = Take_Word(rest);
   }
+  const std::string keyword = Upper(std::string(word));
   bool holds = false;
-  if (Upper(word) == "ERRORLEVEL") {
-    const std::string number = take_word();
+  if (keyword == "ERRORLEVEL") {
+    const std::string number(Take_Word(rest));
     if (number.empty() || number.size() > 3 || number.find_first_not_of("0123456789") != std::string::npos)
       return Syntax_Error();
     holds = (State().last_code & 0xFF) >= std::stoi(number);
-  } else if (Upper(word) == "EXIST") {
-    const std::string name = take_word();
+  } else if (keyword == "EXIST") {
+    const std::string name(Take_Word(rest));
     if (name.empty()) return Syntax_Error();
     // "DIR\NUL" is there when DIR is: the old test for a directory.
     if (Is_Device(name))
@@ -257,14 +262,15 @@ Outcome If(std::string_view args) {
     else
       holds = !Find_Names(name).empty();
   } else {
-    // a==b: the two strings compared exactly, as they stand.
-    rest = word + (rest.empty() ? "" : " " + rest);
-    const std::size_t eq = rest.find("==");
-    if (eq == std::string::npos || eq == 0 || rest.substr(0, eq).find_first_of(" \t") != std::string::npos)
+    // a==b: the two strings compared exactly, as they stand; the left one
+    // holds no blank, the right one is the word after "==".
+    std::string_view from(word.data(), std::size_t(rest.data() + rest.size() - word.data()));
+    const std::size_t eq = from.find("==");
+    if (eq == std::string_view::npos || eq == 0 || from.substr(0, eq).find_first_of(" \t") != std::string_view::npos)
       return Syntax_Error();
-    const std::string left = rest.substr(0, eq);
-    rest = Trim(std::string_view(rest).substr(eq + 2));
-    const std::string right = take_word();
+    const std::string_view left = from.substr(0, eq);
+    rest = Trimmed(from.substr(eq + 2));
+    const std::string_view right = Take_Word(rest);
     if (right.empty()) return Syntax_Error();
     holds = left == right;
   }

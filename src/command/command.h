@@ -48,6 +48,7 @@ Shell_State& State();
 // ---- Text helpers (text.cpp) -------------------------------------------------------------
 std::string Upper(std::string s);
 std::string Trim(std::string_view s);
+std::string_view Trimmed(std::string_view s);   // the same, without a copy
 std::string Two(int n);   // two digits, leading zero
 bool Is_Blank(char c);
 // DOS's separators between a command and its first argument.
@@ -119,8 +120,9 @@ enum class Flow {
 };
 struct Outcome {
   Flow flow = Flow::Next;
-  std::string target;                // the command, the batch file, or the label
+  std::string target;                // the batch file, or the label
   std::vector<std::string> args;     // the chained batch file's arguments
+  std::string_view then;             // Then: the rest, within the handler's arguments
 };
 // Runs one line with its pipes and redirections (already expanded).
 Outcome Run_Line(std::string_view line);
@@ -153,10 +155,11 @@ void Remove_All_Temporary();   // also on the exit chain
 
 // ---- The command table (commands.cpp) and its commands ----------------------------------------
 using Handler = Outcome (*)(std::string_view args);
-// The command a command word names, or nullptr; `rest` gets the arguments.
+// The command a command word names, or nullptr; `rest` gets the arguments
+// (a part of `command`).
 // DOS ends the word at a separator, and at "/", "\", "." "+", ":" and '"'
 // too, so that "CD\", "CD..", "ECHO." and "DIR/W" work.
-Handler Find_Command(std::string_view command, std::string& rest);
+Handler Find_Command(std::string_view command, std::string_view& rest);
 Outcome Dir(std::string_view args);
 Outcome Copy(std::string_view args);
 Outcome Del(std::string_view args);

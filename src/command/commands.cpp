@@ -25,14 +25,14 @@ const Entry kCommands[] = {
 
 }  // namespace
 
-Handler Find_Command(std::string_view command, std::string& rest) {
+Handler Find_Command(std::string_view command, std::string_view& rest) {
   std::size_t n = 0;
   while (n < command.size() && std::isalpha(static_cast<unsigned char>(command[n]))) ++n;
   if (n < command.size() && !Is_Separator(command[n]) && !std::strchr("/\\.+:\"", command[n])) return nullptr;
   const std::string name = Upper(std::string(command.substr(0, n)));
   for (const Entry& e : kCommands)
     if (name == e.name) {
-      rest = std::string(command.substr(n));
+      rest = command.substr(n);
       return e.run;
     }
   return nullptr;

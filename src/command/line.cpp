@@ -75,15 +75,15 @@ Outcome Run_Program_Word(std::string_view command, const std::string& word, cons
 
 // One command; Then is handed back for the caller's loop.
 Outcome Run_One(std::string_view command) {
+  std::string_view args;
+  if (Handler handler = Find_Command(command, args)) return handler(args);
   std::string word, rest;
   Split_Command(command, word, rest);
   if (word.empty()) return {};
-  if (Is_Drive_Change(word) && Trim(rest).empty()) {
+  if (Is_Drive_Change(word) && Trimmed(rest).empty()) {
     Change_Drive(word[0]);
     return {};
   }
-  std::string args;
-  if (Handler handler = Find_Command(command, args)) return handler(args);
   return Run_Program_Word(command, word, rest);
 }
 
@@ -146,7 +146,7 @@ Outcome Run_Line(std::string_view raw) {
   while (!line.empty() && line[0] == '@') line = Trim(std::string_view(line).substr(1));
   if (line.empty() || line[0] == ':') return {};   // a label is no command
   // REM takes its line as it stands: no pipes, no redirection.
-  std::string rest;
+  std::string_view rest;
   if (Find_Command(line, rest) == Rem) return {};
   const std::vector<std::string> stages = Pipe_Stages(line);
   Outcome out;
@@ -163,11 +163,12 @@ Outcome Run_Line(std::string_view raw) {
 Outcome Run_Command(std::string_view command) {
   // IF, CALL and the like hand their rest back instead of running it
   // themselves, so a chain of any length takes no depth of the host stack.
-  std::string now(command);
+  // The rest is a part of `command` throughout: no copy per link.
+  std::string_view now = command;
   for (;;) {
     Outcome out = Run_One(now);
     if (out.flow != Flow::Then) return out;
-    now = out.target;
+    now = out.then;
   }
 }
 
