@@ -64,6 +64,13 @@ Outcome Run_Program_Word(std::string_view command, const std::string& word, cons
     State().last_code = Run_Program(program, rest);
     return out;
   }
+  // EXEC takes a program name of up to 127 characters; a longer one is
+  // not cut to some other program's name: there is no such file.
+  if (word.size() > kLineMax && word.find_first_of("\\:") != std::string::npos) {
+    Say_Line("File not found");
+    State().last_code = 1;
+    return out;
+  }
   // A DOS name (a drive, a directory, a wildcard, a program's extension)
   // means nothing to the host shell; nor does a word its PATH lacks.
   if (word.find_first_of("\\:") != std::string::npos || Has_Wildcards(word) || Has_Program_Extension(word) ||

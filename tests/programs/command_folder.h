@@ -54,11 +54,13 @@ struct Folder {
   // Runs COMMAND with `args` in the host folder `cwd` (below C:), the clock
   // and the time zone fixed; gives its exit code. Its output is in OUT.TXT.
   // Standard input is /dev/null, or the output of the host command `input`.
+  // A COMMAND that has not ended in a minute is stopped: the test fails
+  // rather than hangs.
   int Run(const std::string& args, const std::string& cwd = "", const std::string& extra = "",
           const std::string& input = "") const {
     const std::string command = "cd '" + (cwd.rfind("d", 0) == 0 ? root / cwd : dir / cwd).string() + "' && " +
                                 (input.empty() ? "" : input + " | ") +
-                                "env -i PATH=/usr/bin:/bin TZ=UTC DOSCLOCK=2026-12-24T09:30:00 DOSDRIVES=C=" +
+                                "timeout -k 5 60 env -i PATH=/usr/bin:/bin TZ=UTC DOSCLOCK=2026-12-24T09:30:00 DOSDRIVES=C=" +
                                 dir.string() + ":free=2097152,D=" + (root / "d").string() + " CHILD_REPORT=" +
                                 (root / "REPORT.TXT").string() + " " + extra + " '" + kCommand.string() + "' " +
                                 args + (input.empty() ? " </dev/null" : "") + " >" + (root / "OUT.TXT").string() +

@@ -40,6 +40,12 @@ TEST(Command, InternalCommandsLeaveTheseFilesAndSayThis) {
        "C:\\NEW\nInvalid path, not directory,\nor directory not empty\nInvalid directory\n"
        "Required parameter missing\n",
        {{"NEW", ""}}},
+      {"MD, CD and RD take DOS's separators", {}, "MD=X\nCD,X\nCD\nCD;..\nMD X Y\nRD=X\n",
+       "C:\\X\nToo many parameters - Y\n", {{"X", ""}}},
+      {"the redirection goes, the blanks stay", {}, "ECHO one > O.TXT two\nECHO three>>O.TXT\n", "",
+       {{"O.TXT", "one  two\r\nthree\r\n"}}},
+      {"REN of one of two names that differ in case", {{"a.txt", "small"}, {"A.TXT", "big"}}, "REN a.txt B.TXT\n", "",
+       {{"a.txt", ""}, {"A.TXT", "big"}, {"B.TXT", "small"}}},
       {"TYPE", {{"A.TXT", "one\r\ntwo\r\n\x1amore"}}, "TYPE A.TXT\nTYPE NONE.TXT\nTYPE\n",
        "one\ntwo\nFile not found - NONE.TXT\nRequired parameter missing\n", {}},
       {"COPY one, a mask into a directory, joined",
@@ -63,6 +69,7 @@ TEST(Command, InternalCommandsLeaveTheseFilesAndSayThis) {
        "REN *.TXT *.OLD\nREN A.OLD C.DOC\nREN NONE.TXT X.TXT\nREN A.OLD\nREN B.OLD ?Z.*\n",
        "Duplicate file name or file not found\nDuplicate file name or file not found\nRequired parameter missing\n",
        {{"A.OLD", "a"}, {"BZ.OLD", "b"}, {"B.OLD", ""}, {"A.TXT", ""}, {"C.DOC", "c"}}},
+      {"SET keeps the blank in a name", {}, "SET A = 1\nECHO [%A %] [%A%]\n", "[ 1] []\n", {}},
       {"SET, PATH, PROMPT", {}, "SET X=1\nECHO [%X%]\nSET X=\nECHO [%X%]\nPATH C:\\bin;D:\\\nPATH\nPATH ;\nPATH\n"
        "SET Y\nPROMPT $N$G$$\nECHO ON\nREM\n",
        "[1]\n[]\nPATH=C:\\BIN;D:\\\nNo Path\nSyntax error\n\nC>$REM\n", {}},
@@ -142,6 +149,20 @@ TEST(Command, DirShowsTheLayoutOfDos) {
     f.Run("/C 'DIR /A:H /B'");
     EXPECT_EQ(f.Read("OUT.TXT"), "HIDE.SYS\r\n");
   }
+}
+
+// DIR /P stops after a page and says where it goes on.
+TEST(Command, DirPagesAndSaysWhereItGoesOn) {
+  Folder f;
+  std::string listed;
+  for (int i = 10; i < 35; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".TXT";
+    f.Write("SUB/" + name, "");
+    listed += name + "\n";
+    if (i == 32) listed += "Press any key to continue . . .\n\n(continuing C:\\SUB)\n";
+  }
+  f.Run("/C 'DIR SUB /P /B /O:N'");
+  EXPECT_EQ(f.Read("OUT.TXT"), Dos(listed));
 }
 
 // ---- Redirection and pipes -----------------------------------------------------------------
