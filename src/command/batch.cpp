@@ -145,7 +145,8 @@ void Break_In_Batch() {
 }
 
 void Echo_Command(std::string_view command) {
-  Say("\r\n" + Prompt_Text());
+  Say("\r\n");
+  Show_Prompt();
   Say_Name(command);
   Say("\r\n");
 }

@@ -213,7 +213,8 @@ std::string Expand(std::string_view line);
 void Echo_Command(std::string_view command);
 
 // ---- The prompt (prompt.cpp, line_editor.cpp) -----------------------------------------------------
-std::string Prompt_Text();
+// PROMPT's text with its $ codes, shown (default $P$G).
+void Show_Prompt();
 // Reads a line at the keyboard with DOS's editing keys; false at the end of input.
 bool Edit_Line(std::string& line);
 void Interactive();

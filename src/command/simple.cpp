@@ -31,7 +31,7 @@ Outcome Cls(std::string_view) {
 Outcome Set(std::string_view args) {
   const std::string a = Trim(args);
   if (a.empty()) {
-    for (const std::string& v : Variables()) Say_Line(v);
+    for (const std::string& v : Variables()) Say_Line_With("", v);
     return {};
   }
   // The name is everything before "=", blanks included: SET A = 1 names "A ".
@@ -47,7 +47,9 @@ Outcome Path(std::string_view args) {
   if (!a.empty() && a[0] == '=') a = Trim(std::string_view(a).substr(1));
   if (a.empty()) {
     const std::string path = Get_Var("PATH");
-    return Say_Only(path.empty() ? "No Path" : "PATH=" + path);
+    if (path.empty()) return Say_Only("No Path");
+    Say_Line_With("PATH=", path);
+    return {};
   }
   if (!Set_Var("PATH", a == ";" ? "" : Upper(a))) Say_Line("Out of environment space");
   return {};

@@ -71,6 +71,12 @@ DOSVIDEO=purple|3|DOSVIDEO
 DOSCOLOUR=mono|3|DOSCOLOUR
 just words|3|just words
 CASES
+# Control bytes of the file reach the terminal escaped.
+printf 'DOSVER=5.0\nX\033]0;T\007Y=1\n' > "$conf"
+err=$(env -u DOSDRIVES HOME="$dest/home" XDG_CONFIG_HOME="$dest/config" XDG_DATA_HOME="$dest/data" \
+      "$tolvane" 2>&1 >/dev/null </dev/null)
+[[ "$err" == *'X\x1B]0;T\x07Y: not a setting'* ]] || fail "the settings' control bytes are not escaped: $err"
+[[ "$err" != *$'\033'* && "$err" != *$'\007'* ]] || fail "a control byte of the settings reached the terminal"
 rm -rf "$dest/config" "$dest/home"
 
 page="$dest/usr/share/man/man1/tolvane.1"
