@@ -27,8 +27,16 @@ std::string Tail() {
   return std::string(reinterpret_cast<const char*>(mem::Ptr(psp + 0x81)), std::size_t(length));
 }
 
-// The pipe files of a line that a signal or Ctrl-Break ended go with COMMAND.
-void Remove_Pipe_Files() { Remove_All_Temporary(); }
+// The pipe files of a line that a signal or Ctrl-Break ended go with
+// COMMAND. They are closed first: DOS deletes no file that is open.
+void Remove_Pipe_Files() {
+  constexpr std::uint16_t kHandles = 20, kDevice = 0x80;
+  for (std::uint16_t h = 0; h < kHandles; ++h) {
+    std::uint16_t info = 0;
+    if (dos::Ioctl_Device_Info(h, info) == dos::kOk && !(info & kDevice)) dos::Close(h);
+  }
+  Remove_All_Temporary();
+}
 
 void Run_Given(std::string_view line) {
   const Outcome o = Run_Line(line);
