@@ -13,8 +13,6 @@ namespace cmd {
 
 namespace {
 
-constexpr std::uint8_t kRead = 0x00;
-
 Batch_Frame* Top() {
   Shell_State& s = State();
   return s.depth ? &s.frames[s.depth - 1] : nullptr;
@@ -40,7 +38,7 @@ std::string Arg(const Batch_Frame& f, std::size_t n) {
 
 bool Read_Text(const std::string& name, std::string& text) {
   std::uint16_t h = 0;
-  if (dos::Open(name, kRead, h) != dos::kOk) return false;
+  if (dos::Open(name, kReadAccess, h) != dos::kOk) return false;
   char buf[4096];
   for (;;) {
     std::uint16_t done = 0;

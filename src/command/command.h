@@ -10,6 +10,13 @@
 
 namespace cmd {
 
+// ---- DOS's numbers as COMMAND uses them ------------------------------------------------
+constexpr std::uint8_t kReadAccess = 0x00, kWriteAccess = 0x01;   // Open's access byte
+constexpr std::uint8_t kFromStart = 0, kFromEnd = 2;               // Seek's origin
+constexpr std::uint16_t kStandardInput = 0, kStandardOutput = 1;  // the handles a program starts with
+constexpr std::uint16_t kHandleCount = 20;
+constexpr std::uint16_t kIsDevice = 0x80, kConsoleOutput = 0x02;   // IOCTL device information bits
+
 // ---- State --------------------------------------------------------------------------
 constexpr std::size_t kEnvironmentSize = 8192;   // the block the programs COMMAND starts inherit
 constexpr std::size_t kCallDepth = 32;           // batch files CALLed within each other

@@ -15,7 +15,7 @@ void Say(std::string_view text) {
   while (!text.empty()) {
     const auto n = std::uint16_t(std::min<std::size_t>(text.size(), 0x8000));
     std::uint16_t done = 0;
-    if (dos::Write(1, text.data(), n, done) != dos::kOk || done == 0) return;  // a full disk: DOS drops the rest
+    if (dos::Write(kStandardOutput, text.data(), n, done) != dos::kOk || done == 0) return;  // a full disk: DOS drops the rest
     text.remove_prefix(done);
   }
 }
@@ -27,23 +27,21 @@ void Say_Line(std::string_view text) {
 
 namespace {
 
-constexpr std::uint16_t kDevice = 0x80, kConsoleOut = 0x02;
-
 bool Is_Console(std::uint16_t handle) {
   std::uint16_t info = 0;
-  return dos::Ioctl_Device_Info(handle, info) == dos::kOk && (info & kDevice) && (info & kConsoleOut);
+  return dos::Ioctl_Device_Info(handle, info) == dos::kOk && (info & kIsDevice) && (info & kConsoleOutput);
 }
 
 bool Input_Is_File() {
   std::uint16_t info = 0;
-  return dos::Ioctl_Device_Info(0, info) == dos::kOk && !(info & kDevice);
+  return dos::Ioctl_Device_Info(kStandardInput, info) == dos::kOk && !(info & kIsDevice);
 }
 
 }  // namespace
 
 void Say_Name(std::string_view name) {
   // Into a file the name goes as the bytes it is; on the screen as glyphs.
-  if (Is_Console(1)) con::Write_Glyphs(name);
+  if (Is_Console(kStandardOutput)) con::Write_Glyphs(name);
   else Say(name);
 }
 
@@ -59,7 +57,7 @@ int Read_Key() {
   char c = 0;
   std::uint16_t done = 0;
   if (Input_Is_File()) {
-    if (dos::Read(0, &c, 1, done) != dos::kOk || done == 0) return -1;
+    if (dos::Read(kStandardInput, &c, 1, done) != dos::kOk || done == 0) return -1;
     return static_cast<unsigned char>(c);
   }
   if (dos::Host_Input_Redirected()) {

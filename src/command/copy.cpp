@@ -18,7 +18,6 @@ namespace cmd {
 
 namespace {
 
-constexpr std::uint8_t kRead = 0x00;
 enum class Mode : std::uint8_t { Unset, Ascii, Binary };
 
 struct Name {
@@ -109,7 +108,7 @@ std::vector<Source> Expand(const Name& part) {
   for (const std::string& n : Find_Names(mask)) out.push_back({dir + n, part.mode});
   if (out.empty() && !Has_Wildcards(mask)) {
     std::uint16_t h = 0;
-    if (dos::Open(mask, kRead, h) == dos::kOk) {
+    if (dos::Open(mask, kReadAccess, h) == dos::kOk) {
       dos::Close(h);
       out.push_back({mask, part.mode});
     }
@@ -130,7 +129,7 @@ struct Output {
 
 bool Is_Device_Handle(std::uint16_t h) {
   std::uint16_t info = 0;
-  return dos::Ioctl_Device_Info(h, info) == dos::kOk && (info & 0x80);
+  return dos::Ioctl_Device_Info(h, info) == dos::kOk && (info & kIsDevice);
 }
 
 // A new file in the destination's directory with the destination's
@@ -230,7 +229,7 @@ bool Is_Console_Name(const std::string& path) {
 // Opens a source for reading; CON needs no handle (it is read as typed).
 bool Open_Source(const Source& s, std::uint16_t& h) {
   if (Is_Console_Name(s.path)) return true;
-  const int e = dos::Open(s.path, kRead, h);
+  const int e = dos::Open(s.path, kReadAccess, h);
   if (e == dos::kOk) return true;
   if (e == dos::kAccessDenied) Say_Line_With("Access denied - ", Upper(s.path));
   else Say_Line_With("File not found - ", Upper(s.path));

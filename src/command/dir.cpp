@@ -126,7 +126,7 @@ std::vector<Entry> Read_Entries(const std::string& dir, const std::string& mask,
   std::vector<Entry> entries;
   dos::Search s;
   const std::uint16_t all = dos::kHidden | dos::kSystem | dos::kDirectory;
-  for (int e = dos::Find_First(In(dir, mask), all, s); e == 0; e = dos::Find_Next(s)) {
+  for (int e = dos::Find_First(In(dir, mask), all, s); e == dos::kOk; e = dos::Find_Next(s)) {
     Entry en{s.name, s.attribute, s.time, s.date, s.size};
     if (o.bare && (en.name == "." || en.name == "..")) continue;
     if (Attr_Match(en, o.attrs)) entries.push_back(en);

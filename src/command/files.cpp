@@ -5,7 +5,6 @@
 namespace cmd {
 
 namespace {
-constexpr std::uint8_t kRead = 0x00;
 }  // namespace
 
 Outcome Type(std::string_view args) {
@@ -15,7 +14,7 @@ Outcome Type(std::string_view args) {
   if (words.empty()) return Say_Only("Required parameter missing");
   if (Has_Wildcards(words[0])) return Say_Only("Invalid filename or file not found");
   std::uint16_t h = 0;
-  const int e = dos::Open(words[0], kRead, h);
+  const int e = dos::Open(words[0], kReadAccess, h);
   if (e == dos::kAccessDenied) return Say_Only("Access denied");
   if (e != dos::kOk) {
     Say_Line_With("File not found - ", Upper(words[0]));

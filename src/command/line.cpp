@@ -115,15 +115,15 @@ Outcome Run_Pipe(const std::vector<std::string>& stages) {
     if (!previous.empty()) {
       std::uint32_t at = 0;
       std::uint16_t copy = 0;
-      ready = dos::Seek(from, 0, 0, at) == dos::kOk && dos::Duplicate_Handle(from, copy) == dos::kOk &&
-              Point_Standard(0, copy, saved);
+      ready = dos::Seek(from, kFromStart, 0, at) == dos::kOk && dos::Duplicate_Handle(from, copy) == dos::kOk &&
+              Point_Standard(kStandardInput, copy, saved);
     }
     std::string next;
     std::uint16_t to = 0;
     if (ready && i + 1 < stages.size()) {
       std::uint16_t copy = 0;
       ready = Make_Temporary(next, to) && dos::Duplicate_Handle(to, copy) == dos::kOk &&
-              Point_Standard(1, copy, saved);
+              Point_Standard(kStandardOutput, copy, saved);
     }
     if (ready) out = Run_Stage(stages[i], saved);
     Undo_Redirect(saved);

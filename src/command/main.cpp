@@ -30,10 +30,9 @@ std::string Tail() {
 // The pipe files of a line that a signal or Ctrl-Break ended go with
 // COMMAND. They are closed first: DOS deletes no file that is open.
 void Remove_Pipe_Files() {
-  constexpr std::uint16_t kHandles = 20, kDevice = 0x80;
-  for (std::uint16_t h = 0; h < kHandles; ++h) {
+  for (std::uint16_t h = 0; h < kHandleCount; ++h) {
     std::uint16_t info = 0;
-    if (dos::Ioctl_Device_Info(h, info) == dos::kOk && !(info & kDevice)) dos::Close(h);
+    if (dos::Ioctl_Device_Info(h, info) == dos::kOk && !(info & kIsDevice)) dos::Close(h);
   }
   Remove_All_Temporary();
 }

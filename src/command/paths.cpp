@@ -29,7 +29,7 @@ bool Full_Path(std::string_view path, std::string& full) {
   }
   std::string cwd;
   if (!std::isalpha(static_cast<unsigned char>(drive)) ||
-      dos::Get_Current_Directory(std::uint8_t(drive - 'A' + 1), cwd) != 0)
+      dos::Get_Current_Directory(std::uint8_t(drive - 'A' + 1), cwd) != dos::kOk)
     return false;
   std::replace(p.begin(), p.end(), '/', '\\');
   std::vector<std::string> parts;
@@ -61,12 +61,12 @@ bool Is_Directory(std::string_view path) {
   if (!Full_Path(path, full)) return false;
   if (full.size() == 3) return true;   // a drive's root
   std::uint16_t attributes = 0;
-  return dos::Get_Attributes(full, attributes) == 0 && (attributes & dos::kDirectory);
+  return dos::Get_Attributes(full, attributes) == dos::kOk && (attributes & dos::kDirectory);
 }
 
 bool Is_File(std::string_view path) {
   std::uint16_t attributes = 0;
-  return dos::Get_Attributes(path, attributes) == 0 && !(attributes & (dos::kDirectory | dos::kVolume));
+  return dos::Get_Attributes(path, attributes) == dos::kOk && !(attributes & (dos::kDirectory | dos::kVolume));
 }
 
 bool Has_Wildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
@@ -122,7 +122,7 @@ std::string Apply_Pattern(std::string_view name, std::string_view pattern) {
 std::vector<std::string> Find_Names(std::string_view mask, std::uint16_t attributes) {
   std::vector<std::string> names;
   dos::Search s;
-  for (int e = dos::Find_First(mask, attributes, s); e == 0; e = dos::Find_Next(s)) {
+  for (int e = dos::Find_First(mask, attributes, s); e == dos::kOk; e = dos::Find_Next(s)) {
     const std::string n = s.name;
     if (n == "." || n == "..") continue;
     if ((attributes & dos::kDirectory) == 0 && (s.attribute & dos::kDirectory)) continue;

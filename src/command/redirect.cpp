@@ -55,7 +55,7 @@ std::vector<std::string> Pipe_Stages(std::string_view line) {
 }
 
 bool Point_Standard(std::uint16_t target, std::uint16_t handle, Saved_Handles& saved) {
-  int& keep = target == 0 ? saved.input : saved.output;
+  int& keep = target == kStandardInput ? saved.input : saved.output;
   if (keep < 0) {
     std::uint16_t copy = 0;
     if (dos::Duplicate_Handle(target, copy) != dos::kOk) {
@@ -71,22 +71,20 @@ bool Point_Standard(std::uint16_t target, std::uint16_t handle, Saved_Handles& s
 
 namespace {
 
-constexpr std::uint8_t kRead = 0x00, kWrite = 0x01;
-
 // Appending to a text file writes over its Ctrl-Z end, as DOS does.
 void Seek_Past_Text(std::uint16_t h, std::string_view name) {
   std::uint32_t end = 0;
-  dos::Seek(h, 2, 0, end);
+  dos::Seek(h, kFromEnd, 0, end);
   if (end == 0) return;
   char last = 0;
   std::uint16_t done = 0, reader = 0;
-  if (dos::Open(name, kRead, reader) == dos::kOk) {
+  if (dos::Open(name, kReadAccess, reader) == dos::kOk) {
     std::uint32_t at = 0;
-    dos::Seek(reader, 0, std::int32_t(end - 1), at);
+    dos::Seek(reader, kFromStart, std::int32_t(end - 1), at);
     dos::Read(reader, &last, 1, done);
     dos::Close(reader);
   }
-  if (done == 1 && last == '\x1A') dos::Seek(h, 2, -1, end);
+  if (done == 1 && last == '\x1A') dos::Seek(h, kFromEnd, -1, end);
 }
 
 }  // namespace
@@ -94,34 +92,34 @@ void Seek_Past_Text(std::uint16_t h, std::string_view name) {
 bool Redirect(const Redirection& r, Saved_Handles& saved) {
   if (!r.input.empty()) {
     std::uint16_t h = 0;
-    if (dos::Open(r.input, kRead, h) != dos::kOk) {
+    if (dos::Open(r.input, kReadAccess, h) != dos::kOk) {
       Say_Line("File not found");
       return false;
     }
-    if (!Point_Standard(0, h, saved)) return false;
+    if (!Point_Standard(kStandardInput, h, saved)) return false;
   }
   if (!r.output.empty()) {
     std::uint16_t h = 0;
     int e = dos::kOk;
-    if (r.append && dos::Open(r.output, kWrite, h) == dos::kOk) {
+    if (r.append && dos::Open(r.output, kWriteAccess, h) == dos::kOk) {
       Seek_Past_Text(h, r.output);
     } else if ((e = dos::Create(r.output, 0, h)) != dos::kOk) {
       Say_Line(e == dos::kAccessDenied ? "Access denied" : "File creation error");
       return false;
     }
-    if (!Point_Standard(1, h, saved)) return false;
+    if (!Point_Standard(kStandardOutput, h, saved)) return false;
   }
   return true;
 }
 
 void Undo_Redirect(Saved_Handles& saved) {
   if (saved.output >= 0) {
-    dos::Force_Duplicate(std::uint16_t(saved.output), 1);
+    dos::Force_Duplicate(std::uint16_t(saved.output), kStandardOutput);
     dos::Close(std::uint16_t(saved.output));
     saved.output = -1;
   }
   if (saved.input >= 0) {
-    dos::Force_Duplicate(std::uint16_t(saved.input), 0);
+    dos::Force_Duplicate(std::uint16_t(saved.input), kStandardInput);
     dos::Close(std::uint16_t(saved.input));
     saved.input = -1;
   }
