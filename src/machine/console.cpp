@@ -228,7 +228,7 @@ void Write_Glyphs(std::string_view text) {
   } else if (through) {
     std::string shown(text);
     for (char& c : shown)
-      if (c == '\r' || c == '\n' || c == 7 || c == 8 || c == 9) c = '?';
+      if (c == '\r' || c == '\n' || c == 7 || c == 8) c = '?';
     bios::hw::Through_Text(shown, start_row, start_col);
   }
 }
