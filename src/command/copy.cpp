@@ -63,7 +63,6 @@ bool Parse(std::string_view args, Copy_Line& line) {
   Mode current = Mode::Unset;
   Name* last = nullptr;   // the name a switch that follows it also holds for
   bool after_plus = false;
-  line.parts.reserve(64);
   for (const std::string& t : Tokens(args)) {
     if (t == "/A" || t == "/B") {
       current = t == "/A" ? Mode::Ascii : Mode::Binary;
@@ -164,7 +163,10 @@ int Open_Output(const std::string& target, Output& out) {
     if (dos::Get_Attributes(target, attributes) == dos::kOk && (attributes & (dos::kReadOnly | dos::kDirectory)))
       return dos::kAccessDenied;
   }
-  return Create_Beside(target, out.beside, out.handle);
+  const int e = Create_Beside(target, out.beside, out.handle);
+  // A file that was its owner's alone (a menu with passwords) stays so.
+  if (e == dos::kOk && exists && dos::Is_Owner_Only(target)) dos::Set_Owner_Only(out.handle);
+  return e;
 }
 
 // Puts the finished file in place; on failure the old destination stays.

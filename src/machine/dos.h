@@ -59,6 +59,10 @@ struct File_Id {
   bool operator==(const File_Id&) const = default;
 };
 int Identify(std::string_view name, File_Id& id, bool* is_link = nullptr);
+// Not a DOS call: whether the file a name stands for is readable and
+// writable by its owner only (a secret), so a copy put in its place can be
+// made so too (Set_Owner_Only).
+bool Is_Owner_Only(std::string_view name);
 // Not a DOS call: makes a handle's file readable and writable by its owner
 // only, for files that hold a secret (passwords, a memory image).
 int Set_Owner_Only(std::uint16_t handle);

@@ -17,7 +17,7 @@ namespace {
 
 using namespace command_test;
 
-enum class Before { None, Self_Link, Hard_Link, Fifo, Read_Only, Dest_Link, Big_Source };
+enum class Before { None, Self_Link, Hard_Link, Fifo, Read_Only, Dest_Link, Big_Source, Secret };
 
 TEST(CommandCopy, NeverDestroysAndJoinsAsDosDoes) {
   struct Case {
@@ -47,6 +47,7 @@ TEST(CommandCopy, NeverDestroysAndJoinsAsDosDoes) {
       {"COPY D:\\BIG.BIN OLD.TXT", Before::Big_Source, "Insufficient disk space\n        0 file(s) copied\n",
        {{"OLD.TXT", "old"}}},
       {"COPY A.TXT OLD.TXT", Before::None, "        1 file(s) copied\n", {{"OLD.TXT", "aa\r\n"}}},
+      {"COPY A.TXT OLD.TXT", Before::Secret, "        1 file(s) copied\n", {{"OLD.TXT", "aa\r\n"}}},
       {"COPY A.TXT LINK.TXT", Before::Dest_Link, "        1 file(s) copied\n", {{"REAL.TXT", "aa\r\n"}}},
       {"COPY /B A.BIN+B.BIN C.BIN", Before::None, "A.BIN\nB.BIN\n        1 file(s) copied\n",
        {{"C.BIN", "a\x1a" "bc\x1a" "d"}}},
@@ -82,6 +83,7 @@ TEST(CommandCopy, NeverDestroysAndJoinsAsDosDoes) {
         f.Write("REAL.TXT", "real");
         fs::create_symlink("REAL.TXT", f.Path("LINK.TXT"));
         break;
+      case Before::Secret: fs::permissions(f.Path("OLD.TXT"), fs::perms::owner_read | fs::perms::owner_write); break;
       case Before::Big_Source: f.Write("d/BIG.BIN", std::string(3 << 20, 'x')); break;
     }
     std::set<std::string> expected_names;
@@ -94,6 +96,10 @@ TEST(CommandCopy, NeverDestroysAndJoinsAsDosDoes) {
     for (const auto& [name, bytes] : c.after) {
       if (bytes.empty()) EXPECT_FALSE(f.Exists(name)) << name;
       else EXPECT_EQ(f.Read(name), bytes) << name;
+    }
+    if (c.setup == Before::Secret) {   // what was its owner's alone stays so
+      EXPECT_EQ(fs::status(f.Path("OLD.TXT")).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write);
     }
     if (c.setup == Before::Dest_Link) {
       EXPECT_TRUE(fs::is_symlink(f.Path("LINK.TXT")));
