@@ -12,6 +12,7 @@ namespace cmd {
 
 // ---- DOS's numbers as COMMAND uses them ------------------------------------------------
 constexpr std::uint8_t kReadAccess = 0x00, kWriteAccess = 0x01;   // Open's access byte
+constexpr std::uint8_t kDenyNone = 0x40;                           // and its sharing mode
 constexpr std::uint8_t kFromStart = 0, kFromEnd = 2;               // Seek's origin
 constexpr std::uint16_t kStandardInput = 0, kStandardOutput = 1;  // the handles a program starts with
 constexpr std::uint16_t kHandleCount = 20;

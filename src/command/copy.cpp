@@ -162,6 +162,12 @@ int Open_Output(const std::string& target, Output& out) {
     std::uint16_t attributes = 0;
     if (dos::Get_Attributes(target, attributes) == dos::kOk && (attributes & (dos::kReadOnly | dos::kDirectory)))
       return dos::kAccessDenied;
+    // A file another program holds open and will not share for writing is
+    // not replaced under it, as DOS would not write it.
+    std::uint16_t probe = 0;
+    const int e = dos::Open(target, kWriteAccess | kDenyNone, probe);
+    if (e != dos::kOk) return e == dos::kSharingViolation ? dos::kAccessDenied : e;
+    dos::Close(probe);
   }
   const int e = Create_Beside(target, out.beside, out.handle);
   // A file that was its owner's alone (a menu with passwords) stays so.

@@ -3,6 +3,7 @@
 // a copy that fails half way; and /A and /B as DOS applies them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,13 +12,14 @@
 #include <set>
 #include <string>
 
+#include "host/files.h"
 #include "programs/command_folder.h"
 
 namespace {
 
 using namespace command_test;
 
-enum class Before { None, Self_Link, Hard_Link, Fifo, Read_Only, Dest_Link, Big_Source, Secret };
+enum class Before { None, Self_Link, Hard_Link, Fifo, Read_Only, Dest_Link, Big_Source, Secret, Held };
 
 TEST(CommandCopy, NeverDestroysAndJoinsAsDosDoes) {
   struct Case {
@@ -47,6 +49,8 @@ TEST(CommandCopy, NeverDestroysAndJoinsAsDosDoes) {
       {"COPY D:\\BIG.BIN OLD.TXT", Before::Big_Source, "Insufficient disk space\n        0 file(s) copied\n",
        {{"OLD.TXT", "old"}}},
       {"COPY A.TXT OLD.TXT", Before::None, "        1 file(s) copied\n", {{"OLD.TXT", "aa\r\n"}}},
+      // Another program has it open and denies writing: it is not replaced under it.
+      {"COPY A.TXT OLD.TXT", Before::Held, "Access denied\n        0 file(s) copied\n", {{"OLD.TXT", "old"}}},
       {"COPY A.TXT OLD.TXT", Before::Secret, "        1 file(s) copied\n", {{"OLD.TXT", "aa\r\n"}}},
       {"COPY A.TXT LINK.TXT", Before::Dest_Link, "        1 file(s) copied\n", {{"REAL.TXT", "aa\r\n"}}},
       {"COPY /B A.BIN+B.BIN C.BIN", Before::None, "A.BIN\nB.BIN\n        1 file(s) copied\n",
@@ -71,8 +75,16 @@ TEST(CommandCopy, NeverDestroysAndJoinsAsDosDoes) {
     f.Write("A.BIN", "a\x1a" "b");
     f.Write("B.BIN", "c\x1a" "d");
     f.Write("OLD.TXT", "old");
+    int held = -1;   // OLD.TXT open elsewhere, sharing denying writes
     switch (c.setup) {
       case Before::None: break;
+      case Before::Held: {
+        host::files::Place place;
+        ASSERT_EQ(host::files::Locate(f.dir.string(), {"OLD.TXT"}, place), 0);
+        ASSERT_EQ(host::files::Open(place, O_RDONLY, 0, held), 0);
+        ASSERT_EQ(host::files::Share(held, true, false, host::files::Deny::Write), 0);
+        break;
+      }
       case Before::Self_Link: fs::create_directory_symlink(".", f.Path("SELF")); break;
       case Before::Hard_Link: fs::create_hard_link(f.Path("A.TXT"), f.Path("HARD.TXT")); break;
       case Before::Fifo: ASSERT_EQ(mkfifo(f.Path("FIFO.TXT").c_str(), 0644), 0); break;
@@ -97,6 +109,7 @@ TEST(CommandCopy, NeverDestroysAndJoinsAsDosDoes) {
       if (bytes.empty()) EXPECT_FALSE(f.Exists(name)) << name;
       else EXPECT_EQ(f.Read(name), bytes) << name;
     }
+    if (held >= 0) host::files::Close(held);
     if (c.setup == Before::Secret) {   // what was its owner's alone stays so
       EXPECT_EQ(fs::status(f.Path("OLD.TXT")).permissions() & fs::perms::all,
                 fs::perms::owner_read | fs::perms::owner_write);
