@@ -114,7 +114,9 @@ bool Valid_Drive_Letter(char letter);
 std::string Current_Directory();   // "C:\SUB"
 // Whether two DOS names are one host file (through a link, a letter, an alias).
 bool Same_File(std::string_view a, std::string_view b);
-// A device name (CON, NUL, PRN, AUX, LPT1), with or without extension or colon.
+// The device a name stands for (CON, NUL, PRN, AUX, LPT1, with or without
+// extension or colon), upper case; "" for none.
+std::string Device_Of(std::string_view name);
 bool Is_Device(std::string_view name);
 
 // ---- Running lines (line.cpp) ---------------------------------------------------------------------

@@ -227,12 +227,7 @@ bool Append(std::uint16_t from, std::uint16_t to, Mode mode) {
   }
 }
 
-bool Is_Console_Name(const std::string& path) {
-  std::string n = Upper(path);
-  if (!n.empty() && n.back() == ':') n.pop_back();
-  n = Name_Part(n);
-  return n.substr(0, n.find('.')) == "CON";
-}
+bool Is_Console_Name(const std::string& path) { return Device_Of(path) == "CON"; }
 
 // Opens a source for reading; CON needs no handle (it is read as typed).
 bool Open_Source(const Source& s, std::uint16_t& h) {

@@ -146,12 +146,16 @@ bool Same_File(std::string_view a, std::string_view b) {
   return dos::Identify(a, ia) == dos::kOk && dos::Identify(b, ib) == dos::kOk && ia == ib;
 }
 
-bool Is_Device(std::string_view name) {
+std::string Device_Of(std::string_view name) {
   std::string n(name);
   if (n.size() > 2 && n.back() == ':') n.pop_back();   // "CON:", but not a drive "A:"
   n = Upper(Name_Part(n));
   n = n.substr(0, n.find('.'));
-  return n == "CON" || n == "NUL" || n == "PRN" || n == "AUX" || n == "LPT1";
+  for (const char* device : {"CON", "NUL", "PRN", "AUX", "LPT1"})
+    if (n == device) return n;
+  return {};
 }
+
+bool Is_Device(std::string_view name) { return !Device_Of(name).empty(); }
 
 }  // namespace cmd
