@@ -123,7 +123,7 @@ std::vector<Source> Expand(const Name& part) {
 struct Output {
   std::string target, beside;
   std::uint16_t handle = 0;
-  bool device = false;
+  bool direct = false;   // written in place: a device, or through a symlink
 };
 
 bool Is_Device_Handle(std::uint16_t h) {
@@ -155,7 +155,7 @@ int Open_Output(const std::string& target, Output& out) {
   bool link = false;
   const bool exists = dos::Identify(target, id, &link) == dos::kOk;
   if (Is_Device(target) || link) {
-    out.device = true;
+    out.direct = true;
     return dos::Create(target, 0, out.handle);
   }
   if (exists) {
@@ -178,7 +178,7 @@ int Open_Output(const std::string& target, Output& out) {
 // Puts the finished file in place; on failure the old destination stays.
 int Finish_Output(Output& out, bool ok) {
   dos::Close(out.handle);
-  if (out.device) return ok ? dos::kOk : dos::kAccessDenied;
+  if (out.direct) return ok ? dos::kOk : dos::kAccessDenied;
   if (!ok) {
     dos::Delete(out.beside);
     return dos::kAccessDenied;
@@ -272,7 +272,8 @@ bool Copy_One(const Source& src, const std::string& target, Mode dest) {
   if (ok) End_Ascii(out, dest);
   // A file copied alone keeps its date and time.
   std::uint16_t time = 0, date = 0;
-  if (ok && !Is_Console_Name(src.path) && dos::Get_File_Time(in, time, date) == dos::kOk && date != 0 && !out.device)
+  if (ok && !Is_Console_Name(src.path) && dos::Get_File_Time(in, time, date) == dos::kOk && date != 0 &&
+      !Is_Device_Handle(out.handle))
     dos::Set_File_Time(out.handle, time, date);
   Close_Source(src, in);
   const int e = Finish_Output(out, ok);
@@ -301,7 +302,7 @@ bool Copy_Join(const std::vector<Source>& sources, const std::string& target, Mo
     std::uint16_t in = 0;
     // As DOS: the destination among the later parts is what it held before
     // the copy, which DOS has emptied by then; the first part is appended to.
-    if ((i > 0 || out.device) && Same_File(s.path, target)) {
+    if ((i > 0 || out.direct) && Same_File(s.path, target)) {
       Say_Line("Content of destination lost before copy");
       continue;
     }
