@@ -132,6 +132,7 @@ TEST(CommandLimits, BadCommandWhereDosSaysIt) {
     if (ch == '/') ch = '\\';
   EXPECT_EQ(f.Batch("@" + dos_path + "\r\n"), Dos("File not found\n"));
   EXPECT_EQ(f.Read("REPORT.TXT"), "");
+  EXPECT_EQ(f.Batch("@" + dos_path + "X\r\n"), Dos("File not found\n"));   // and none of that name
 }
 
 // A name that holds control bytes shows them as glyphs on the screen: it
