@@ -96,8 +96,11 @@ TEST(CommandLimits, AnswersComeFromAPipedStandardInput) {
     const std::string args = *c.line ? "/C '" + std::string(c.line) + "'" : "";
     f.Run(args, "", "", "printf '" + std::string(c.input) + "'");
     EXPECT_EQ(f.Read("OUT.TXT"), Dos(c.printed));
-    if (*c.file && *c.bytes) EXPECT_EQ(f.Read(c.file), c.bytes);
-    if (*c.file && !*c.bytes) EXPECT_FALSE(f.Exists(c.file));
+    if (*c.file && *c.bytes) {
+      EXPECT_EQ(f.Read(c.file), c.bytes);
+    } else if (*c.file) {
+      EXPECT_FALSE(f.Exists(c.file));
+    }
   }
 }
 
