@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "drives.h"
+#include "escape.h"
 #include "folders.h"
 #include "layout.h"
 #include "settings.h"
@@ -112,7 +113,7 @@ int Menu_Text(const std::string& command, const std::vector<std::string>& operan
   std::string output;
   const int code = cli::Run_Menu_Text(tree, drives, c_drive, args, output);
   if (code != 0) {
-    const std::string message = cli::Message_Bytes(output);
+    const std::string message = cli::Escaped(cli::Message_Bytes(output), true);
     std::fprintf(stderr, "tolvane: %s%s", message.c_str(), message.empty() || message.back() != '\n' ? "\n" : "");
     return 1;
   }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "escape.h"
 #include "machine/settings.h"
 
 namespace cli {
@@ -75,17 +76,18 @@ bool Apply_Settings(const std::string& file, std::string& error) {
   std::vector<std::pair<std::string, std::string>> settings;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
-    const std::string where = file + ":" + std::to_string(number) + ": ";
+    // The file's name and the line's own text go into the message escaped.
+    const std::string where = Escaped(file, false) + ":" + std::to_string(number) + ": ";
     line = Trim(line);
     if (line.empty() || line[0] == '#') continue;
     const std::size_t eq = line.find('=');
     const std::string name = Trim(line.substr(0, eq));
     if (eq == std::string::npos) {
-      error = where + name + ": expected NAME=value";
+      error = where + Escaped(name, false) + ": expected NAME=value";
       return false;
     }
     if (!Known(name)) {
-      error = where + name + ": not a setting of tolvane (DOSDRIVES, DOSVER, DOSEMS, DOSVIDEO, DOSCLOCK, DOSLOCKS, DOSRUNNER)";
+      error = where + Escaped(name, false) + ": not a setting of tolvane (DOSDRIVES, DOSVER, DOSEMS, DOSVIDEO, DOSCLOCK, DOSLOCKS, DOSRUNNER)";
       return false;
     }
     const std::string value = Trim(line.substr(eq + 1));

@@ -1,6 +1,14 @@
 // COPY: one file or many (a mask), several joined with "+", into a file, a
-// directory or a name pattern; "N file(s) copied". A single file keeps its
-// date and time; a joined file is text, each part ending at its Ctrl-Z.
+// directory or a name pattern; "N file(s) copied". It never destroys: a file
+// is not copied onto itself (by any of its names), every source is open
+// before the destination is touched, and a destination is written beside
+// itself and put in place whole, or left as it was.
+//
+// /A and /B as DOS applies them: a switch holds for the name before it and
+// every name after it, until the other one. An ASCII (/A) source ends at its
+// first Ctrl-Z, and an ASCII destination gets a Ctrl-Z at its end; a binary
+// (/B) file is taken and written whole. Unswitched, a join is ASCII and a
+// plain copy binary.
 #include <algorithm>
 
 #include "command/command.h"
@@ -10,20 +18,190 @@ namespace cmd {
 
 namespace {
 
-struct Source {
-  std::string dir, name;   // dir as typed, with its separator
-  std::string Path() const { return dir + name; }
+enum class Mode : std::uint8_t { Unset, Ascii, Binary };
+
+struct Name {
+  std::string text;
+  Mode mode = Mode::Unset;
 };
 
-// What the user types for COPY CON: lines until one with Ctrl-Z (or the
-// end of redirected input).
+struct Copy_Line {
+  std::vector<Name> parts;   // the sources as typed
+  Name dest;
+  bool plus = false;         // parts joined with "+"
+};
+
+struct Source {
+  std::string path;   // as typed, directory included
+  Mode mode;
+};
+
+// ---- The line --------------------------------------------------------------------------------
+
+// The words and switches of the line in the order typed ("A/B" is "A" "/B").
+std::vector<std::string> Tokens(std::string_view args) {
+  std::string spaced;
+  for (char c : args) {
+    if (c == '+') spaced += " + ";
+    else spaced += c;
+  }
+  std::vector<std::string> out;
+  for (const std::string& w : Words(spaced)) {
+    std::size_t at = 0;
+    while (at < w.size()) {
+      const std::size_t slash = w.find('/', at + 1);
+      const std::string piece = w.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+      out.push_back(piece[0] == '/' ? Upper(piece) : piece);
+      at = slash == std::string::npos ? w.size() : slash;
+    }
+  }
+  return out;
+}
+
+// False (said) for a bad switch or too many names.
+bool Parse(std::string_view args, Copy_Line& line) {
+  Mode current = Mode::Unset;
+  Name* last = nullptr;   // the name a switch that follows it also holds for
+  bool after_plus = false;
+  for (const std::string& t : Tokens(args)) {
+    if (t == "/A" || t == "/B") {
+      current = t == "/A" ? Mode::Ascii : Mode::Binary;
+      if (last) last->mode = current;
+      continue;
+    }
+    if (t == "/V" || t == "/Y" || t == "/-Y") continue;
+    if (t[0] == '/') {
+      Invalid_Switch(t);
+      return false;
+    }
+    if (t == "+") {
+      line.plus = true;
+      after_plus = true;
+      continue;
+    }
+    if (line.parts.empty() || after_plus) {
+      line.parts.push_back({t, current});
+      last = nullptr;   // the vector may move; found again below
+    } else if (line.dest.text.empty()) {
+      line.dest = {t, current};
+      last = &line.dest;
+    } else {
+      Say_Line_With("Too many parameters - ", t);
+      return false;
+    }
+    if (!last) last = &line.parts.back();
+    after_plus = false;
+  }
+  return true;
+}
+
+// ---- Sources -----------------------------------------------------------------------------------
+
+// The files a part stands for: what its mask finds, or the name itself when
+// it opens (a device such as CON).
+std::vector<Source> Expand(const Name& part) {
+  std::vector<Source> out;
+  std::string mask = part.text;
+  if (Is_Directory(mask)) mask = In(mask, "*.*");
+  const std::string dir = Directory_Part(mask);
+  for (const std::string& n : Find_Names(mask)) out.push_back({dir + n, part.mode});
+  if (out.empty() && !Has_Wildcards(mask)) {
+    std::uint16_t h = 0;
+    if (dos::Open(mask, kReadAccess, h) == dos::kOk) {
+      dos::Close(h);
+      out.push_back({mask, part.mode});
+    }
+  }
+  return out;
+}
+
+// ---- Writing a destination whole -------------------------------------------------------------
+
+// The destination being written: a file beside it, put in its place when
+// done (a device, or a link whose file must stay where it is, is written
+// directly).
+struct Output {
+  std::string target, beside;
+  std::uint16_t handle = 0;
+  bool direct = false;   // written in place: a device, or through a symlink
+};
+
+bool Is_Device_Handle(std::uint16_t h) {
+  std::uint16_t info = 0;
+  return dos::Ioctl_Device_Info(h, info) == dos::kOk && (info & kIsDevice);
+}
+
+// A new file in the destination's directory with the destination's
+// extension (the host marks .COM and .EXE files as programs by it).
+int Create_Beside(const std::string& target, std::string& beside, std::uint16_t& h) {
+  const std::string ext = Extension(target);
+  const dos::Time t = dos::Get_Time();
+  std::uint32_t n = (std::uint32_t(t.minute) * 6000u + t.second * 100u + t.hundredths) * 2654435761u;
+  for (int tries = 0; tries < 1000; ++tries, n = n * 1103515245u + 12345u) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string name;
+    for (int i = 7; i >= 0; --i) name += kHex[(n >> (4 * i)) & 15];
+    beside = Directory_Part(target) + name + (ext.empty() ? "" : "." + ext);
+    const int e = dos::Create_New(beside, 0, h);
+    if (e != dos::kFileExists) return e;
+  }
+  return dos::kAccessDenied;
+}
+
+int Open_Output(const std::string& target, Output& out) {
+  out = Output{};
+  out.target = target;
+  dos::File_Id id;
+  bool link = false;
+  const bool exists = dos::Identify(target, id, &link) == dos::kOk;
+  if (Is_Device(target) || link) {
+    out.direct = true;
+    return dos::Create(target, 0, out.handle);
+  }
+  if (exists) {
+    std::uint16_t attributes = 0;
+    if (dos::Get_Attributes(target, attributes) == dos::kOk && (attributes & (dos::kReadOnly | dos::kDirectory)))
+      return dos::kAccessDenied;
+    // A file another program holds open and will not share for writing is
+    // not replaced under it, as DOS would not write it.
+    std::uint16_t probe = 0;
+    const int e = dos::Open(target, kWriteAccess | kDenyNone, probe);
+    if (e != dos::kOk) return e == dos::kSharingViolation ? dos::kAccessDenied : e;
+    dos::Close(probe);
+  }
+  const int e = Create_Beside(target, out.beside, out.handle);
+  // A file that was its owner's alone (a menu with passwords) stays so.
+  if (e == dos::kOk && exists && dos::Is_Owner_Only(target)) dos::Set_Owner_Only(out.handle);
+  return e;
+}
+
+// Puts the finished file in place; on failure the old destination stays.
+int Finish_Output(Output& out, bool ok) {
+  dos::Close(out.handle);
+  if (out.direct) return ok ? dos::kOk : dos::kAccessDenied;
+  if (!ok) {
+    dos::Delete(out.beside);
+    return dos::kAccessDenied;
+  }
+  const int e = dos::Replace(out.beside, out.target);
+  if (e != dos::kOk) dos::Delete(out.beside);
+  return e;
+}
+
+void Say_Create_Error(int e) { Say_Line(e == dos::kAccessDenied ? "Access denied" : "File creation error"); }
+
+// ---- Copying bytes -------------------------------------------------------------------------
+
+// What the user types for CON: lines until one with Ctrl-Z (or the end of
+// redirected input).
 bool Append_Typed(std::uint16_t to) {
   std::string line;
   while (Read_Line(line)) {
     const std::size_t eof = line.find('\x1A');
     const std::string text = eof == std::string::npos ? line + "\r\n" : line.substr(0, eof);
     std::uint16_t put = 0;
-    if (!text.empty() && (dos::Write(to, text.data(), std::uint16_t(text.size()), put) != 0 || put != text.size())) {
+    if (!text.empty() && (dos::Write(to, text.data(), std::uint16_t(text.size()), put) != dos::kOk ||
+                          put != text.size())) {
       Say_Line("Insufficient disk space");
       return false;
     }
@@ -32,162 +210,160 @@ bool Append_Typed(std::uint16_t to) {
   return true;
 }
 
-// Appends the bytes of `from` to the open handle `to`; text stops at Ctrl-Z.
-bool Append(const std::string& from, std::uint16_t to, bool text) {
-  std::string device = Upper(Name_Part(from));
-  if (!device.empty() && device.back() == ':') device.pop_back();
-  if (device == "CON") return Append_Typed(to);
-  std::uint16_t in = 0;
-  if (dos::Open(from, 0x00, in) != 0) return false;
+// Appends the bytes of the open `from` to `to`; an ASCII source stops at Ctrl-Z.
+bool Append(std::uint16_t from, std::uint16_t to, Mode mode) {
   char buf[8192];
-  bool ok = true;
   for (;;) {
     std::uint16_t got = 0, put = 0;
-    if (dos::Read(in, buf, sizeof buf, got) != 0) { ok = false; break; }
-    if (got == 0) break;
+    if (dos::Read(from, buf, sizeof buf, got) != dos::kOk) return false;
+    if (got == 0) return true;
     std::uint16_t keep = got;
-    if (text) {
-      const auto eof = std::find(buf, buf + got, '\x1A');
-      keep = std::uint16_t(eof - buf);
-    }
-    if (keep && (dos::Write(to, buf, keep, put) != 0 || put != keep)) {
+    if (mode == Mode::Ascii) keep = std::uint16_t(std::find(buf, buf + got, '\x1A') - buf);
+    if (keep && (dos::Write(to, buf, keep, put) != dos::kOk || put != keep)) {
       Say_Line("Insufficient disk space");
+      return false;
+    }
+    if (keep < got) return true;
+  }
+}
+
+bool Is_Console_Name(const std::string& path) { return Device_Of(path) == "CON"; }
+
+// Opens a source for reading; CON needs no handle (it is read as typed).
+bool Open_Source(const Source& s, std::uint16_t& h) {
+  if (Is_Console_Name(s.path)) return true;
+  const int e = dos::Open(s.path, kReadAccess, h);
+  if (e == dos::kOk) return true;
+  if (e == dos::kAccessDenied) Say_Line_With("Access denied - ", Upper(s.path));
+  else Say_Line_With("File not found - ", Upper(s.path));
+  return false;
+}
+
+bool Append_Source(const Source& s, std::uint16_t h, std::uint16_t to) {
+  return Is_Console_Name(s.path) ? Append_Typed(to) : Append(h, to, s.mode);
+}
+
+void Close_Source(const Source& s, std::uint16_t h) {
+  if (!Is_Console_Name(s.path)) dos::Close(h);
+}
+
+void End_Ascii(const Output& out, Mode dest) {
+  std::uint16_t put = 0;
+  if (dest == Mode::Ascii && !Is_Device_Handle(out.handle)) dos::Write(out.handle, "\x1A", 1, put);
+}
+
+// ---- The two kinds of copy ------------------------------------------------------------------
+
+// One source to one destination; true when copied.
+bool Copy_One(const Source& src, const std::string& target, Mode dest) {
+  if (Same_File(src.path, target)) {
+    Say_Line("File cannot be copied onto itself");
+    return false;
+  }
+  std::uint16_t in = 0;
+  if (!Open_Source(src, in)) return false;
+  Output out;
+  if (int e = Open_Output(target, out); e != dos::kOk) {
+    Close_Source(src, in);
+    Say_Create_Error(e);
+    return false;
+  }
+  bool ok = Append_Source(src, in, out.handle);
+  if (ok) End_Ascii(out, dest);
+  // A file copied alone keeps its date and time.
+  std::uint16_t time = 0, date = 0;
+  if (ok && !Is_Console_Name(src.path) && dos::Get_File_Time(in, time, date) == dos::kOk && date != 0 &&
+      !Is_Device_Handle(out.handle))
+    dos::Set_File_Time(out.handle, time, date);
+  Close_Source(src, in);
+  const int e = Finish_Output(out, ok);
+  if (ok && e != dos::kOk) Say_Create_Error(e);
+  return ok && e == dos::kOk;
+}
+
+// Every source, in turn, into one destination. The destination may be one
+// of the sources (COPY A+B A): its old bytes are read from where they are
+// until the joined file takes its place.
+bool Copy_Join(const std::vector<Source>& sources, const std::string& target, Mode dest) {
+  if (sources.size() == 1 && Same_File(sources[0].path, target)) {
+    Say_Line_With("", Upper(sources[0].path));
+    Say_Line("File cannot be copied onto itself");
+    return false;
+  }
+  Output out;
+  if (int e = Open_Output(target, out); e != dos::kOk) {
+    Say_Create_Error(e);
+    return false;
+  }
+  bool ok = true;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const Source& s = sources[i];
+    Say_Line_With("", Upper(s.path));
+    std::uint16_t in = 0;
+    // As DOS: the destination among the later parts is what it held before
+    // the copy, which DOS has emptied by then; the first part is appended to.
+    if ((i > 0 || out.direct) && Same_File(s.path, target)) {
+      Say_Line("Content of destination lost before copy");
+      continue;
+    }
+    if (!Open_Source(s, in)) {
       ok = false;
       break;
     }
-    if (keep < got) break;
+    ok = Append_Source(s, in, out.handle);
+    Close_Source(s, in);
+    if (!ok) break;
   }
-  dos::Close(in);
-  return ok;
+  if (ok) End_Ascii(out, dest);
+  const int e = Finish_Output(out, ok);
+  if (ok && e != dos::kOk) Say_Create_Error(e);
+  return ok && e == dos::kOk;
 }
 
-// The sources a name stands for: the files a mask finds, or the name itself
-// (a device such as CON) when it opens.
-std::vector<Source> Expand_Source(const std::string& typed) {
-  std::vector<Source> out;
-  std::string mask = typed;
-  if (Is_Directory(mask)) mask += (mask.back() == '\\' || mask.back() == ':') ? "*.*" : "\\*.*";
-  const std::string dir = Directory_Part(mask);
-  for (const std::string& n : Find_Names(mask)) out.push_back({dir, n});
-  if (out.empty() && !Has_Wildcards(mask)) {
-    std::uint16_t h = 0;
-    if (dos::Open(mask, 0x00, h) == 0) {
-      dos::Close(h);
-      out.push_back({dir, Name_Part(mask)});
-    }
-  }
-  return out;
-}
-
-std::string Target_For(const std::string& dest, const Source& src) {
-  if (dest.empty()) return Name_Part(src.name);
-  if (Is_Directory(dest)) return (dest.back() == '\\' || dest.back() == ':') ? dest + src.name : dest + "\\" + src.name;
-  if (Has_Wildcards(Name_Part(dest))) return Directory_Part(dest) + Apply_Pattern(src.name, Name_Part(dest));
+std::string Target_For(const std::string& dest, const std::string& src) {
+  const std::string name = Name_Part(src);
+  if (dest.empty()) return name;
+  if (Is_Directory(dest)) return In(dest, name);
+  if (Has_Wildcards(Name_Part(dest))) return Directory_Part(dest) + Apply_Pattern(name, Name_Part(dest));
   return dest;
-}
-
-bool Same_File(const std::string& a, const std::string& b) {
-  std::string fa, fb;
-  return Full_Path(a, fa) && Full_Path(b, fb) && fa == fb;
 }
 
 }  // namespace
 
-void Copy(std::string_view args) {
-  // "A+B C", "A + B C", "A+B": the parts joined by "+" and the destination.
-  std::string joined;
-  for (char c : std::string(args)) {
-    if (c == '+') joined += " + ";
-    else joined += c;
-  }
-  std::vector<std::string> words = Words(joined);
-  for (const std::string& sw : Take_Switches(words))
-    if (sw != "/A" && sw != "/B" && sw != "/V" && sw != "/Y" && sw != "/-Y") return Invalid_Switch(sw);
-  std::vector<std::string> parts;
-  std::string dest;
-  bool plus = false;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (words[i] == "+") {
-      plus = true;
-      continue;
-    }
-    const bool continues = i > 0 && words[i - 1] == "+";
-    if (parts.empty() || continues) parts.push_back(words[i]);
-    else if (dest.empty()) dest = words[i];
-    else {
-      Say_Line("Too many parameters - " + words[i]);
-      return;
-    }
-  }
-  if (parts.empty()) {
-    Say_Line("Required parameter missing");
-    return;
-  }
+Outcome Copy(std::string_view args) {
+  Copy_Line line;
+  if (!Parse(args, line)) return {};
+  if (line.parts.empty()) return Say_Only("Required parameter missing");
 
   std::vector<Source> sources;
-  for (const std::string& p : parts) {
-    const std::vector<Source> found = Expand_Source(p);
+  for (const Name& p : line.parts) {
+    const std::vector<Source> found = Expand(p);
     sources.insert(sources.end(), found.begin(), found.end());
   }
   if (sources.empty()) {
-    Say_Line("File not found - " + Upper(parts[0]));
-    Say_Line(Decimal(0, 9) + " file(s) copied");
-    return;
+    Say_Line_With("File not found - ", Upper(line.parts[0].text));
+    return Say_Only(Decimal(0, 9) + " file(s) copied");
   }
-  const bool many = plus || Has_Wildcards(parts[0]) || Is_Directory(parts[0]);
+  const std::string& first = line.parts[0].text;
+  const bool many = line.plus || Has_Wildcards(first) || Is_Directory(first);
+  const std::string& dest = line.dest.text;
   // Into one file: parts joined, or a mask copied onto a plain file name.
-  const bool join = plus || (many && !dest.empty() && !Is_Directory(dest) && !Has_Wildcards(Name_Part(dest)));
+  const bool join = line.plus || (many && !dest.empty() && !Is_Directory(dest) && !Has_Wildcards(Name_Part(dest)));
+  const Mode fallback = join ? Mode::Ascii : Mode::Binary;
+  for (Source& s : sources)
+    if (s.mode == Mode::Unset) s.mode = fallback;
+  const Mode dest_mode = line.dest.mode == Mode::Unset ? fallback : line.dest.mode;
+
   int copied = 0;
   if (join) {
-    const std::string target = dest.empty() ? sources[0].Path() : dest;
-    const bool onto_first = Same_File(target, sources[0].Path());
-    std::uint16_t out = 0;
-    int e = onto_first ? dos::Open(target, 0x02, out) : dos::Create(target, 0, out);
-    if (e != 0) {
-      Say_Line(e == 5 ? "Access denied" : "File creation error");
-      return;
-    }
-    std::uint32_t end = 0;
-    if (onto_first) dos::Seek(out, 2, 0, end);
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-      Say_Line(Upper(sources[i].Path()));
-      if (i == 0 && onto_first) continue;
-      if (Same_File(sources[i].Path(), target)) {
-        Say_Line("Content of destination lost before copy");
-        continue;
-      }
-      if (!Append(sources[i].Path(), out, true)) break;
-    }
-    std::uint16_t put = 0, info = 0;
-    if (dos::Ioctl_Device_Info(out, info) == 0 && !(info & 0x80)) dos::Write(out, "\x1A", 1, put);   // the joined text's end
-    dos::Close(out);
-    copied = 1;
+    if (Copy_Join(sources, dest.empty() ? sources[0].path : dest, dest_mode)) copied = 1;
   } else {
     for (const Source& src : sources) {
-      const std::string target = Target_For(dest, src);
-      if (many) Say_Line(Upper(src.Path()));
-      if (Same_File(src.Path(), target)) {
-        Say_Line("File cannot be copied onto itself");
-        continue;
-      }
-      std::uint16_t out = 0;
-      const int e = dos::Create(target, 0, out);
-      if (e != 0) {
-        Say_Line(e == 5 ? "Access denied" : "File creation error");
-        break;
-      }
-      const bool ok = Append(src.Path(), out, false);
-      std::uint16_t in = 0, time = 0, date = 0;
-      if (ok && dos::Open(src.Path(), 0x00, in) == 0) {
-        if (dos::Get_File_Time(in, time, date) == 0 && date != 0) dos::Set_File_Time(out, time, date);
-        dos::Close(in);
-      }
-      dos::Close(out);
-      if (!ok) break;
-      ++copied;
+      if (many) Say_Line_With("", Upper(src.path));
+      if (Copy_One(src, Target_For(dest, src.path), dest_mode)) ++copied;
     }
   }
-  Say_Line(Decimal(std::uint64_t(copied), 9) + " file(s) copied");
+  return Say_Only(Decimal(std::uint64_t(copied), 9) + " file(s) copied");
 }
 
 }  // namespace cmd

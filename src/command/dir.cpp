@@ -24,20 +24,24 @@ struct Options {
   bool wide = false, page = false, sub = false, bare = false;
   std::string attrs = "-H-S";   // the default hides hidden and system entries
   std::string order;            // empty: directory order
+  std::string listing;          // the directory being listed, for /P's "(continuing ...)"
 };
 
 struct Totals {
   std::uint64_t files = 0, bytes = 0;
 };
 
-int lines_shown = 0;
-
+// One line of the listing. Names are all it holds beside digits and
+// blanks, so it is shown as names are, each byte as its glyph.
 void Line(const Options& o, std::string_view text) {
-  Say_Line(text);
-  if (o.page && ++lines_shown >= 23) {
-    lines_shown = 0;
+  Say_Name(text);
+  Say("\r\n");
+  int& shown = State().lines_shown;
+  if (o.page && ++shown >= 23) {
+    shown = 0;
     Pause();
     Say("\r\n");
+    Line(o, "(continuing " + o.listing + ")");
   }
 }
 
@@ -92,8 +96,6 @@ void Sort(std::vector<Entry>& entries, const std::string& order) {
   });
 }
 
-std::string Two(int n) { return std::string{char('0' + n / 10 % 10), char('0' + n % 10)}; }
-
 std::string Date_Time(const Entry& e) {
   const int year = 1980 + (e.date >> 9), month = (e.date >> 5) & 15, day = e.date & 31;
   const int hour = e.time >> 11, minute = (e.time >> 5) & 63;
@@ -120,15 +122,11 @@ std::string Long_Line(const Entry& e) {
 
 std::string Wide_Name(const Entry& e) { return (e.attr & dos::kDirectory) ? "[" + e.name + "]" : e.name; }
 
-std::string In(const std::string& dir, const std::string& name) {
-  return dir.back() == '\\' ? dir + name : dir + "\\" + name;
-}
-
 std::vector<Entry> Read_Entries(const std::string& dir, const std::string& mask, const Options& o) {
   std::vector<Entry> entries;
   dos::Search s;
   const std::uint16_t all = dos::kHidden | dos::kSystem | dos::kDirectory;
-  for (int e = dos::Find_First(In(dir, mask), all, s); e == 0; e = dos::Find_Next(s)) {
+  for (int e = dos::Find_First(In(dir, mask), all, s); e == dos::kOk; e = dos::Find_Next(s)) {
     Entry en{s.name, s.attribute, s.time, s.date, s.size};
     if (o.bare && (en.name == "." || en.name == "..")) continue;
     if (Attr_Match(en, o.attrs)) entries.push_back(en);
@@ -141,8 +139,9 @@ void Counts(const Options& o, const Totals& t) {
   Line(o, Decimal(t.files, 9) + " file(s)" + Decimal(t.bytes, 11) + " bytes");
 }
 
-// Lists one directory; with /S goes on into its subdirectories.
-void List(const std::string& dir, const std::string& mask, const Options& o, Totals& all) {
+// Lists one directory: its heading, its entries and, with /S, its counts.
+void List_One(const std::string& dir, const std::string& mask, Options& o, Totals& all) {
+  o.listing = dir;
   const std::vector<Entry> entries = Read_Entries(dir, mask, o);
   Totals here;
   if (!entries.empty()) {
@@ -176,15 +175,41 @@ void List(const std::string& dir, const std::string& mask, const Options& o, Tot
   }
   all.files += here.files;
   all.bytes += here.bytes;
-  if (!o.sub) return;
+}
+
+std::vector<std::string> Subdirectories(const std::string& dir) {
   dos::Search s;
   std::vector<std::string> subs;
-  for (int e = dos::Find_First(In(dir, "*.*"), dos::kDirectory | dos::kHidden | dos::kSystem, s); e == 0;
+  for (int e = dos::Find_First(In(dir, "*.*"), dos::kDirectory | dos::kHidden | dos::kSystem, s); e == dos::kOk;
        e = dos::Find_Next(s)) {
     const std::string n = s.name;
     if ((s.attribute & dos::kDirectory) && n != "." && n != "..") subs.push_back(n);
   }
-  for (const std::string& n : subs) List(In(dir, n), mask, o, all);
+  return subs;
+}
+
+// Lists a directory and, with /S, the tree below it, depth first in
+// directory order. A folder already on the way down (a link back up) is
+// not entered again, and the way is kept here, not on the host stack.
+void List(const std::string& top, const std::string& mask, Options& o, Totals& all) {
+  struct Visit {
+    std::string dir;
+    std::vector<dos::File_Id> way;   // the folders from the top down to this one
+  };
+  std::vector<Visit> pending{{top, {}}};
+  while (!pending.empty()) {
+    Visit v = std::move(pending.back());
+    pending.pop_back();
+    dos::File_Id id;
+    if (dos::Identify(v.dir, id) == dos::kOk) {
+      if (std::find(v.way.begin(), v.way.end(), id) != v.way.end()) continue;
+      v.way.push_back(id);
+    }
+    List_One(v.dir, mask, o, all);
+    if (!o.sub) break;
+    const std::vector<std::string> subs = Subdirectories(v.dir);
+    for (auto n = subs.rbegin(); n != subs.rend(); ++n) pending.push_back({In(v.dir, *n), v.way});
+  }
 }
 
 bool Parse_Switch(const std::string& sw, Options& o) {
@@ -209,16 +234,16 @@ bool Parse_Switch(const std::string& sw, Options& o) {
 
 }  // namespace
 
-void Dir(std::string_view args) {
+Outcome Dir(std::string_view args) {
   std::vector<std::string> words = Words(args);
   Options o;
   for (const std::string& sw : Take_Switches(words))
     if (!Parse_Switch(sw, o)) return Invalid_Switch(sw);
   if (words.size() > 1) {
-    Say_Line("Too many parameters - " + words[1]);
-    return;
+    Say_Line_With("Too many parameters - ", words[1]);
+    return {};
   }
-  lines_shown = 0;
+  State().lines_shown = 0;
   const std::string arg = words.empty() ? "" : words[0];
   std::string dir = ".", mask = "*.*";
   if (!arg.empty() && Is_Directory(arg)) {
@@ -231,14 +256,12 @@ void Dir(std::string_view args) {
     else if (mask.find('.') == std::string::npos) mask += ".*";
   }
   std::string full;
-  if (!Full_Path(dir, full)) {
-    Say_Line("Invalid drive specification");
-    return;
-  }
+  if (!Full_Path(dir, full)) return Say_Only("Invalid drive specification");
+  o.listing = full;
   if (full.size() > 3 && !Is_Directory(full)) {
     if (!o.bare) Say("\r\n Volume in drive " + full.substr(0, 1) + " has no label\r\n");
-    Say_Line(o.bare ? "File not found" : " Directory of " + full + "\r\n\r\nFile not found");
-    return;
+    if (!o.bare) Line(o, " Directory of " + full + "\r\n");
+    return Say_Only("File not found");
   }
   if (!o.bare) {
     Line(o, "");
@@ -252,9 +275,9 @@ void Dir(std::string_view args) {
       Line(o, "");
     }
     Line(o, "File not found");
-    return;
+    return {};
   }
-  if (o.bare) return;
+  if (o.bare) return {};
   if (o.sub) {
     Line(o, "");
     Line(o, "     Total files listed:");
@@ -262,6 +285,7 @@ void Dir(std::string_view args) {
   Counts(o, all);
   const std::int64_t free = dos::Free_Bytes(std::uint8_t(full[0] - 'A' + 1));
   Line(o, Decimal(std::uint64_t(free < 0 ? 0 : free), 28) + " bytes free");
+  return {};
 }
 
 }  // namespace cmd

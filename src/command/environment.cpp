@@ -41,8 +41,6 @@ std::size_t Size_Of(const std::vector<std::string>& vars) {
   return n;
 }
 
-std::string Upper_Name(std::string_view name) { return Upper(std::string(name)); }
-
 }  // namespace
 
 std::vector<std::string> Variables() {
@@ -75,14 +73,14 @@ void Environment_Init() {
 }
 
 std::string Get_Var(std::string_view name) {
-  const std::string prefix = Upper_Name(name) + "=";
+  const std::string prefix = Upper(std::string(name)) + "=";
   for (const std::string& v : Variables())
     if (Upper(v.substr(0, prefix.size())) == prefix) return v.substr(prefix.size());
   return {};
 }
 
 bool Set_Var(std::string_view name, std::string_view value) {
-  const std::string prefix = Upper_Name(name) + "=";
+  const std::string prefix = Upper(std::string(name)) + "=";
   std::vector<std::string> vars;
   for (const std::string& v : Variables())
     if (Upper(v.substr(0, prefix.size())) != prefix) vars.push_back(v);

@@ -1,6 +1,7 @@
 // Running a line: its pipe stages, each with its redirections, and then the
-// command word: a drive change, an internal command, the batch language's
-// own commands, a program found by look-up, or else the host shell.
+// command word: a drive change, a command of the table, a program found by
+// look-up, a program of the host's PATH through the host shell, or else
+// DOS's "Bad command or file name".
 #include <cctype>
 
 #include "command/command.h"
@@ -10,9 +11,7 @@ namespace cmd {
 
 namespace {
 
-// The command word and what follows it. DOS ends the word at a blank, at a
-// separator, and (for the internal commands) at "/", "\", "." and "+" too, so
-// that "CD\", "CD..", "ECHO." and "DIR/W" work.
+// The command word (up to a separator, outside quotes) and what follows it.
 void Split_Command(std::string_view command, std::string& word, std::string& rest) {
   std::size_t end = 0;
   bool quoted = false;
@@ -38,91 +37,21 @@ void Change_Drive(char letter) {
   if (dos::Current_Drive() != drive) Say_Line("Invalid drive specification");
 }
 
-Outcome Run_Stage(std::string stage) {
-  const Redirection r = Take_Redirections(stage);
-  Saved_Handles saved;
-  Outcome out;
-  if (Redirect(r, saved)) out = Run_Command(Trim(stage));
-  Undo_Redirect(saved);
-  return out;
+bool Has_Program_Extension(const std::string& word) {
+  const std::string ext = Extension(word);
+  return ext == "COM" || ext == "EXE" || ext == "BAT";
 }
 
-}  // namespace
-
-Outcome Run_Line(std::string_view raw) {
-  std::string line = Trim(raw);
-  while (!line.empty() && line[0] == '@') line = Trim(std::string_view(line).substr(1));
-  if (line.empty() || line[0] == ':') return {};   // a label is no command
-  {
-    // REM takes its line as it stands: no pipes, no redirection.
-    std::string word, rest;
-    Split_Command(line, word, rest);
-    if (Upper(word) == "REM") return {};
-  }
-  const std::vector<std::string> stages = Pipe_Stages(line);
-  if (stages.size() == 1) return Run_Stage(line);
-  Outcome out;
-  std::string previous;
-  for (std::size_t i = 0; i < stages.size(); ++i) {
-    std::string stage = stages[i];
-    if (Trim(stage).empty()) {
-      Say_Line("Syntax error");
-      break;
-    }
-    if (!previous.empty()) stage += " <" + previous;
-    std::string next;
-    if (i + 1 < stages.size()) {
-      next = Pipe_File(int(i % 2) + 1);
-      stage += " >" + next;
-    }
-    out = Run_Stage(stage);
-    if (!previous.empty()) dos::Delete(previous);
-    previous = next;
-    if (out.flow != Flow::Next) break;
-  }
-  if (!previous.empty()) dos::Delete(previous);
-  return out;
+Outcome Bad_Command() {
+  Say_Line("Bad command or file name");
+  State().last_code = 1;
+  return {};
 }
 
-Outcome Run_Command(std::string_view command) {
+// A word that is no command of the table: a program DOS finds, one the host
+// PATH has (through the host shell, as typed), or DOS's message.
+Outcome Run_Program_Word(std::string_view command, const std::string& word, const std::string& rest) {
   Outcome out;
-  std::string word, rest;
-  Split_Command(command, word, rest);
-  if (word.empty()) return out;
-  if (Is_Drive_Change(word) && Trim(rest).empty()) {
-    Change_Drive(word[0]);
-    return out;
-  }
-
-  const std::string upper = Upper(word);
-  if (upper == "IF") { If(rest, out); return out; }
-  if (upper == "FOR") { For(rest, out); return out; }
-  if (upper == "CALL") { Call(rest, out); return out; }
-  if (upper == "REM") return out;
-  if (upper == "EXIT") {
-    State().exit_asked = true;
-    out.flow = Flow::Stop;
-    return out;
-  }
-  if (upper == "GOTO") {
-    if (!In_Batch()) return out;
-    std::string label = Trim(rest);
-    while (!label.empty() && (label[0] == ':' || Is_Separator(label[0]))) label.erase(0, 1);
-    label = Upper(label.substr(0, label.find_first_of(" \t")));
-    out.flow = Flow::Go_To;
-    out.target = label;
-    return out;
-  }
-  if (upper == "SHIFT") {
-    if (In_Batch()) Shift();
-    return out;
-  }
-  std::string args;
-  if (Internal internal = Find_Internal(command, args)) {
-    internal(args);
-    return out;
-  }
-
   const std::string program = Find_Program(word);
   if (!program.empty()) {
     if (Extension(program) == "BAT") {
@@ -135,14 +64,119 @@ Outcome Run_Command(std::string_view command) {
     State().last_code = Run_Program(program, rest);
     return out;
   }
-  if (word.find_first_of("\\:") != std::string::npos || Has_Wildcards(word)) {
-    // A missing D:\PATH\PROG means nothing to the host shell either.
-    Say_Line("Bad command or file name");
+  // EXEC takes a program name of up to 127 characters; a longer one is
+  // not cut to some other program's name: there is no such file.
+  if (word.size() > kLineMax && word.find_first_of("\\:") != std::string::npos) {
+    Say_Line("File not found");
     State().last_code = 1;
     return out;
   }
+  // A DOS name (a drive, a directory, a wildcard, a program's extension)
+  // means nothing to the host shell; nor does a word its PATH lacks.
+  if (word.find_first_of("\\:") != std::string::npos || Has_Wildcards(word) || Has_Program_Extension(word) ||
+      !Host_Has(word))
+    return Bad_Command();
   State().last_code = Run_Host_Shell(command);
   return out;
+}
+
+// One command; Then is handed back for the caller's loop.
+Outcome Run_One(std::string_view command) {
+  std::string_view args;
+  if (Handler handler = Find_Command(command, args)) return handler(args);
+  std::string word, rest;
+  Split_Command(command, word, rest);
+  if (word.empty()) return {};
+  if (Is_Drive_Change(word) && Trimmed(rest).empty()) {
+    Change_Drive(word[0]);
+    return {};
+  }
+  return Run_Program_Word(command, word, rest);
+}
+
+Outcome Run_Stage(std::string stage, Saved_Handles& saved) {
+  const Redirection r = Take_Redirections(stage);
+  Outcome out;
+  if (Redirect(r, saved)) out = Run_Command(Trim(stage));
+  return out;
+}
+
+// Stage by stage, as DOS runs a pipe: each writes a temporary file that the
+// next one reads.
+Outcome Run_Pipe(const std::vector<std::string>& stages) {
+  for (const std::string& stage : stages)
+    if (Trim(stage).empty()) return Say_Only("Syntax error");
+  Outcome out;
+  std::string previous;
+  std::uint16_t from = 0;
+  for (std::size_t i = 0; i < stages.size(); ++i) {
+    Saved_Handles saved;
+    bool ready = true;
+    if (!previous.empty()) {
+      std::uint32_t at = 0;
+      std::uint16_t copy = 0;
+      ready = dos::Seek(from, kFromStart, 0, at) == dos::kOk && dos::Duplicate_Handle(from, copy) == dos::kOk &&
+              Point_Standard(kStandardInput, copy, saved);
+    }
+    std::string next;
+    std::uint16_t to = 0;
+    if (ready && i + 1 < stages.size()) {
+      std::uint16_t copy = 0;
+      ready = Make_Temporary(next, to) && dos::Duplicate_Handle(to, copy) == dos::kOk &&
+              Point_Standard(kStandardOutput, copy, saved);
+    }
+    if (ready) out = Run_Stage(stages[i], saved);
+    Undo_Redirect(saved);
+    if (!previous.empty()) {
+      dos::Close(from);
+      Remove_Temporary(previous);
+    }
+    previous = next;
+    from = to;
+    if (!ready) {
+      Say_Line("Intermediate file error during pipe");
+      break;
+    }
+    if (out.flow != Flow::Next) break;
+  }
+  if (!previous.empty()) {
+    dos::Close(from);
+    Remove_Temporary(previous);
+  }
+  return out;
+}
+
+}  // namespace
+
+Outcome Run_Line(std::string_view raw) {
+  std::string line = Trim(raw);
+  while (!line.empty() && line[0] == '@') line = Trim(std::string_view(line).substr(1));
+  if (line.empty() || line[0] == ':') return {};   // a label is no command
+  // REM takes its line as it stands: no pipes, no redirection.
+  std::string_view rest;
+  if (Find_Command(line, rest) == Rem) return {};
+  const std::vector<std::string> stages = Pipe_Stages(line);
+  Outcome out;
+  if (stages.size() == 1) {
+    Saved_Handles saved;
+    out = Run_Stage(line, saved);
+    Undo_Redirect(saved);
+  } else {
+    out = Run_Pipe(stages);
+  }
+  return out;
+}
+
+Outcome Run_Command(std::string_view command) {
+  // IF, CALL and the like hand their rest back instead of running it
+  // themselves, so a chain of any length takes no depth of the host stack.
+  // The rest is a part of `command` throughout: no copy per link.
+  std::string_view now = command;
+  for (;;) {
+    Outcome out = Run_One(now);
+    if (out.flow != Flow::Then) return out;
+    now = out.then;
+  }
 }
 
 }  // namespace cmd

@@ -65,8 +65,14 @@ std::string Find_Program(std::string_view word) {
 
 int Run_Program(const std::string& path, std::string_view tail) {
   Exec_Area& x = *X;
+  // EXEC takes a name of up to 127 characters: a longer one is cut by
+  // nothing here, it is not found.
+  if (path.size() >= sizeof x.path) {
+    Say_Line("File not found");
+    return 1;
+  }
   std::memset(static_cast<void*>(&x), 0, sizeof x);
-  std::memcpy(x.path, path.data(), std::min<std::size_t>(path.size(), sizeof x.path - 1));
+  std::memcpy(x.path, path.data(), path.size());
   const std::size_t t = std::min<std::size_t>(tail.size(), 126);
   x.tail_text[0] = std::uint8_t(t);
   std::memcpy(x.tail_text + 1, tail.data(), t);
@@ -79,12 +85,18 @@ int Run_Program(const std::string& path, std::string_view tail) {
   x.fcb1 = Far(x.fcb_1);
   x.fcb2 = Far(x.fcb_2);
   const int error = dos::Exec(Linear_Of(x.path), Linear_Of(&x));
-  if (error == 0) return dos::Child_Return_Code();
-  if (error == 2 || error == 3) Say_Line("Bad command or file name");
-  else if (error == 5) Say_Line("Access denied");
-  else if (error == 8) Say_Line("Program too big to fit in memory");
+  if (error == dos::kOk) return dos::Child_Return_Code();
+  if (error == dos::kFileNotFound || error == dos::kPathNotFound) Say_Line("Bad command or file name");
+  else if (error == dos::kAccessDenied) Say_Line("Access denied");
+  else if (error == dos::kNotEnoughMemory) Say_Line("Program too big to fit in memory");
   else Say_Line("Exec failure (DOS error " + std::to_string(error) + ")");
   return 1;
+}
+
+bool Host_Has(std::string_view word) {
+  // A host path names its program itself; the shell is left to find it.
+  if (word.find('/') != std::string_view::npos) return true;
+  return dos::On_Host_Path(word, State().host_path);
 }
 
 int Run_Host_Shell(std::string_view line) {
@@ -95,7 +107,7 @@ int Run_Host_Shell(std::string_view line) {
   int code = 0;
   const int error = dos::Exec_Host({"/bin/sh", "-c", std::string(line)}, code);
   if (!host_path.empty()) Set_Var("PATH", dos_path);
-  return error == 0 ? code : 127;
+  return error == dos::kOk ? code : 127;
 }
 
 }  // namespace cmd

@@ -27,6 +27,16 @@ std::string Tail() {
   return std::string(reinterpret_cast<const char*>(mem::Ptr(psp + 0x81)), std::size_t(length));
 }
 
+// The pipe files of a line that a signal or Ctrl-Break ended go with
+// COMMAND. They are closed first: DOS deletes no file that is open.
+void Remove_Pipe_Files() {
+  for (std::uint16_t h = 0; h < kHandleCount; ++h) {
+    std::uint16_t info = 0;
+    if (dos::Ioctl_Device_Info(h, info) == dos::kOk && !(info & kIsDevice)) dos::Close(h);
+  }
+  Remove_All_Temporary();
+}
+
 void Run_Given(std::string_view line) {
   const Outcome o = Run_Line(line);
   if (o.flow == Flow::Chain) Run_Batch(o.target, o.args);
@@ -38,6 +48,7 @@ void Main(const std::vector<std::string>&) {
   Shell_State& s = State();
   s.echo = true;
   s.interactive = machine::Reads_Terminal_Keys();
+  rt::Add_Exit_Proc(Remove_Pipe_Files);
   Environment_Init();
   std::string host_path = Get_Var("PATH");
   if (host_path.find('/') == std::string::npos) host_path = "/usr/local/bin:/usr/bin:/bin";

@@ -29,7 +29,7 @@ bool Full_Path(std::string_view path, std::string& full) {
   }
   std::string cwd;
   if (!std::isalpha(static_cast<unsigned char>(drive)) ||
-      dos::Get_Current_Directory(std::uint8_t(drive - 'A' + 1), cwd) != 0)
+      dos::Get_Current_Directory(std::uint8_t(drive - 'A' + 1), cwd) != dos::kOk)
     return false;
   std::replace(p.begin(), p.end(), '/', '\\');
   std::vector<std::string> parts;
@@ -61,12 +61,12 @@ bool Is_Directory(std::string_view path) {
   if (!Full_Path(path, full)) return false;
   if (full.size() == 3) return true;   // a drive's root
   std::uint16_t attributes = 0;
-  return dos::Get_Attributes(full, attributes) == 0 && (attributes & dos::kDirectory);
+  return dos::Get_Attributes(full, attributes) == dos::kOk && (attributes & dos::kDirectory);
 }
 
 bool Is_File(std::string_view path) {
   std::uint16_t attributes = 0;
-  return dos::Get_Attributes(path, attributes) == 0 && !(attributes & (dos::kDirectory | dos::kVolume));
+  return dos::Get_Attributes(path, attributes) == dos::kOk && !(attributes & (dos::kDirectory | dos::kVolume));
 }
 
 bool Has_Wildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
@@ -122,7 +122,7 @@ std::string Apply_Pattern(std::string_view name, std::string_view pattern) {
 std::vector<std::string> Find_Names(std::string_view mask, std::uint16_t attributes) {
   std::vector<std::string> names;
   dos::Search s;
-  for (int e = dos::Find_First(mask, attributes, s); e == 0; e = dos::Find_Next(s)) {
+  for (int e = dos::Find_First(mask, attributes, s); e == dos::kOk; e = dos::Find_Next(s)) {
     const std::string n = s.name;
     if (n == "." || n == "..") continue;
     if ((attributes & dos::kDirectory) == 0 && (s.attribute & dos::kDirectory)) continue;
@@ -130,5 +130,32 @@ std::vector<std::string> Find_Names(std::string_view mask, std::uint16_t attribu
   }
   return names;
 }
+
+}  // namespace cmd
+
+namespace cmd {
+
+std::string In(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (!out.empty() && out.back() != '\\' && out.back() != ':') out += '\\';
+  return out + std::string(name);
+}
+
+bool Same_File(std::string_view a, std::string_view b) {
+  dos::File_Id ia, ib;
+  return dos::Identify(a, ia) == dos::kOk && dos::Identify(b, ib) == dos::kOk && ia == ib;
+}
+
+std::string Device_Of(std::string_view name) {
+  std::string n(name);
+  if (n.size() > 2 && n.back() == ':') n.pop_back();   // "CON:", but not a drive "A:"
+  n = Upper(Name_Part(n));
+  n = n.substr(0, n.find('.'));
+  for (const char* device : {"CON", "NUL", "PRN", "AUX", "LPT1"})
+    if (n == device) return n;
+  return {};
+}
+
+bool Is_Device(std::string_view name) { return !Device_Of(name).empty(); }
 
 }  // namespace cmd

@@ -7,13 +7,7 @@
 
 namespace cmd {
 
-namespace {
-
-std::string Two(int n) { return std::string{char('0' + n / 10 % 10), char('0' + n % 10)}; }
-
-}  // namespace
-
-std::string Prompt_Text() {
+void Show_Prompt() {
   std::string p = Get_Var("PROMPT");
   if (p.empty()) p = "$P$G";
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -26,9 +20,13 @@ std::string Prompt_Text() {
     const char c = char(std::toupper(static_cast<unsigned char>(p[++i])));
     switch (c) {
       case 'P': {
+        // The directory's names as names are shown; the codes' own bytes
+        // ($E, $H) stay what they are.
+        Say(out);
+        out.clear();
         std::string dir;
-        if (dos::Get_Current_Directory(0, dir) == 0) out += Current_Directory();
-        else out += std::string{char('A' + dos::Current_Drive()), ':'};
+        if (dos::Get_Current_Directory(0, dir) == dos::kOk) Say_Name(Current_Directory());
+        else Say(std::string{char('A' + dos::Current_Drive()), ':'});
         break;
       }
       case 'N': out += char('A' + dos::Current_Drive()); break;
@@ -58,13 +56,16 @@ std::string Prompt_Text() {
       default: break;   // an unknown code shows nothing
     }
   }
-  return out;
+  Say(out);
 }
 
 void Interactive() {
   bool blank_before = false;
   while (!State().exit_asked) {
-    if (State().echo) Say((blank_before ? "\r\n" : "") + Prompt_Text());
+    if (State().echo) {
+      if (blank_before) Say("\r\n");
+      Show_Prompt();
+    }
     std::string line;
     if (!Edit_Line(line)) {
       Say("\r\n");

@@ -1,7 +1,10 @@
 // Redirection and pipes. The standard handles are pointed at the files named
 // after <, > and >> for the time the command runs (internal commands write to
 // handle 1, programs inherit handles 0 and 1); a pipe runs its stages one
-// after the other through temporary files, as DOS does.
+// after the other through temporary files, as DOS does, each made with a
+// name of its own and removed when the line ends.
+#include <cstring>
+
 #include "command/command.h"
 #include "machine/dos.h"
 
@@ -28,13 +31,13 @@ Redirection Take_Redirections(std::string& command) {
     while (i < command.size() && Is_Blank(command[i])) ++i;
     std::string name;
     while (i < command.size() && !Is_Blank(command[i]) && command[i] != '<' && command[i] != '>') name += command[i++];
+    // The redirection goes with its name; the blanks around it stay as typed.
     if (c == '<') {
       r.input = name;
     } else {
       r.output = name;
       r.append = append;
     }
-    rest += ' ';
   }
   command = rest;
   return r;
@@ -51,18 +54,37 @@ std::vector<std::string> Pipe_Stages(std::string_view line) {
   return stages;
 }
 
-namespace {
-
-// Points `target` at `handle`, keeping a copy of what it was in `saved`.
-bool Point(std::uint16_t target, std::uint16_t handle, int& saved) {
-  std::uint16_t copy = 0;
-  if (saved < 0) {
-    if (dos::Duplicate_Handle(target, copy) != 0) return false;
-    saved = copy;
+bool Point_Standard(std::uint16_t target, std::uint16_t handle, Saved_Handles& saved) {
+  int& keep = target == kStandardInput ? saved.input : saved.output;
+  if (keep < 0) {
+    std::uint16_t copy = 0;
+    if (dos::Duplicate_Handle(target, copy) != dos::kOk) {
+      dos::Close(handle);
+      return false;
+    }
+    keep = copy;
   }
-  const bool ok = dos::Force_Duplicate(handle, target) == 0;
+  const bool ok = dos::Force_Duplicate(handle, target) == dos::kOk;
   dos::Close(handle);
   return ok;
+}
+
+namespace {
+
+// Appending to a text file writes over its Ctrl-Z end, as DOS does.
+void Seek_Past_Text(std::uint16_t h, std::string_view name) {
+  std::uint32_t end = 0;
+  dos::Seek(h, kFromEnd, 0, end);
+  if (end == 0) return;
+  char last = 0;
+  std::uint16_t done = 0, reader = 0;
+  if (dos::Open(name, kReadAccess, reader) == dos::kOk) {
+    std::uint32_t at = 0;
+    dos::Seek(reader, kFromStart, std::int32_t(end - 1), at);
+    dos::Read(reader, &last, 1, done);
+    dos::Close(reader);
+  }
+  if (done == 1 && last == '\x1A') dos::Seek(h, kFromEnd, -1, end);
 }
 
 }  // namespace
@@ -70,58 +92,68 @@ bool Point(std::uint16_t target, std::uint16_t handle, int& saved) {
 bool Redirect(const Redirection& r, Saved_Handles& saved) {
   if (!r.input.empty()) {
     std::uint16_t h = 0;
-    if (dos::Open(r.input, 0x00, h) != 0) {
+    if (dos::Open(r.input, kReadAccess, h) != dos::kOk) {
       Say_Line("File not found");
       return false;
     }
-    if (!Point(0, h, saved.input)) return false;
+    if (!Point_Standard(kStandardInput, h, saved)) return false;
   }
   if (!r.output.empty()) {
     std::uint16_t h = 0;
-    int e = 0;
-    if (r.append && (e = dos::Open(r.output, 0x01, h)) == 0) {
-      std::uint32_t end = 0;
-      dos::Seek(h, 2, 0, end);
-      // A text file's Ctrl-Z end is written over, as DOS appends to it.
-      if (end > 0) {
-        char last = 0;
-        std::uint16_t done = 0;
-        std::uint16_t reader = 0;
-        if (dos::Open(r.output, 0x00, reader) == 0) {
-          std::uint32_t at = 0;
-          dos::Seek(reader, 0, std::int32_t(end - 1), at);
-          dos::Read(reader, &last, 1, done);
-          dos::Close(reader);
-        }
-        if (done == 1 && last == '\x1A') dos::Seek(h, 2, -1, end);
-      }
-    } else if ((e = dos::Create(r.output, 0, h)) != 0) {
-      Say_Line(e == 5 ? "Access denied" : "File creation error");
+    int e = dos::kOk;
+    if (r.append && dos::Open(r.output, kWriteAccess, h) == dos::kOk) {
+      Seek_Past_Text(h, r.output);
+    } else if ((e = dos::Create(r.output, 0, h)) != dos::kOk) {
+      Say_Line(e == dos::kAccessDenied ? "Access denied" : "File creation error");
       return false;
     }
-    if (!Point(1, h, saved.output)) return false;
+    if (!Point_Standard(kStandardOutput, h, saved)) return false;
   }
   return true;
 }
 
 void Undo_Redirect(Saved_Handles& saved) {
   if (saved.output >= 0) {
-    dos::Force_Duplicate(std::uint16_t(saved.output), 1);
+    dos::Force_Duplicate(std::uint16_t(saved.output), kStandardOutput);
     dos::Close(std::uint16_t(saved.output));
     saved.output = -1;
   }
   if (saved.input >= 0) {
-    dos::Force_Duplicate(std::uint16_t(saved.input), 0);
+    dos::Force_Duplicate(std::uint16_t(saved.input), kStandardInput);
     dos::Close(std::uint16_t(saved.input));
     saved.input = -1;
   }
 }
 
-std::string Pipe_File(int n) {
+bool Make_Temporary(std::string& name, std::uint16_t& handle) {
+  Shell_State& s = State();
+  std::size_t slot = 0;
+  while (slot < kTemporaryMax && s.temporary[slot][0]) ++slot;
+  if (slot == kTemporaryMax) return false;
   std::string dir = Get_Var("TEMP");
   if (dir.empty() || !Is_Directory(dir)) dir = std::string{char('A' + dos::Current_Drive()), ':', '\\'};
-  if (dir.back() != '\\') dir += '\\';
-  return dir + "%PIPE" + std::to_string(n) + ".$$$";
+  if (dos::Create_Temporary(dir, 0, name, handle) != dos::kOk) return false;
+  if (name.size() >= kNameMax) {
+    dos::Close(handle);
+    dos::Delete(name);
+    return false;
+  }
+  std::strncpy(s.temporary[slot], name.c_str(), kNameMax - 1);
+  return true;
+}
+
+void Remove_Temporary(const std::string& name) {
+  dos::Delete(name);
+  for (char* slot : State().temporary)
+    if (name == slot) slot[0] = 0;
+}
+
+void Remove_All_Temporary() {
+  for (char* slot : State().temporary)
+    if (slot[0]) {
+      dos::Delete(slot);
+      slot[0] = 0;
+    }
 }
 
 }  // namespace cmd

@@ -14,12 +14,14 @@ std::string Upper(std::string s) {
 bool Is_Blank(char c) { return c == ' ' || c == '\t'; }
 bool Is_Separator(char c) { return Is_Blank(c) || c == ',' || c == ';' || c == '='; }
 
-std::string Trim(std::string_view s) {
+std::string_view Trimmed(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && Is_Blank(s[b])) ++b;
   while (e > b && (Is_Blank(s[e - 1]) || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
-  return std::string(s.substr(b, e - b));
+  return s.substr(b, e - b);
 }
+
+std::string Trim(std::string_view s) { return std::string(Trimmed(s)); }
 
 std::vector<std::string> Words(std::string_view s) {
   std::vector<std::string> out;
@@ -54,6 +56,8 @@ std::vector<std::string> Take_Switches(std::vector<std::string>& words) {
   words = rest;
   return switches;
 }
+
+std::string Two(int n) { return std::string{char('0' + n / 10 % 10), char('0' + n % 10)}; }
 
 std::string Decimal(std::uint64_t n, int width) {
   std::string s = std::to_string(n);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/stream_glyphs.h"
 #include "host/terminal.h"
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
@@ -203,6 +204,32 @@ void Write(std::string_view text) {
     bios::hw::Through_Text(text, row, col);
   } else {
     Write_Text(text);
+  }
+}
+
+void Write_Glyphs(std::string_view text) {
+  Validate();
+  const bool stream = machine::How() == machine::Presentation::Stream;
+  const bool through = !stream && bios::hw::Through_Begin();
+  int col, row;
+  Cursor_In_Window(col, row);
+  const int start_col = col, start_row = row;
+  for (unsigned char ch : text) {
+    Put(col, row, ch, S.attr);
+    if (++col > S.right) {
+      col = S.left;
+      Line_Feed(row);
+    }
+  }
+  bios::hw::Put_Cursor(std::uint8_t(row), std::uint8_t(col));
+  bios::hw::Note_Drawing();
+  if (stream) {
+    host::Stream_Write_Glyphs(text);
+  } else if (through) {
+    std::string shown(text);
+    for (char& c : shown)
+      if (c == '\r' || c == '\n' || c == 7 || c == 8) c = '?';
+    bios::hw::Through_Text(shown, start_row, start_col);
   }
 }
 

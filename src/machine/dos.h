@@ -48,6 +48,25 @@ int Replace(std::string_view from, std::string_view to);
 // the symlinks inside the drive followed (the names as the host holds them);
 // with `follow_last` false a link as the last name is named itself.
 int True_Name(std::string_view name, std::string& full, bool follow_last = true);
+// 5Ah: creates a file of a new, unique name in `directory` ("C:\\TEMP\\",
+// the "\\" at its end optional) and gives its full name in `path`. The name
+// is taken only if no file has it, so two programs never share one.
+int Create_Temporary(std::string_view directory, std::uint16_t attributes, std::string& path,
+                     std::uint16_t& handle);
+// Not a DOS call: which host file a DOS name stands for, so that two names
+// of one file (a link, a second letter over one folder, an alias) are known
+// to be one. kFileNotFound when there is none, kAccessDenied for a device.
+// `is_link`, when given, tells whether the name itself is a symlink (whose
+// file is what it leads to).
+struct File_Id {
+  std::uint64_t device = 0, inode = 0;
+  bool operator==(const File_Id&) const = default;
+};
+int Identify(std::string_view name, File_Id& id, bool* is_link = nullptr);
+// Not a DOS call: whether the file a name stands for is readable and
+// writable by its owner only (a secret), so a copy put in its place can be
+// made so too (Set_Owner_Only).
+bool Is_Owner_Only(std::string_view name);
 // Not a DOS call: makes a handle's file readable and writable by its owner
 // only, for files that hold a secret (passwords, a memory image).
 int Set_Owner_Only(std::uint16_t handle);
@@ -132,6 +151,14 @@ int Exec_Load(std::uint32_t path, std::uint32_t block, std::uint8_t mode);
 // alone). `exit_code` is its exit status. Returns 0, or 2 when the host
 // cannot start it. COMMAND sends lines that name no DOS program here.
 int Exec_Host(const std::vector<std::string>& argv, int& exit_code);
+// Not a DOS call: whether a program named `name` is on the host's
+// colon-separated `search` list (what the host shell would find and run).
+bool On_Host_Path(std::string_view name, std::string_view search);
+// Not a DOS call: the host's standard input when it is no terminal (a file,
+// a pipe): typed input comes from it, read as it is needed and no further
+// ahead, and at its end nothing waits (`done` 0).
+bool Host_Input_Redirected();
+int Read_Host_Input(void* buf, std::uint16_t count, std::uint16_t& done);
 // Not a DOS call: whether the host executable is a program of this machine
 // (linked with it), which reads the exact command tail that EXEC gives it.
 bool Is_Machine_Program(const std::string& host_path);

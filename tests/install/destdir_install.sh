@@ -176,6 +176,15 @@ export K|KERLOM.DAT |
 CASES
 rm -rf "$dest/data"
 
+# Control bytes of the file reach the terminal escaped.
+mkdir -p "$(dirname "$conf")"
+printf 'DOSVER=5.0\nX\033]0;T\007Y=1\n' > "$conf"
+err=$(env -u DOSDRIVES HOME="$dest/home" XDG_CONFIG_HOME="$dest/config" XDG_DATA_HOME="$dest/data" \
+      "$tolvane" 2>&1 >/dev/null </dev/null)
+[[ "$err" == *'X\x1B]0;T\x07Y: not a setting'* ]] || fail "the settings' control bytes are not escaped: $err"
+[[ "$err" != *$'\033'* && "$err" != *$'\007'* ]] || fail "a control byte of the settings reached the terminal"
+rm -rf "$dest/config" "$dest/home"
+
 page="$dest/usr/share/man/man1/tolvane.1"
 if command -v man >/dev/null; then
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)

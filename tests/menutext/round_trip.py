@@ -269,6 +269,15 @@ class Tolvane(unittest.TestCase):
         err = self.run_tolvane("import", bad, self.path("TARGET.DAT"), code=1).stderr.decode()
         self.assertIn(f"{bad}:2: ", err)
         self.assertEqual(self.read("TARGET.DAT"), original)
+        # Control bytes of the text reach the terminal escaped, never raw.
+        for command, text, shown in (("import-colours", b"main_screen_background = \x1b[2J\x07\n", "\\x1B[2J\\x07"),
+                                     ("import", b"[menu]\n\x1b]0;x\x07 = \"y\"\n", "\\x1B]0;x\\x07")):
+            with self.subTest(text=text):
+                bad = self.write("bad.txt", text)
+                err = self.run_tolvane(command, bad, self.path("TARGET.DAT"), code=1).stderr.decode()
+                self.assertIn(shown, err)
+                self.assertNotIn("\x1b", err)
+                self.assertNotIn("\x07", err)
 
     def test_a_file_that_is_no_menu_is_refused(self):
         self.write("SHORT.DAT", bytes(RECORD + 1))

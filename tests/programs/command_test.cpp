@@ -15,86 +15,14 @@
 #include <vector>
 
 #include "machine/dos.h"
+#include "programs/command_folder.h"
 #include "support/machine_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kChild = fs::path(TOLVANE_BUILD_DIR) / "child" / "CHILD.EXE";
-const fs::path kCommand = fs::path(TOLVANE_BUILD_DIR) / "z" / "COMMAND.COM";
-
-// C: and D: are two folders side by side; COMMAND's output and the child's
-// report go beside them, off the drives. Names starting "d/" are on D:.
-struct Folder {
-  fs::path root, dir;
-  Folder() {
-    std::string t = (fs::temp_directory_path() / "tolvane-command-XXXXXX").string();
-    root = mkdtemp(t.data());
-    dir = root / "c";
-    fs::create_directories(dir);
-    fs::create_directories(root / "d" / "SUB");
-  }
-  ~Folder() { fs::remove_all(root); }
-  fs::path Path(const std::string& name) const { return name.rfind("d/", 0) == 0 ? root / name : dir / name; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    fs::create_directories(Path(name).parent_path());
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(name == "OUT.TXT" || name == "REPORT.TXT" ? root / name : Path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  bool Exists(const std::string& name) const { return fs::exists(Path(name)); }
-  void Child(const std::string& name) const {
-    fs::create_directories(Path(name).parent_path());
-    fs::copy_file(kChild, Path(name));
-  }
-  // A host program that says its own name.
-  void Script(const std::string& name) const {
-    Write(name, "#!/bin/sh\necho " + name + "\n");
-    fs::permissions(Path(name), fs::perms::owner_exec, fs::perm_options::add);
-  }
-
-  // Runs COMMAND with `args` in the host folder `cwd` (below C:), the clock
-  // and the time zone fixed; gives its exit code. Its output is in OUT.TXT.
-  int Run(const std::string& args, const std::string& cwd = "", const std::string& extra = "") const {
-    const std::string command = "cd '" + (cwd.rfind("d", 0) == 0 ? root / cwd : dir / cwd).string() +
-                                "' && env -i PATH=/usr/bin:/bin TZ=UTC DOSCLOCK=2026-12-24T09:30:00 DOSDRIVES=C=" +
-                                dir.string() + ":free=2097152,D=" + (root / "d").string() + " CHILD_REPORT=" +
-                                (root / "REPORT.TXT").string() + " " + extra + " '" + kCommand.string() + "' " +
-                                args + " </dev/null >" + (root / "OUT.TXT").string() + " 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  // Runs `text` as the batch file T.BAT; gives what it printed.
-  std::string Batch(const std::string& text, const std::string& args = "") const {
-    Write("T.BAT", text);
-    Run("T.BAT " + args);
-    return Read("OUT.TXT");
-  }
-};
-
-// The lines of the report that say which program ran with which arguments.
-std::string Runs(const std::string& report) {
-  std::string out, line;
-  std::istringstream in(report);
-  while (std::getline(in, line))
-    if (line.rfind("arg", 0) == 0 || line.rfind("prog=", 0) == 0 || line.rfind("cwd=", 0) == 0) out += line + "\n";
-  return out;
-}
-
-// Windows-style lines for the expected texts.
-std::string Dos(const std::string& lines) {
-  std::string out;
-  for (char c : lines) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using namespace command_test;
 
 // ---- Internal commands ---------------------------------------------------------------------
 
@@ -112,6 +40,12 @@ TEST(Command, InternalCommandsLeaveTheseFilesAndSayThis) {
        "C:\\NEW\nInvalid path, not directory,\nor directory not empty\nInvalid directory\n"
        "Required parameter missing\n",
        {{"NEW", ""}}},
+      {"MD, CD and RD take DOS's separators", {}, "MD=X\nCD,X\nCD\nCD;..\nMD X Y\nRD=X\n",
+       "C:\\X\nToo many parameters - Y\n", {{"X", ""}}},
+      {"the redirection goes, the blanks stay", {}, "ECHO one > O.TXT two\nECHO three>>O.TXT\n", "",
+       {{"O.TXT", "one  two\r\nthree\r\n"}}},
+      {"REN of one of two names that differ in case", {{"a.txt", "small"}, {"A.TXT", "big"}}, "REN a.txt B.TXT\n", "",
+       {{"a.txt", ""}, {"A.TXT", "big"}, {"B.TXT", "small"}}},
       {"TYPE", {{"A.TXT", "one\r\ntwo\r\n\x1amore"}}, "TYPE A.TXT\nTYPE NONE.TXT\nTYPE\n",
        "one\ntwo\nFile not found - NONE.TXT\nRequired parameter missing\n", {}},
       {"COPY one, a mask into a directory, joined",
@@ -135,11 +69,12 @@ TEST(Command, InternalCommandsLeaveTheseFilesAndSayThis) {
        "REN *.TXT *.OLD\nREN A.OLD C.DOC\nREN NONE.TXT X.TXT\nREN A.OLD\nREN B.OLD ?Z.*\n",
        "Duplicate file name or file not found\nDuplicate file name or file not found\nRequired parameter missing\n",
        {{"A.OLD", "a"}, {"BZ.OLD", "b"}, {"B.OLD", ""}, {"A.TXT", ""}, {"C.DOC", "c"}}},
+      {"SET keeps the blank in a name", {}, "SET A = 1\nECHO [%A %] [%A%]\n", "[ 1] []\n", {}},
       {"SET, PATH, PROMPT", {}, "SET X=1\nECHO [%X%]\nSET X=\nECHO [%X%]\nPATH C:\\bin;D:\\\nPATH\nPATH ;\nPATH\n"
        "SET Y\nPROMPT $N$G$$\nECHO ON\nREM\n",
        "[1]\n[]\nPATH=C:\\BIN;D:\\\nNo Path\nSyntax error\n\nC>$REM\n", {}},
       {"VER, VOL, DATE, TIME", {}, "VER\nVOL\nDATE\nTIME\n",
-       "\nMS-DOS Version 5.00\n\n\n Volume in drive C has no label\nCurrent date is Thu 12-24-2026\n"
+       "\nMS-DOS Version 5.00\n\n Volume in drive C has no label\nCurrent date is Thu 12-24-2026\n"
        "Current time is  9:30:00.00a\n", {}},
       {"drives and errors", {}, "D:\nCD\nC:\nQ:\nCD Q:\\\nDIR /Q\nC:\\NOPE.EXE\nIF\n",
        "D:\\\nInvalid drive specification\nInvalid drive specification\nInvalid switch - /Q\n"
@@ -214,6 +149,20 @@ TEST(Command, DirShowsTheLayoutOfDos) {
     f.Run("/C 'DIR /A:H /B'");
     EXPECT_EQ(f.Read("OUT.TXT"), "HIDE.SYS\r\n");
   }
+}
+
+// DIR /P stops after a page and says where it goes on.
+TEST(Command, DirPagesAndSaysWhereItGoesOn) {
+  Folder f;
+  std::string listed;
+  for (int i = 10; i < 35; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".TXT";
+    f.Write("SUB/" + name, "");
+    listed += name + "\n";
+    if (i == 32) listed += "Press any key to continue . . .\n\n(continuing C:\\SUB)\n";
+  }
+  f.Run("/C 'DIR SUB /P /B /O:N'");
+  EXPECT_EQ(f.Read("OUT.TXT"), Dos(listed));
 }
 
 // ---- Redirection and pipes -----------------------------------------------------------------

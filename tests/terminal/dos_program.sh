@@ -24,7 +24,7 @@ mkdir "$apps/TOOLS"
 copy_disk "$apps/TOOLS" DOSINFO.COM
 printf '%s\r\n' '@ECHO OFF' 'DOSINFO.COM 3 ladder' 'IF ERRORLEVEL 4 GOTO HIGH' 'IF ERRORLEVEL 3 GOTO THREE' \
   'echo LEVEL-BELOW-THREE' 'GOTO WAIT' ':HIGH' 'echo LEVEL-ABOVE-THREE' 'GOTO WAIT' ':THREE' \
-  'echo LEVEL-THREE' ':WAIT' 'read REPLY' > "$apps/TOOLS/LADDER.BAT"
+  'echo LEVEL-THREE' ':WAIT' 'head -n 1' > "$apps/TOOLS/LADDER.BAT"
 printf '#!/bin/sh\nexec timeout --foreground -k 5 60 dosbox "$@"\n' > "$state/dosbox-limited"
 chmod +x "$state/dosbox-limited"
 

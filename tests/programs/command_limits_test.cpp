@@ -1,0 +1,153 @@
+// COMMAND under what the input can do to it: pipes of two COMMANDs at once
+// in one folder, lines of any length, folders that lead back up, answers
+// from a host pipe, words that name nothing, names that hold control bytes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "programs/command_folder.h"
+
+namespace {
+
+using namespace command_test;
+
+// Each COMMAND's pipe files have names of their own: neither reads the
+// other's, and none is left behind.
+TEST(CommandLimits, TwoCommandsPipeInOneFolderAtOnce) {
+  Folder f;
+  std::string a, b, expected_a, expected_b;
+  for (int i = 0; i < 25; ++i) {
+    a += "ECHO a" + std::to_string(i) + " | sort >> A.OUT\r\n";
+    b += "ECHO b" + std::to_string(i) + " | sort | sort >> B.OUT\r\n";
+    expected_a += "a" + std::to_string(i) + "\r\n";
+    expected_b += "b" + std::to_string(i) + "\r\n";
+  }
+  f.Write("A.BAT", "@ECHO OFF\r\n" + a);
+  f.Write("B.BAT", "@ECHO OFF\r\n" + b);
+  const std::string command = "cd '" + f.dir.string() + "' && for x in A B; do env -i PATH=/usr/bin:/bin " +
+                              "DOSCLOCK=2026-12-24T09:30:00 DOSDRIVES=C=" + f.dir.string() + " '" + kCommand.string() +
+                              "' $x.BAT </dev/null >/dev/null 2>&1 & done; wait";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(f.Read("A.OUT"), expected_a);
+  EXPECT_EQ(f.Read("B.OUT"), expected_b);
+  for (const auto& e : fs::directory_iterator(f.dir)) {
+    const std::string n = e.path().filename().string();
+    EXPECT_TRUE(n == "A.BAT" || n == "B.BAT" || n == "A.OUT" || n == "B.OUT") << "left behind: " << n;
+  }
+}
+
+// Chains of IF and CALL as long as a line can make them take no host stack;
+// FOR within FOR is refused as DOS refuses it.
+TEST(CommandLimits, ChainsOfAnyLengthOnOneLine) {
+  std::string ifs, calls;
+  for (int i = 0; i < 30000; ++i) ifs += "IF 1==1 ";
+  for (int i = 0; i < 5000; ++i) calls += "CALL ";
+  struct Case {
+    std::string batch;
+    const char* printed;
+  } const cases[] = {
+      {"@" + ifs + "ECHO deep\r\n", "deep\n"},
+      {"@" + ifs + "IF 1==2 ECHO never\r\n@ECHO after\r\n", "after\n"},
+      {"@" + calls + "ECHO called\r\n", "called\n"},
+      {"@ECHO OFF\r\nFOR %%A IN (1 2) DO IF 1==1 FOR %%B IN (3) DO ECHO %%A%%B\r\n",
+       "FOR cannot be nested\nFOR cannot be nested\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.batch.substr(0, 40));
+    Folder f;
+    EXPECT_EQ(f.Batch(c.batch), Dos(c.printed));
+  }
+}
+
+// Two links back up inside the drive: DIR /S lists each folder on the way
+// down once and ends.
+TEST(CommandLimits, DirSubdirectoriesEndsOverLoops) {
+  Folder f;
+  f.Write("TOP/SUB/X.TXT", "x");
+  fs::create_directory_symlink("..", f.Path("TOP/SUB/UP"));
+  fs::create_directory_symlink("../..", f.Path("TOP/SUB/UPUP"));
+  f.Run("/C 'DIR /S /B TOP'");
+  EXPECT_EQ(f.Read("OUT.TXT"), Dos("C:\\TOP\\SUB\nC:\\TOP\\SUB\\UP\nC:\\TOP\\SUB\\UPUP\nC:\\TOP\\SUB\\X.TXT\n"
+                                   "C:\\TOP\\SUB\\UPUP\\TOP\n"));
+}
+
+// Answers and lines from a standard input that is a host pipe; at its end
+// nothing waits.
+TEST(CommandLimits, AnswersComeFromAPipedStandardInput) {
+  struct Case {
+    const char* line;
+    const char* input;   // printf format
+    const char* printed;
+    const char* file;    // a file the line leaves, and its bytes ("" none)
+    const char* bytes;
+  } const cases[] = {
+      {"DEL SUB\\*.*", "Y\\r\\n", "All files in directory will be deleted!\nAre you sure (Y/N)?\n", "SUB/X.TXT", ""},
+      {"DEL SUB\\*.*", "N\\r\\n", "All files in directory will be deleted!\nAre you sure (Y/N)?\n", "SUB/X.TXT", "x"},
+      {"COPY CON NEW.TXT", "one\\r\\ntwo\\r\\n\\032\\r\\n", "        1 file(s) copied\n", "NEW.TXT", "one\r\ntwo\r\n"},
+      {"PAUSE", "", "Press any key to continue . . .\n", "", ""},
+      {"", "ECHO piped\\r\\nEXIT\\r\\nECHO never\\r\\n", "C:\\>ECHO piped\npiped\n\nC:\\>EXIT\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Folder f;
+    f.Write("SUB/X.TXT", "x");
+    const std::string args = *c.line ? "/C '" + std::string(c.line) + "'" : "";
+    f.Run(args, "", "", "printf '" + std::string(c.input) + "'");
+    EXPECT_EQ(f.Read("OUT.TXT"), Dos(c.printed));
+    if (*c.file && *c.bytes) {
+      EXPECT_EQ(f.Read(c.file), c.bytes);
+    } else if (*c.file) {
+      EXPECT_FALSE(f.Exists(c.file));
+    }
+  }
+}
+
+// "Bad command or file name" for what neither DOS nor the host PATH has;
+// only a program of the host PATH goes to the host shell.
+TEST(CommandLimits, BadCommandWhereDosSaysIt) {
+  struct Case {
+    const char* line;
+    const char* printed;
+    int code;
+  } const cases[] = {
+      {"NOPE.EXE", "Bad command or file name\n", 1},
+      {"NOPE.BAT x", "Bad command or file name\n", 1},
+      {"CALL NOPE", "Bad command or file name\n", 1},
+      {"nosuchprogram --help", "Bad command or file name\n", 1},
+      {"true", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Folder f;
+    EXPECT_EQ(f.Run("/C '" + std::string(c.line) + "'"), c.code);
+    EXPECT_EQ(f.Read("OUT.TXT"), Dos(c.printed));
+  }
+  // A path longer than EXEC takes is not found, not cut to another program.
+  Folder f;
+  std::string deep;
+  while (deep.size() < 130) deep += "DIRECTRY/";
+  f.Child(deep + "CHILD.EXE");
+  f.Child(deep.substr(0, 124));   // the first 127 characters of its DOS name
+  std::string dos_path = "C:\\" + deep + "CHILD.EXE";
+  for (char& ch : dos_path)
+    if (ch == '/') ch = '\\';
+  EXPECT_EQ(f.Batch("@" + dos_path + "\r\n"), Dos("File not found\n"));
+  EXPECT_EQ(f.Read("REPORT.TXT"), "");
+  EXPECT_EQ(f.Batch("@" + dos_path + "X\r\n"), Dos("File not found\n"));   // and none of that name
+}
+
+// A name that holds control bytes shows them as glyphs on the screen: it
+// cannot move the cursor back over what is shown.
+TEST(CommandLimits, ControlBytesInNamesShowAsGlyphs) {
+  Folder f;
+  f.Write("A\b\bSAFE.TXT", "");
+  f.Run("/C 'DIR /B'");
+  EXPECT_EQ(f.Read("OUT.TXT"), "A\u25D8\u25D8SAFE.TXT\r\n");
+  // Into a file the name goes as the bytes it is.
+  f.Run("/C 'DIR /B > LIST.TXT'");
+  EXPECT_EQ(f.Read("LIST.TXT"), "A\b\bSAFE.TXT\r\nLIST.TXT\r\n");
+}
+
+}  // namespace
