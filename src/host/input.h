@@ -42,6 +42,13 @@ class Key_Decoder {
   void Set_Kitty(bool on) { kitty_ = on; }
   bool Kitty_Reply_Seen() const { return kitty_reply_; }
 
+  // The terminal's character set is not UTF-8: each byte from 80h up is the
+  // character `map[byte - 0x80]` (0 for none).
+  void Set_Byte_Map(const char32_t (&map)[128]) {
+    utf8_ = false;
+    for (int i = 0; i < 128; ++i) byte_map_[i] = map[i];
+  }
+
   void Feed(std::string_view bytes, std::int64_t now_ms, std::vector<Input_Event>& out);
   // Resolves what is still pending once it has waited kEscTimeoutMs.
   void Timeout(std::int64_t now_ms, std::vector<Input_Event>& out);
@@ -56,7 +63,9 @@ class Key_Decoder {
   std::size_t Decode_Escape(std::string_view s, bool alt, bool final, std::vector<Input_Event>& out);
   std::size_t Decode_Csi(std::string_view s, bool alt, bool final, std::vector<Input_Event>& out);
   std::size_t Decode_Ss3(std::string_view s, bool alt, bool final, std::vector<Input_Event>& out);
+  std::size_t Decode_Old_Mouse(std::string_view s, bool final, std::vector<Input_Event>& out);
   static void Put_Key(std::uint16_t word, std::vector<Input_Event>& out);
+  static void Put_Char(char32_t c, std::vector<Input_Event>& out);
   void Mouse_Report(int b, int x, int y, bool press, std::vector<Input_Event>& out);
   void Modifier_Locks(int mods, std::vector<Input_Event>& out);
 
@@ -65,6 +74,8 @@ class Key_Decoder {
   std::vector<std::pair<std::string, std::uint16_t>> sequences_;
   bool kitty_ = false;
   bool kitty_reply_ = false;
+  bool utf8_ = true;
+  char32_t byte_map_[128]{};
 };
 
 }  // namespace host

@@ -102,9 +102,10 @@ void Read_Size() {
   }
 }
 
-// Mouse reporting: SGR form, every movement (any-motion tracking).
-constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
-constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
+// Mouse reporting, every movement (any-motion tracking), in the best form
+// the terminal has: SGR, else urxvt's, else the old one (GNU screen).
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1003h\x1b[?1015h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1000l";
 
 std::string Leave_Sequence() {
   std::string s = "\x1b[0m";

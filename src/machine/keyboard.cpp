@@ -40,7 +40,8 @@ void Check_Signal() { hw::Act_On_Signal(); }
 // characters and the extended keys of the original keyboard, every one with a
 // scan code below 128, so that 128 + scan fits a byte. The words only an
 // enhanced keyboard makes (F11, F12, Ctrl-Up, Alt-Enter, Alt-Esc, Alt with
-// punctuation ...) never reach the program: the service takes them out of
+// punctuation ...) never reach the program (the original keyboard's own
+// words above 7Fh, Alt-9 to Alt-= and Ctrl-PgUp, do): the service takes them out of
 // the buffer and goes on to the next. Returns the word as delivered (a grey
 // key's E0h character becomes 0), or -1.
 int Standard_Word(std::uint16_t word) {
@@ -59,7 +60,8 @@ int Standard_Word(std::uint16_t word) {
       (scan >= 0x4F && scan <= 0x53) ||   // Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del
       (scan >= 0x54 && scan <= 0x71) ||   // Shift-, Ctrl- and Alt-F1 to F10
       (scan >= 0x72 && scan <= 0x77) ||   // Ctrl-PrtSc, Ctrl-Left, -Right, -End, -PgDn, -Home
-      (scan >= 0x78 && scan <= 0x7F);     // Alt-1 to Alt-8
+      (scan >= 0x78 && scan <= 0x83) ||   // Alt-1 to Alt-0, Alt-minus, Alt-=
+      scan == 0x84;                       // Ctrl-PgUp
   return delivered ? scan << 8 : -1;
 }
 
