@@ -37,6 +37,7 @@ struct Toolkit_State {
   Byte start_mode, start_cursor_start, start_cursor_end;
   bool initialised;      // Toolkit_Init has recorded the start-up video
   bool mouse;
+  bool key_from_mouse;   // the last code Next_Key gave came from the mouse
 };
 
 rt::Module_State<Toolkit_State> S;
@@ -268,10 +269,12 @@ Byte Next_Key() {
   for (;;) {
     if (bios::Mouse_Event_Available()) {
       const Byte code = bios::Read_Mouse_Event();
+      State().key_from_mouse = code != 0;
       if (code != 0) return code;
     }
     if (bios::Key_Available()) {
       const std::uint16_t word = bios::Read_Key();
+      State().key_from_mouse = false;
       const Byte ch = static_cast<Byte>(word & 0xFF);
       if (ch != 0) return ch;
       return static_cast<Byte>(128 + ((word >> 8) & 0x7F));
@@ -279,6 +282,11 @@ Byte Next_Key() {
     if (Idle_Hook hook = State().idle) hook();
     bios::Wait_For_Input(250);
   }
+}
+
+int Key_Action(Byte key) {
+  const bool mouse_code = key >= kMouseUp && key <= kMouseLeftButton;
+  return mouse_code && !State().key_from_mouse ? 256 + key : key;
 }
 
 void Set_Idle_Hook(Idle_Hook hook) { State().idle = hook; }
