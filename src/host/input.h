@@ -15,7 +15,8 @@ namespace host {
 
 struct Input_Event {
   // Clock: time moved on by `value` seconds (a host whose clock stands still: tests).
-  enum Kind { Key, Mouse, Locks, Clock } kind;
+  // Leave: the user pressed the key the notice of a too-small terminal names.
+  enum Kind { Key, Mouse, Locks, Clock, Leave } kind;
   std::uint16_t value;   // key word; mouse: kMouse* bits; locks bit 0 caps, bit 1 num; seconds
   int x = 0, y = 0;      // mouse: the cell under the pointer, from 1
   friend bool operator==(const Input_Event&, const Input_Event&) = default;

@@ -41,7 +41,7 @@ Mono Mono_Of(std::uint8_t a) {
 // 0 hidden, 1 underline, 2 half, 3 full block.
 int Shape_Of(const Screen_Image& s) {
   if (s.cursor_start & 0x20) return 0;
-  if (s.cursor_row < 0 || s.cursor_row >= kScreenRows || s.cursor_column < 0 || s.cursor_column >= s.columns) return 0;
+  if (s.cursor_row < 0 || s.cursor_row >= s.rows || s.cursor_column < 0 || s.cursor_column >= s.columns) return 0;
   const int start = s.cursor_start & 0x1F, end = s.cursor_end & 0x1F;
   if (start > end) return 0;
   const int height = s.mono ? 14 : 8;
@@ -224,7 +224,7 @@ int Presenter::Shorten_Run(const Screen_Image& now, int row, int column, const s
 }
 
 void Presenter::Render(const Screen_Image& now, std::string& out) {
-  const bool full = !valid_ || now.columns != last_.columns || now.mono != last_.mono;
+  const bool full = !valid_ || now.columns != last_.columns || now.mono != last_.mono || now.rows != last_.rows;
   if (full) {
     // Unknown terminal: start from a clean state, cursor hidden while drawing.
     out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
@@ -235,7 +235,7 @@ void Presenter::Render(const Screen_Image& now, std::string& out) {
     cursor_shape_ = -1;
   }
   const int cols = now.columns;
-  for (int r = 0; r < kScreenRows; ++r) {
+  for (int r = 0; r < now.rows; ++r) {
     const std::uint8_t* a = now.cells + r * cols * 2;
     const std::uint8_t* b = last_.cells + r * cols * 2;
     if (!full && std::memcmp(a, b, std::size_t(cols) * 2) == 0) continue;

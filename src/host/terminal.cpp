@@ -13,6 +13,7 @@
 #include <linux/kd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "host/presenter.h"
 #include "host/raw_mode.h"
 #include "host/signals.h"
+#include "host/view.h"
 
 // Last: terminfo's header defines macros with everyday names (columns, lines).
 #include <curses.h>
@@ -52,6 +54,7 @@ struct Terminal_State {
   std::vector<Input_Event> queued;   // decoded while looking for something else
   int rows = 0, cols = 0;
   bool too_small_shown = false;
+  int view_top = 0;          // the first of the 25 rows the terminal shows
   bool kitty = false;
   bool leds = false;         // the Linux console tells the lock keys
   int last_leds = -1;
@@ -198,14 +201,27 @@ void Read_Leds(std::vector<Input_Event>& events) {
 #endif
 }
 
-bool Too_Small() { return T.rows < kScreenRows || T.cols < kScreenColumns; }
+// 80 x 24 shows 24 of the 25 rows; anything smaller shows a notice.
+bool Too_Small() { return T.rows < kShortRows || T.cols < kScreenColumns; }
+
+// The image as this terminal shows it.
+Screen_Image Shown(const Screen_Image& image) {
+  if (T.rows >= kScreenRows) {
+    T.view_top = 0;
+    return image;
+  }
+  T.view_top = Short_View_Top(image);
+  return Short_View(image, T.view_top);
+}
+
+constexpr std::uint16_t kLeaveKey = 0x011B;   // Esc: what the notice names
 
 void Show_Too_Small() {
   if (T.too_small_shown) return;
-  char line[160];
+  char line[200];
   std::snprintf(line, sizeof line,
-                "\x1b[0m\x1b[?25l\x1b[H\x1b[2JThis screen needs a terminal of at least 80 x 25;"
-                "\r\nthis one is %d x %d. Make it larger to go on.",
+                "\x1b[0m\x1b[?25l\x1b[H\x1b[2JThis screen needs a terminal of at least 80 x 24;"
+                "\r\nthis one is %d x %d. Make it larger to go on,\r\nor press Esc to leave.",
                 T.cols, T.rows);
   Write_All(line);
   T.too_small_shown = true;
@@ -218,7 +234,7 @@ void Draw(const Screen_Image& image) {
     return;
   }
   T.out.clear();
-  T.presenter.Render(image, T.out);
+  T.presenter.Render(Shown(image), T.out);
   if (!T.out.empty()) Write_All(T.out);
 }
 
@@ -231,15 +247,18 @@ void Handle_Resize() {
 }
 
 // Keys typed at the notice of a too-small terminal would act on a screen
-// the user cannot see (Esc alone may end the program): they are dropped.
+// the user cannot see: they are dropped, but for the one the notice names,
+// which leaves the program. Mouse reports count in the rows shown.
 void Filter(std::vector<Input_Event>& decoded, std::vector<Input_Event>& events) {
   const bool blind = T.mode == Mode::Full && Too_Small();
-  for (const Input_Event& e : decoded) {
+  for (Input_Event e : decoded) {
     if (e.kind == Input_Event::Locks) {
       if (!T.leds) events.push_back(e);
     } else if (blind) {
-      Write_All("\a");
+      if (e.kind == Input_Event::Key && e.value == kLeaveKey) events.push_back({Input_Event::Leave, 0});
+      else if (e.kind == Input_Event::Key) Write_All("\a");
     } else {
+      if (e.kind == Input_Event::Mouse) e.y += T.view_top;
       events.push_back(e);
     }
   }
@@ -399,9 +418,10 @@ class Terminal final : public Screen_Host {
       Presenter whole;
       whole.Configure(T.presenter.Depth(), Cursor_Control::None);
       whole.Set_Caps(T.caps);
-      whole.Render(image, s);
+      const Screen_Image shown = Shown(image);
+      whole.Render(shown, s);
       s += "\x1b[0m";
-      Append_Position(s, image.cursor_row, image.cursor_column);
+      Append_Position(s, std::clamp(shown.cursor_row, 0, shown.rows - 1), shown.cursor_column);
       s += "\x1b[?25h";
       Write_All(s);
     }
@@ -422,6 +442,7 @@ class Terminal final : public Screen_Host {
     T.presenter.Invalidate();
     T.mode = Mode::Through;
     if (!Ask_Cursor(row, column)) row = column = -1;
+    else row += T.view_top;   // the terminal counts in the rows it shows
   }
 
   void Console_Through(const Console_Step& step) override {
@@ -429,9 +450,9 @@ class Terminal final : public Screen_Host {
     std::string s = "\x1b[0m";
     switch (step.kind) {
       case Console_Step::Clear: s += "\x1b[H\x1b[2J"; break;
-      case Console_Step::Cursor: Append_Position(s, step.row, step.column); break;
+      case Console_Step::Cursor: Append_Position(s, std::max(step.row - T.view_top, 0), step.column); break;
       case Console_Step::Text:
-        if (step.row >= 0) Append_Position(s, step.row, step.column);
+        if (step.row >= 0) Append_Position(s, std::max(step.row - T.view_top, 0), step.column);
         s += Text_Of(step.text, false);
         break;
     }

@@ -22,6 +22,7 @@ bool child_screen = false;
 bool through_at_known = false;          // the host told where the child left the cursor
 std::uint8_t shadow[kRows * host::kScreenColumns * 2];
 std::vector<host::Input_Event> events;
+int window_top = -1, window_bottom = -1, clock_row = -1;   // view hints, rows from 0
 
 std::int64_t Now_Ms() {
   using namespace std::chrono;
@@ -37,6 +38,7 @@ void Take_Shadow() { std::memcpy(shadow, Text_Memory(), Screen_Bytes()); }
 
 void Attach_Host(host::Screen_Host* s) {
   screen = s;
+  window_top = window_bottom = clock_row = -1;
   dirty = false;
   child_screen = false;
   events.clear();
@@ -54,6 +56,9 @@ void Capture_Screen(host::Screen_Image& out) {
   out.cursor_column = c;
   out.cursor_start = s;
   out.cursor_end = e;
+  out.window_top = window_top;
+  out.window_bottom = window_bottom;
+  out.clock_row = clock_row;
 }
 
 void Present_Frame() {
@@ -93,6 +98,7 @@ bool Take_Input(int ms) {
       case host::Input_Event::Mouse: Mouse_Report(e.value, e.x, e.y); came = true; break;
       case host::Input_Event::Locks: Set_Locks(e.value & 1, e.value & 2); break;
       case host::Input_Event::Clock: Advance_Clock(std::int64_t(e.value) * 1000); break;
+      case host::Input_Event::Leave: Request_Leave(); came = true; break;
     }
   }
   return came;
@@ -149,4 +155,12 @@ void Ring_Bell() {
 }
 
 }  // namespace bios::hw
+
+namespace bios {
+void Note_Window_Rows(int top, int bottom) {
+  hw::window_top = top >= 1 ? top - 1 : -1;
+  hw::window_bottom = top >= 1 ? bottom - 1 : -1;
+}
+void Note_Clock_Row(int row) { hw::clock_row = row >= 1 ? row - 1 : -1; }
+}  // namespace bios
 

@@ -33,6 +33,7 @@ void Push_Into_Buffer(std::uint16_t word) {
 }
 
 bool ending = false;
+bool leave_requested = false;   // the key of the too-small notice was pressed
 
 void Check_Signal() { hw::Act_On_Signal(); }
 
@@ -79,11 +80,24 @@ bool Input_Waiting() { return Key_Waiting() || Mouse_Event_Available(); }
 }  // namespace
 
 namespace hw {
+void Request_Leave() { leave_requested = true; }
+
 void Act_On_Signal() {
   if (ending) return;
   if (int sig = host::Pending_Signal()) {
     ending = true;
     rt::Halt(128 + sig);
+  }
+  if (leave_requested) {
+    leave_requested = false;
+    const rt::Leave_Proc leave = rt::Leave_Procedure();
+    const int code = leave ? leave() : 1;
+    if (code < 0) {
+      Ring_Bell();
+      return;
+    }
+    ending = true;
+    rt::Halt(code);
   }
 }
 
@@ -91,6 +105,7 @@ bool Ending() { return ending; }
 
 void Reset_Keyboard() {
   ending = false;
+  leave_requested = false;
   overflow.clear();
   mem::Poke_Word(kBufferHead, 0x1E);
   mem::Poke_Word(kBufferTail, 0x1E);

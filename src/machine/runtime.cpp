@@ -31,6 +31,7 @@ Module_Layout& Layout() {
 struct State {
   bool running = false;
   std::vector<Exit_Proc> exit_procs;
+  Leave_Proc leave = nullptr;
   std::string report;
   bool io_checking = true;
   int io_result = 0;
@@ -145,6 +146,7 @@ void Boot_Reset() {
   State& s = St();
   s.running = false;
   s.exit_procs.clear();
+  s.leave = nullptr;
   s.report.clear();
   s.io_checking = true;
   s.io_result = 0;
@@ -168,6 +170,7 @@ int Run_Program(Program_Main main, const std::vector<std::string>& args) {
   std::memset(mem::Ptr(Data_Segment()), 0, Layout().size);
   Init_Heap();
   s.exit_procs.clear();
+  s.leave = nullptr;
   s.report.clear();
   s.io_checking = true;
   s.io_result = 0;
@@ -209,6 +212,8 @@ int Run_Program(Program_Main main, const std::vector<std::string>& args) {
 void Halt(int code) { throw Program_End{code}; }
 
 void Add_Exit_Proc(Exit_Proc p) { St().exit_procs.push_back(p); }
+void Set_Leave_Proc(Leave_Proc p) { St().leave = p; }
+Leave_Proc Leave_Procedure() { return St().leave; }
 
 const std::string& Error_Report() { return St().report; }
 

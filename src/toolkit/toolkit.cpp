@@ -171,6 +171,7 @@ void Open_Window(int left, int top, int right, int bottom, Byte fg, Byte bg, Byt
   for (int r = w.top; r <= w.bottom; ++r)
     for (int c = w.left; c <= w.right; ++c, at += 2) mem::Poke_Word(at, bios::Read_Cell(c, r));
   s.windows[s.open++] = w;
+  bios::Note_Window_Rows(w.top, w.bottom);   // what a short terminal keeps in view
 
   Frame_Clear(left, top, right, bottom, fg, bg, style >= 5 && style <= 9 ? style - 5 : style);
   if (shadow) {
@@ -191,6 +192,8 @@ void Close_Window() {
       bios::Write_Cell(c, r, static_cast<Byte>(cell & 0xFF), static_cast<Byte>(cell >> 8));
     }
   rt::Free_Mem(w.cells, w.bytes);
+  if (s.open > 0) bios::Note_Window_Rows(s.windows[s.open - 1].top, s.windows[s.open - 1].bottom);
+  else bios::Note_Window_Rows(0, 0);
   bios::Set_Cursor_Shape(w.cursor_start, w.cursor_end);
   bios::Set_Cursor_Position(w.cursor_row, w.cursor_column);
 }
@@ -344,6 +347,7 @@ void Show_Clock() {
   const dos::Time t = dos::Get_Time();
   const Clock_Settings& c = Clock();
   Put_Text(c.column, c.row, c.fg, c.bg, Clock_Text(t.hour, t.minute, t.second));
+  bios::Note_Clock_Row(c.row);   // the row a short terminal gives up first
 }
 
 std::string Strip_Char(std::string_view text, char mode, char ch) {
