@@ -86,12 +86,15 @@ struct Child_Watch {
 };
 
 // A program that dies of a signal leaves the terminal as it had it (raw,
-// mouse reports on, the cursor hidden, another screen): put it back in the
-// mode the child was given and switch those off, as its own exit would have.
-// (Each switch is harmless when it was not on.)
+// mouse reports or bracketed paste on, the keypad in application mode, the
+// cursor hidden, another screen): put it back in the mode the child was
+// given and switch those off, as its own exit would have. (Each switch is
+// harmless when it was not on.)
 void Reset_After_Killed_Child(const termios& mode) {
   tcsetattr(STDIN_FILENO, TCSANOW, &mode);
-  static const char kOff[] = "\x1b[0m\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?1047l\x1b[?25h";
+  static const char kOff[] =
+      "\x1b[0m\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?1015l\x1b[?1005l\x1b[?2004l\x1b[?1l\x1b>"
+      "\x1b[?1047l\x1b[?25h";
   [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, kOff, sizeof kOff - 1);
 }
 // The processes below `root`: an interactive shell the child started puts

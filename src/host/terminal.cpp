@@ -59,6 +59,9 @@ struct Terminal_State {
   bool leds = false;         // the Linux console tells the lock keys
   int last_leds = -1;
   std::string enter_alt = "\x1b[?1049h", leave_alt = "\x1b[?1049l";
+  // The keypad's transmit mode (smkx, rmkx); without terminfo's, the normal
+  // cursor keys and numeric keypad of any VT100-like terminal on leaving.
+  std::string keypad_on, keypad_off = "\x1b[?1l\x1b>";
   Terminal_Caps caps;
   Screen_Image last;         // the last frame asked for, drawn again after a resize
   bool have_last = false;
@@ -110,9 +113,15 @@ void Read_Size() {
 constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1003h\x1b[?1015h\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1000l";
 
+// Bracketed paste stays off: a paste arrives as the keys it holds. A child
+// may have left it (or the keypad's or the cursor keys' application mode) on.
+constexpr const char* kPasteOff = "\x1b[?2004l";
+
 std::string Leave_Sequence() {
   std::string s = "\x1b[0m";
   s += kMouseOff;
+  s += kPasteOff;
+  s += T.keypad_off;
   if (T.kitty) s += "\x1b[<u";
   s += T.leave_alt;
   s += "\x1b[0 q\x1b[?25h";   // after the switch: the main screen's own cursor state
@@ -121,7 +130,9 @@ std::string Leave_Sequence() {
 
 std::string Enter_Sequence() {
   std::string s = T.enter_alt;
+  s += T.keypad_on;   // the key sequences terminfo names are those of this mode
   s += kMouseOn;
+  s += kPasteOff;
   if (T.kitty) s += "\x1b[>13u";
   return s;
 }
@@ -135,6 +146,10 @@ void Set_Mode(const termios& t) { tcsetattr(STDIN_FILENO, TCSADRAIN, &t); }
 void Enter_Full() {
   Set_Mode(Raw_Mode(false));
   Write_All(Enter_Sequence());
+  // A resize while the screen was not ours (a child's SIGWINCH goes to the
+  // child's group alone) is seen here.
+  Read_Size();
+  signals::Take_Resize();
   T.mode = Mode::Full;
   T.presenter.Invalidate();
   T.too_small_shown = false;
@@ -244,6 +259,18 @@ void Handle_Resize() {
   T.too_small_shown = false;
   T.presenter.Invalidate();
   if (T.mode == Mode::Full && T.have_last) Draw(T.last);
+}
+
+// Continued after a stop: the shell had the terminal in its own modes
+// meanwhile. The screen is taken again and drawn whole.
+void Handle_Continue() {
+  if (!signals::Take_Continued()) return;
+  if (T.mode == Mode::Full) {
+    Enter_Full();
+    if (T.have_last) Draw(T.last);
+  } else if (T.mode == Mode::Through) {
+    Set_Mode(Raw_Mode(true));
+  }
 }
 
 // Keys typed at the notice of a too-small terminal would act on a screen
@@ -358,6 +385,8 @@ class Terminal final : public Screen_Host {
     }
     T.last = image;
     T.have_last = true;
+    Handle_Continue();
+    Handle_Resize();
     Draw(image);
   }
 
@@ -373,6 +402,7 @@ class Terminal final : public Screen_Host {
     std::vector<Input_Event> decoded;
     for (;;) {
       Read_Leds(events);
+      Handle_Continue();
       Handle_Resize();
       if (signals::Pending()) break;
       const std::int64_t now = Now_Ms();
@@ -496,6 +526,8 @@ Screen_Host* Terminal_Open(std::string& error) {
   if (setupterm(nullptr, STDOUT_FILENO, &err) == OK) {
     if (std::string s = Cap("smcup"); !s.empty()) T.enter_alt = s;
     if (std::string s = Cap("rmcup"); !s.empty()) T.leave_alt = s;
+    T.keypad_on = Cap("smkx");
+    if (std::string s = Cap("rmkx"); !s.empty()) T.keypad_off = s;
     Load_Key_Sequences();
     T.caps = Read_Caps();
   }
@@ -527,7 +559,7 @@ Screen_Host* Terminal_Open(std::string& error) {
 void Terminal_Close() {
   if (T.mode == Mode::Closed) return;
   if (T.mode == Mode::Full) Write_All(Leave_Sequence());
-  else if (T.mode == Mode::Through) Write_All(std::string("\x1b[0m") + kMouseOff + "\x1b[?25h");
+  else if (T.mode == Mode::Through) Write_All(std::string("\x1b[0m") + kMouseOff + kPasteOff + T.keypad_off + "\x1b[?25h");
   if (T.have_saved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &T.saved);
   signals::Set_Emergency_Restore({}, nullptr);
   signals::Uninstall();
