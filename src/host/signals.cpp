@@ -80,24 +80,27 @@ void On_Resize(int) {
   Wake();
 }
 
-void Set(int sig, void (*handler)(int));
+void Set_Info(int sig, void (*handler)(int, siginfo_t*, void*));
 
 // A stop from the terminal (Ctrl-Z) or `kill -TSTP`: the terminal goes back
-// to the shell as it was found, the process stops as it would by default,
-// and once it is continued the program sets its modes again and redraws.
-void On_Stop(int sig) {
+// to the shell as it was found, the process stops, and once it is continued
+// the program sets its modes again and redraws. A Ctrl-Z stops it as the
+// default action would (which the system skips where no shell could start
+// it again); a stop asked for on purpose stops it in any case.
+void On_Stop(int sig, siginfo_t* info, void*) {
   const int saved = errno;
   if (restore_armed) {
     [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, restore_bytes, restore_length);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &restore_mode);
   }
+  const bool on_purpose = info && info->si_code == SI_USER;
   signal(sig, SIG_DFL);
   sigset_t s;
   sigemptyset(&s);
   sigaddset(&s, sig);
   sigprocmask(SIG_UNBLOCK, &s, nullptr);
-  raise(sig);   // stops here until SIGCONT
-  Set(sig, On_Stop);
+  raise(on_purpose ? SIGSTOP : sig);   // stopped here until SIGCONT
+  Set_Info(sig, On_Stop);
   continued = 1;
   Wake();
   errno = saved;
@@ -139,7 +142,7 @@ void Install() {
   For_Each_Ending([](int s) { Set_Info(s, On_Ending); });
   for (int s : kFatal) Set(s, On_Fatal);
   Set(SIGWINCH, On_Resize);
-  Set(SIGTSTP, On_Stop);
+  Set_Info(SIGTSTP, On_Stop);
   Set(SIGCONT, On_Continue);
   installed = true;
 }
