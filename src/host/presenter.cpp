@@ -153,7 +153,12 @@ void Presenter::Put_Cell(const Screen_Image& now, int row, int column, std::stri
   if (now.mono && Mono_Of(a).blank) ch = ' ';
   Move_To(row, column, out);
   Set_Attribute(a, now.mono, out);
-  out += Cp437_Utf8(ch);
+  const Glyph& g = glyphs_.glyph[ch];
+  if (g.alternate != alternate_) {
+    out += g.alternate ? glyphs_.acs_on : glyphs_.acs_off;
+    alternate_ = g.alternate;
+  }
+  out += g.bytes;
   ++column_;   // past the last column: only CR, CR LF or an absolute move follow
 }
 
@@ -193,9 +198,10 @@ int Presenter::Shorten_Run(const Screen_Image& now, int row, int column, const s
     if (full || !(a[2 * k] == before[2 * k] && a[2 * k + 1] == before[2 * k + 1])) run = k - column;
   if (run == 0) return 0;
   const std::uint8_t ch = (now.mono && Mono_Of(a[2 * column + 1]).blank) ? ' ' : a[2 * column];
-  const int plain = run * int(Cp437_Utf8(ch).size());
+  const int glyph_size = int(glyphs_.glyph[ch].bytes.size());
+  const int plain = run * glyph_size;
   const int repeat = 3 + Digits(run);                     // CSI n b
-  const bool repeatable = caps_.rep && (!caps_.rep_ascii_only || Cp437_Utf8(ch).size() == 1);
+  const bool repeatable = caps_.rep && (!caps_.rep_ascii_only || (glyph_size == 1 && !glyphs_.glyph[ch].alternate));
   if (repeatable && repeat < plain) {
     out += "\x1b[";
     Append_Int(out, run);
@@ -227,7 +233,9 @@ void Presenter::Render(const Screen_Image& now, std::string& out) {
   const bool full = !valid_ || now.columns != last_.columns || now.mono != last_.mono || now.rows != last_.rows;
   if (full) {
     // Unknown terminal: start from a clean state, cursor hidden while drawing.
+    if (!glyphs_.utf8) out += glyphs_.acs_off;
     out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+    alternate_ = false;
     row_ = 0;
     column_ = 0;
     attr_ = -1;
@@ -253,6 +261,10 @@ void Presenter::Render(const Screen_Image& now, std::string& out) {
       Put_Cell(now, r, c, out);
       c += Shorten_Run(now, r, c, b, full, out);
     }
+  }
+  if (alternate_) {   // whatever writes next finds the normal set
+    out += glyphs_.acs_off;
+    alternate_ = false;
   }
   Cursor(now, out);
   last_ = now;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/glyphs.h"
 #include "host/screen_host.h"
 
 namespace host {
@@ -24,6 +25,9 @@ class Presenter {
  public:
   void Configure(Colour_Depth depth, Cursor_Control cursor);
   void Set_Caps(Terminal_Caps caps) { caps_ = caps; valid_ = false; }
+  // What each code is sent as (the locale's character set); UTF-8 by default.
+  void Set_Glyphs(const Glyph_Set& glyphs) { glyphs_ = glyphs; valid_ = false; }
+  const Glyph_Set& Glyphs() const { return glyphs_; }
   Colour_Depth Depth() const { return depth_; }
   // The terminal's content is unknown (first frame, after a resize or a
   // hand-over): the next frame is drawn whole.
@@ -46,6 +50,8 @@ class Presenter {
   Colour_Depth depth_ = Colour_Depth::Colours_256;
   Cursor_Control cursor_control_ = Cursor_Control::Decscusr;
   Terminal_Caps caps_{};
+  Glyph_Set glyphs_ = Utf8_Glyphs();
+  bool alternate_ = false;   // the alternate character set is on
   Screen_Image last_{};
   bool valid_ = false;
   // What the terminal is known to have; -1 unknown.

@@ -4,6 +4,8 @@
 #include "host/terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <signal.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -14,7 +16,9 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +26,10 @@
 #include <exception>
 #include <string>
 #include <vector>
+#include <cwchar>
 
 #include "host/cp437.h"
+#include "host/glyphs.h"
 #include "host/input.h"
 #include "host/presenter.h"
 #include "host/raw_mode.h"
@@ -70,6 +76,65 @@ struct Terminal_State {
   std::string out;
 };
 Terminal_State T;
+
+// ---- The locale's character set ----
+// The user's locale for characters (LC_ALL, LC_CTYPE, LANG), null when
+// none is set or the system lacks it.
+locale_t User_Ctype() {
+  static const locale_t l = [] {
+    for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG"})
+      if (const char* s = std::getenv(v); s && *s) return newlocale(LC_CTYPE_MASK, "", locale_t(nullptr));
+    return locale_t(nullptr);
+  }();
+  return l;
+}
+
+// Whether the terminal takes UTF-8. With no locale set at all it is taken
+// to (as the terminals of today do); a locale the system lacks tells by its
+// name.
+bool Utf8_Terminal() {
+  std::string name;
+  for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (const char* s = std::getenv(v); s && *s) { name = s; break; }
+  if (name.empty()) return true;
+  const locale_t l = User_Ctype();
+  std::string set = l ? nl_langinfo_l(CODESET, l) : name;
+  for (char& c : set) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return set.find("UTF-8") != std::string::npos || set.find("UTF8") != std::string::npos;
+}
+
+std::string Encode_In_Locale(char32_t c) {
+  const locale_t l = User_Ctype();
+  if (!l) return {};
+  const locale_t before = uselocale(l);
+  char buf[MB_LEN_MAX];
+  std::mbstate_t st{};
+  const std::size_t n = std::wcrtomb(buf, wchar_t(c), &st);
+  uselocale(before);
+  return n == std::size_t(-1) ? std::string() : std::string(buf, n);
+}
+
+// What a byte from 80h up typed in a single-byte character set stands for.
+void Byte_Map_Of_Locale(char32_t (&map)[128]) {
+  const locale_t l = User_Ctype();
+  for (auto& m : map) m = 0;
+  if (!l) return;
+  const locale_t before = uselocale(l);
+  if (MB_CUR_MAX == 1)
+    for (int b = 0x80; b < 0x100; ++b) {
+      const char ch = char(b);
+      wchar_t w = 0;
+      std::mbstate_t st{};
+      if (std::mbrtowc(&w, &ch, 1, &st) == 1) map[b - 0x80] = char32_t(w);
+    }
+  uselocale(before);
+}
+
+// The glyphs of this terminal: terminfo's alternate set once it is read.
+Glyph_Set& Glyphs() {
+  static Glyph_Set g = Utf8_Terminal() ? Utf8_Glyphs() : Charset_Glyphs(Encode_In_Locale, "", "", "");
+  return g;
+}
 
 std::int64_t Now_Ms() {
   using namespace std::chrono;
@@ -293,11 +358,20 @@ void Filter(std::vector<Input_Event>& decoded, std::vector<Input_Event>& events)
 }
 
 std::string Text_Of(std::string_view cp437, bool tabs) {
+  const Glyph_Set& g = Glyphs();
   std::string s;
+  bool alternate = false;
   for (unsigned char ch : cp437) {
-    if (ch == '\r' || ch == '\n' || ch == 8 || ch == 7 || (tabs && ch == '\t')) s += char(ch);
-    else s += Cp437_Utf8(ch);
+    const bool control = ch == '\r' || ch == '\n' || ch == 8 || ch == 7 || (tabs && ch == '\t');
+    const bool want = !control && g.glyph[ch].alternate;
+    if (want != alternate) {
+      s += want ? g.acs_on : g.acs_off;
+      alternate = want;
+    }
+    if (control) s += char(ch);
+    else s += g.glyph[ch].bytes;
   }
+  if (alternate) s += g.acs_off;
   return s;
 }
 
@@ -448,6 +522,7 @@ class Terminal final : public Screen_Host {
       Presenter whole;
       whole.Configure(T.presenter.Depth(), Cursor_Control::None);
       whole.Set_Caps(T.caps);
+      whole.Set_Glyphs(Glyphs());
       const Screen_Image shown = Shown(image);
       whole.Render(shown, s);
       s += "\x1b[0m";
@@ -530,9 +605,19 @@ Screen_Host* Terminal_Open(std::string& error) {
     if (std::string s = Cap("rmkx"); !s.empty()) T.keypad_off = s;
     Load_Key_Sequences();
     T.caps = Read_Caps();
+    if (!Utf8_Terminal()) {
+      Glyphs() = Charset_Glyphs(Encode_In_Locale, Cap("acsc"), Cap("smacs"), Cap("rmacs"));
+      T.enter_alt += Cap("enacs");
+    }
+  }
+  if (!Utf8_Terminal()) {
+    char32_t map[128];
+    Byte_Map_Of_Locale(map);
+    T.decoder.Set_Byte_Map(map);
   }
   T.presenter.Configure(Choose_Depth(), Choose_Cursor_Control());
   T.presenter.Set_Caps(T.caps);
+  T.presenter.Set_Glyphs(Glyphs());
   // Every capability we use has been copied out: give the terminfo entry
   // back rather than hold it (and have leak checkers report it) to the end.
   if (cur_term != nullptr) del_curterm(cur_term);
