@@ -262,6 +262,7 @@ Terminal_Caps Read_Caps() {
   c.rep = Cap("rep") == "%p1%c\x1b[%p2%{1}%-%db";
   c.ech = Cap("ech") == "\x1b[%p1%dX";
   c.bce = tigetflag(const_cast<char*>("bce")) > 0;
+  c.autowrap = tigetflag(const_cast<char*>("am")) > 0 && tigetflag(const_cast<char*>("xenl")) > 0;
   // Inside tmux (whatever TERM says) a repeat of a character beyond ASCII is lost.
   c.rep_ascii_only = std::getenv("TMUX") != nullptr;
   return c;
@@ -314,6 +315,7 @@ void Draw(const Screen_Image& image) {
     return;
   }
   T.out.clear();
+  T.presenter.Set_Terminal_Columns(T.cols);
   T.presenter.Render(Shown(image), T.out);
   if (!T.out.empty()) Write_All(T.out);
 }
@@ -523,6 +525,7 @@ class Terminal final : public Screen_Host {
       whole.Configure(T.presenter.Depth(), Cursor_Control::None);
       whole.Set_Caps(T.caps);
       whole.Set_Glyphs(Glyphs());
+      whole.Set_Terminal_Columns(T.cols);
       const Screen_Image shown = Shown(image);
       whole.Render(shown, s);
       s += "\x1b[0m";

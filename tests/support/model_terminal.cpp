@@ -23,8 +23,15 @@ Model_Terminal::Model_Terminal(int rows, int columns)
     : rows_(rows), columns_(columns), cells_(std::size_t(rows * columns)) {}
 
 void Model_Terminal::Put(std::string glyph) {
+  // Past the last column the next glyph goes to the next row's start
+  // (xterm's late wrap), where the terminal wraps at all; never below the
+  // last row (the screen would scroll).
+  if (column_ >= columns_ && autowrap && row_ + 1 < rows_) {
+    ++row_;
+    column_ = 0;
+  }
   if (column_ >= columns_ || row_ >= rows_) {
-    ++faults;   // the presenter never relies on the wrap at the margin
+    ++faults;
     return;
   }
   const int at = row_ * columns_ + column_;
