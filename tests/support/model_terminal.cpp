@@ -105,6 +105,10 @@ void Model_Terminal::Csi(char final, std::string_view params, char marker, char 
       if (row_ >= rows_ || column_ >= columns_) ++faults;
       break;
     case 'C': column_ += Arg(n, 0, 1); if (column_ > columns_) ++faults; break;
+    case 'G':
+      column_ = Arg(n, 0, 1) - 1;
+      if (column_ >= columns_) ++faults;
+      break;
     case 'J':
       if (Arg(n, 0, 0) != 2) { ++faults; break; }
       for (Model_Cell& c : cells_) c = {" ", pen_};

@@ -31,6 +31,7 @@ class Model_Terminal {
   int Cursor_Column() const { return column_; }
   bool Cursor_Visible() const { return cursor_visible_; }
   int Cursor_Style() const { return cursor_style_; }   // the last CSI n SP q, -1 none
+  const Model_Pen& Pen() const { return pen_; }
 
   // What happened so far: cells written, whole-screen clears, and writes
   // that went to a cell at or before the previous write in reading order
