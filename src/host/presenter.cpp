@@ -67,23 +67,35 @@ void Presenter::Move_To(int row, int column, std::string& out, bool glyph_follow
     column_ = 0;
     return;
   }
-  // Candidates: the next row's start by CR LF, the row's start by CR, forward
-  // on the same row, or the absolute position.
+  // Candidates: the absolute position; on the same row CR, forward, or the
+  // column alone; to the next row CR LF or a bare LF (the column kept), then
+  // forward or the column alone. (Output is raw: LF moves down only.)
   std::string best = "\x1b[";
   if (row > 0 || column > 0) {
     Append_Int(best, row + 1);
     if (column > 0) { best += ';'; Append_Int(best, column + 1); }
   }
   best += 'H';
+  auto consider = [&best](std::string s) { if (s.size() < best.size()) best = std::move(s); };
+  auto forward = [](int n) {
+    std::string s;
+    if (n <= 0) return s;
+    s = "\x1b[";
+    if (n > 1) Append_Int(s, n);
+    return s + 'C';
+  };
+  std::string to_column = "\x1b[";
+  if (column > 0) Append_Int(to_column, column + 1);
+  to_column += 'G';
   if (row_ >= 0 && column_ >= 0) {
-    if (column == 0 && row == row_ + 1) best = "\r\n";
-    else if (column == 0 && row == row_) best = "\r";
-    else if (row == row_ && column > column_ && column_ < columns_) {
-      const int n = column - column_;
-      std::string fwd = "\x1b[";
-      if (n > 1) Append_Int(fwd, n);
-      fwd += 'C';
-      if (fwd.size() < best.size()) best = fwd;
+    if (row == row_) {
+      if (column == 0) consider("\r");
+      if (column > column_ && column_ < columns_) consider(forward(column - column_));
+      consider(to_column);
+    } else if (row == row_ + 1) {
+      consider("\r\n" + forward(column));
+      if (column_ < columns_ && column >= column_) consider("\n" + forward(column - column_));
+      consider("\n" + to_column);
     }
   }
   out += best;
