@@ -4,8 +4,9 @@
 //   - the first burst against the least encoding of its screen, for a
 //     terminal with repeat (xterm-256color) and one without (xterm-color);
 //   - bytes and frames per key for Down/Up and for a letter on an inert entry,
-//     against the least encoding of what changed (rows 1-24: the clock's
-//     row ticks on its own).
+//     against the least encoding of what changed (a clock tick in the same
+//     300 ms counted on both sides);
+//   - the bytes of a clock tick while no key comes.
 // The least encoding is the reference encoder's (tests/support), its output
 // replayed on the model terminal before it counts.
 // (bench_child_wait measures a RESIDENT run and the wake-ups while a child
@@ -52,6 +53,7 @@ struct Session {
   Model_Terminal term;
   std::size_t bytes = 0;
   std::size_t clock_bytes = 0;   // chunks that only moved the clock on row 25
+  int clock_chunks = 0;
   std::string log;
 
   Session() { term.ignore_from_row = 24; }
@@ -79,7 +81,10 @@ struct Session {
       term.replies.clear();
     }
     log.append(chunk);
-    if (term.frame_writes == frame_writes && term.writes > writes) clock_bytes += chunk.size();
+    if (term.frame_writes == frame_writes && term.writes > writes) {
+      clock_bytes += chunk.size();
+      ++clock_chunks;
+    }
     else bytes += chunk.size();
   }
 
@@ -154,16 +159,18 @@ void Report(const char* what, const Key_Stats& k) {
 // One key, then what came in the next 300 ms; `check` says whether the key did its work.
 void Key(Session& s, const std::string& key, const std::function<bool()>& check, Key_Stats& k) {
   const Model_Terminal before_term = s.term;
-  const Screen_Cells before = Cells_Of(s.term, 24);
-  const std::size_t bytes = s.bytes;
+  const Screen_Cells before = Cells_Of(s.term);
+  // Everything sent meanwhile, a clock tick that came with it included,
+  // against the least encoding of everything that changed.
+  const std::size_t bytes = s.bytes + s.clock_bytes;
   s.term.New_Frame();
   const int restarts = s.term.restarts, writes = s.term.frame_writes;
   s.Type(key);
   s.Drain_For(kKeyGapMs);
   const int frames = s.term.frame_writes > writes ? s.term.restarts - restarts + 1 : 0;
-  k.bytes.push_back(double(s.bytes - bytes));
+  k.bytes.push_back(double(s.bytes + s.clock_bytes - bytes));
   k.frames.push_back(frames);
-  Screen_Cells after = Cells_Of(s.term, 24);
+  const Screen_Cells after = Cells_Of(s.term);
   const long least = Least(&before_term, &before, after, Terminal_Of("xterm-256color"));
   if (least < 0) ++k.unverified;
   k.least.push_back(double(std::max(least, 0L)));
@@ -225,10 +232,18 @@ int main() {
   }
   Report("Down/Up", moves);
   Report("letter of an inert entry", letters);
+  // The clock alone: ticks while no key comes.
+  s.Drain_For(1200);
+  const std::size_t idle_bytes = s.clock_bytes;
+  const int idle_chunks = s.clock_chunks;
+  s.Drain_For(4000);
+  const int ticks = s.clock_chunks - idle_chunks;
+  std::printf("idle clock: %d ticks in 4 s, %.1f bytes each\n", ticks,
+              ticks ? double(s.clock_bytes - idle_bytes) / ticks : 0.0);
 
   const int code = s.Finish();
-  std::printf("bytes of clock frames meanwhile: %zu; model faults %d; exit code %d\n", s.clock_bytes, s.term.faults,
-              code);
+  std::printf("clock frames meanwhile: %d, %.1f bytes each; model faults %d; exit code %d\n", s.clock_chunks,
+              s.clock_chunks ? double(s.clock_bytes) / s.clock_chunks : 0.0, s.term.faults, code);
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -67,8 +67,8 @@ void Presenter::Move_To(int row, int column, std::string& out, bool glyph_follow
     column_ = 0;
     return;
   }
-  // Candidates: the absolute position; on the same row CR, forward, or the
-  // column alone; to the next row CR LF or a bare LF (the column kept), then
+  // Candidates: the absolute position; on the same row CR, forward, back,
+  // or the column alone; to the next row CR LF or a bare LF (the column kept), then
   // forward or the column alone. (Output is raw: LF moves down only.)
   std::string best = "\x1b[";
   if (row > 0 || column > 0) {
@@ -91,6 +91,13 @@ void Presenter::Move_To(int row, int column, std::string& out, bool glyph_follow
     if (row == row_) {
       if (column == 0) consider("\r");
       if (column > column_ && column_ < columns_) consider(forward(column - column_));
+      if (column < column_ && column_ < columns_) {   // back: BS (the clock's next digit), or CUB
+        const int n = column_ - column;
+        std::string back = "\x1b[";
+        if (n > 1) Append_Int(back, n);
+        consider(back + 'D');
+        if (n <= 3) consider(std::string(std::size_t(n), '\b'));
+      }
       consider(to_column);
     } else if (row == row_ + 1) {
       consider("\r\n" + forward(column));

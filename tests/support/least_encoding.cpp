@@ -71,6 +71,10 @@ struct Encoder {
       if (r == row) {
         if (c == 0) consider("\r");
         if (c > column && column < Cols()) consider(forward(c - column));
+        if (c < column && column < Cols()) {
+          consider("\x1b[" + (column - c > 1 ? Number(column - c) : "") + "D");
+          consider(std::string(std::size_t(column - c), '\b'));
+        }
         consider(absolute_column);
         consider("\r" + forward(c));
       } else if (r == row + 1) {

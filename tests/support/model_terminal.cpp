@@ -1,5 +1,6 @@
 #include "support/model_terminal.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -105,6 +106,7 @@ void Model_Terminal::Csi(char final, std::string_view params, char marker, char 
       if (row_ >= rows_ || column_ >= columns_) ++faults;
       break;
     case 'C': column_ += Arg(n, 0, 1); if (column_ > columns_) ++faults; break;
+    case 'D': column_ = std::max(std::min(column_, columns_ - 1) - Arg(n, 0, 1), 0); break;
     case 'G':
       column_ = Arg(n, 0, 1) - 1;
       if (column_ >= columns_) ++faults;
@@ -165,6 +167,9 @@ void Model_Terminal::Feed(std::string_view bytes) {
       if (row_ + 1 < rows_) ++row_;
       ++i;
     } else if (b == 7) {
+      ++i;
+    } else if (b == 8) {   // BS; past the last column it goes from the last one
+      column_ = column_ >= columns_ ? columns_ - 2 : std::max(column_ - 1, 0);
       ++i;
     } else if (b < 0x20 || b == 0x7F) {
       ++faults; ++i;
