@@ -4,7 +4,9 @@
 // reports becomes the word an enhanced keyboard gives for it, modifiers
 // included (F11, Ctrl-Up, Alt-Enter ...); which of them a program sees is
 // the keyboard service's business. A sequence it does not know is dropped
-// whole.
+// whole; a byte that starts none is a character of its own, and the bytes
+// after it stay whole. Mouse reports in every form (SGR, urxvt's, the old
+// ESC [ M with or without UTF-8 values) become mouse events, never keys.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -43,7 +43,10 @@ wait_for "Enter DOS Command:" || fail "no command line"
 type_line "echo ran"
 wait_for "ran" || fail "the command did not run"
 tmux send-keys -t "$session" x   # the key it waits for after the command
+# The child's screen scrolled the menu up: wait for the menu's own screen.
+for _ in $(seq 100); do [ "$(tmux display -p -t "$session" '#{alternate_on}')" = 1 ] && break; sleep 0.1; done
 wait_for "A Command shell (bash)" || fail "menu not back"
+for _ in $(seq 100); do [[ "$(row 1)" == *"Quenbys' TOLVANE"* ]] && break; sleep 0.1; done
 [[ "$(row 1)" == *"Quenbys' TOLVANE  Version 2.4"* ]] || fail "banner not on the first row after the command"
 
 # Smaller: the notice, whose key leaves with the top menu's Esc exit code.
