@@ -1,5 +1,6 @@
-// Bytes the presenter sends to the terminal per frame, against the least a
-// terminal needs for the same cells, and the time to build a frame, for a
+// Bytes the presenter sends to the terminal per frame, against the least
+// encoding of the same change (the reference encoder of tests/support,
+// replayed on the model terminal), and the time to build a frame, for a
 // scripted session over a menu-like screen: the first full draw, one cell
 // (the clock's seconds), and a highlight moving from one item to the next.
 // Reported, never asserted.
@@ -8,8 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/cp437.h"
 #include "host/presenter.h"
+#include "support/least_encoding.h"
+#include "support/model_terminal.h"
 
 namespace {
 
@@ -70,72 +72,30 @@ Screen_Image Main_Screen() {
   return s;
 }
 
-// The shortest colour code for a change from attribute `from` (-1: unknown) to `to`.
-std::size_t Least_Sgr(int from, std::uint8_t to, host::Colour_Depth depth) {
-  auto colour_len = [&](bool bg, int c) -> std::size_t {
-    static const int k256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
-    switch (depth) {
-      case host::Colour_Depth::True_Colour: {
-        static const int rgb[16][3] = {{0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170}, {170, 0, 0},
-                                       {170, 0, 170}, {170, 85, 0}, {170, 170, 170}, {85, 85, 85},
-                                       {85, 85, 255}, {85, 255, 85}, {85, 255, 255}, {255, 85, 85},
-                                       {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-        std::size_t n = 5;   // "38;2;"
-        for (int v : rgb[c]) n += std::to_string(v).size();
-        return n + 2;        // two ';'
-      }
-      case host::Colour_Depth::Colours_256: return 5 + std::to_string(k256[c]).size();
-      default: (void)bg; return 2;
-    }
-  };
-  if (from == to) return 0;
-  std::size_t params = 0, count = 0;
-  const int fg = to & 15, bg = (to >> 4) & 7;
-  if (from < 0 || (from & 15) != fg) { params += colour_len(false, fg); ++count; }
-  if (from < 0 || ((from >> 4) & 7) != bg) { params += colour_len(true, bg); ++count; }
-  if (from >= 0 && (from & 0x80) != (to & 0x80)) { params += 2; ++count; }
-  return count ? 3 + params + (count - 1) : 0;   // ESC [ ... m
-}
+// The terminal the frames go to: xterm-256color's repeat and late wrap.
+constexpr host::Terminal_Caps kCaps{true, false, false, false, true};
+constexpr Least_Terminal kLeastTerminal{true, true};
 
-std::size_t Move_Len(int row, int col) {
-  return 3 + std::to_string(row + 1).size() + (col ? 1 + std::to_string(col + 1).size() : 0);
-}
+struct Result { std::size_t bytes; long least; };
 
-// The least bytes for the cells that differ between two frames (a full
-// draw when `before` is null): every changed cell's glyph, one cursor move
-// per run of changed cells, and a colour code wherever the colour changes.
-std::size_t Least_Bytes(const Screen_Image* before, const Screen_Image& now, host::Colour_Depth depth) {
-  std::size_t n = before ? 0 : 3;   // a full draw starts at home: ESC [ H
-  int attr = -1, at_row = before ? -1 : 0, at_col = 0;
-  for (int r = 0; r < 25; ++r)
-    for (int c = 0; c < 80; ++c) {
-      const int i = (r * 80 + c) * 2;
-      if (before && std::memcmp(before->cells + i, now.cells + i, 2) == 0) continue;
-      if (r != at_row || c != at_col) {
-        if (r == at_row + 1 && c == 0) n += 2;
-        else if (r == at_row && c > at_col) n += std::min<std::size_t>(Move_Len(r, c), 3 + std::to_string(c - at_col).size());
-        else n += Move_Len(r, c);
-      }
-      n += Least_Sgr(attr, now.cells[i + 1], depth);
-      attr = now.cells[i + 1];
-      n += host::Cp437_Utf8(now.cells[i]).size();
-      at_row = r;
-      at_col = c + 1;
-    }
-  return n;
-}
-
-struct Result { std::size_t bytes, least; double us; };
-
-Result Measure(host::Presenter& p, const Screen_Image* before, const Screen_Image& now, host::Colour_Depth depth) {
+// A frame through the presenter onto the model terminal, against the least
+// encoding of the same change (-1 when that did not replay right).
+Result Measure(host::Presenter& p, Model_Terminal& term, const Screen_Image& now, bool first) {
+  const Model_Terminal before_term = term;
+  const Screen_Cells before = Cells_Of(term);
   std::string out;
   p.Render(now, out);
-  return {out.size(), Least_Bytes(before, now, depth), 0};
+  term.Feed(out);
+  const Screen_Cells after = Cells_Of(term);
+  const std::string least = Least_Encoding(first ? nullptr : &before, after, kLeastTerminal);
+  const bool right = Wrong_Cells_After(first ? nullptr : &before_term, least, after, true) == 0;
+  return {out.size(), right ? long(least.size()) : -1};
 }
 
 double Time_Per_Frame(host::Colour_Depth depth, const Screen_Image& a, const Screen_Image& b, bool full) {
   host::Presenter p;
   p.Configure(depth, host::Cursor_Control::Decscusr);
+  p.Set_Caps(kCaps);
   std::string out;
   const int n = full ? 2000 : 20000;
   const auto t0 = std::chrono::steady_clock::now();
@@ -164,14 +124,17 @@ int main() {
   Draw_Item(moved, 1, true);
 
   std::printf("%-12s %-22s %8s %8s %7s %10s\n", "terminal", "frame", "bytes", "least", "ratio", "us/frame");
+  std::printf("(xterm-256color's repeat and late wrap; least: the reference encoder, replayed on the model; -1: its replay was wrong)\n");
   for (const auto& d : depths) {
     host::Presenter p;
     p.Configure(d.depth, host::Cursor_Control::Decscusr);
-    const Result full = Measure(p, nullptr, first, d.depth);
-    const Result again = Measure(p, &first, first, d.depth);
-    const Result cell = Measure(p, &first, one, d.depth);
-    Measure(p, &one, first, d.depth);
-    const Result move = Measure(p, &first, moved, d.depth);
+    p.Set_Caps(kCaps);
+    Model_Terminal term;
+    const Result full = Measure(p, term, first, true);
+    const Result again = Measure(p, term, first, false);
+    const Result cell = Measure(p, term, one, false);
+    Measure(p, term, first, false);
+    const Result move = Measure(p, term, moved, false);
     const struct { const char* what; Result r; double us; } rows[] = {
         {"first full draw", full, Time_Per_Frame(d.depth, first, first, true)},
         {"unchanged frame", again, Time_Per_Frame(d.depth, first, first, false)},
@@ -179,10 +142,10 @@ int main() {
         {"highlight move", move, Time_Per_Frame(d.depth, first, moved, false)},
     };
     for (const auto& row : rows) {
-      const double ratio = row.r.least ? double(row.r.bytes) / double(row.r.least) : (row.r.bytes ? 99.0 : 1.0);
-      std::printf("%-12s %-22s %8zu %8zu %7.2f %10.2f\n", d.name, row.what, row.r.bytes, row.r.least, ratio, row.us);
+      const double ratio = row.r.least > 0 ? double(row.r.bytes) / double(row.r.least) : (row.r.bytes ? 99.0 : 1.0);
+      std::printf("%-12s %-22s %8zu %8ld %7.3f %10.2f\n", d.name, row.what, row.r.bytes, row.r.least, ratio, row.us);
     }
   }
-  std::printf("aim: within 1.5 x the least bytes; 60-160 bytes per highlight move; 4,500-5,500 for a first full draw\n");
+  std::printf("aim: at most 1.02 x the least bytes for the first frame and for each change\n");
   return 0;
 }

@@ -1,10 +1,14 @@
 // What the real TOLVANE.EXE sends to a terminal, measured on a
 // pseudo-terminal at a human key rate (keys 300 ms apart, every pass checked
 // on a model of the terminal):
-//   - the first burst against the least encoding of its screen, with and
-//     without the terminal's repeat (xterm-256color has rep, xterm-color not);
+//   - the first burst against the least encoding of its screen, for a
+//     terminal with repeat (xterm-256color) and one without (xterm-color);
 //   - bytes and frames per key for Down/Up and for a letter on an inert entry,
-//     against the least encoding of what changed.
+//     against the least encoding of what changed (a clock tick in the same
+//     300 ms counted on both sides);
+//   - the bytes of a clock tick while no key comes.
+// The least encoding is the reference encoder's (tests/support), its output
+// replayed on the model terminal before it counts.
 // (bench_child_wait measures a RESIDENT run and the wake-ups while a child
 // sleeps.)
 #include <algorithm>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "pty_session.h"
+#include "support/least_encoding.h"
 #include "support/model_terminal.h"
 
 namespace {
@@ -27,90 +32,18 @@ constexpr int kPasses = 20;
 
 // ---- The least encoding -----------------------------------------------------------------------
 
-int Digits(int v) { return v >= 100 ? 3 : v >= 10 ? 2 : 1; }
-
-int Colour_Cost(int colour) {   // the parameter that sets it, without separator
-  if (colour < 0) return 2;                              // 39 / 49
-  if (colour < 16) return 2;                             // 3x, 9x, 4x
-  if (colour < 0x1000000) return 5 + Digits(colour - 256);   // 38;5;N
-  return 5 + Digits((colour >> 16) & 255) + Digits((colour >> 8) & 255) + Digits(colour & 255) + 2;
+// What the terminal of a TERM offers the encoding (terminfo's rep; am with xenl).
+Least_Terminal Terminal_Of(const std::string& term) {
+  if (term == "xterm-256color") return {true, true};
+  return {false, true};   // xterm-color: no repeat
 }
 
-// The shortest SGR from pen a to pen b: only what changes.
-int Sgr_Cost(const Model_Pen& a, const Model_Pen& b) {
-  if (a == b) return 0;
-  std::vector<int> parts;
-  if (a.fg != b.fg) parts.push_back(Colour_Cost(b.fg));
-  if (a.bg != b.bg) parts.push_back(Colour_Cost(b.bg));
-  if (a.bold != b.bold) parts.push_back(b.bold ? 1 : 2);
-  if (a.blink != b.blink) parts.push_back(b.blink ? 1 : 2);
-  if (a.underline != b.underline) parts.push_back(b.underline ? 1 : 2);
-  if (a.reverse != b.reverse) parts.push_back(b.reverse ? 1 : 2);
-  int n = 3 + int(parts.size()) - 1;   // ESC [ ... m and the separators
-  for (int p : parts) n += p;
-  return n;
-}
-
-struct Snapshot { std::vector<Model_Cell> cells; };
-
-Snapshot Take(const Model_Terminal& t) {
-  Snapshot s;
-  for (int r = 0; r < 25; ++r)
-    for (int c = 0; c < 80; ++c) s.cells.push_back(t.At(r, c));
-  return s;
-}
-
-// Every cell written once, in reading order: a home and clear, the glyphs,
-// colour changes only where the colour changes, CR LF between rows; with
-// repeat, a run of one cell as the glyph and CSI n b where that is shorter.
-std::size_t Least_Whole(const Snapshot& s, bool rep) {
-  std::size_t n = 7;   // ESC [ H ESC [ 2 J
-  Model_Pen pen;
-  for (int r = 0; r < 25; ++r) {
-    if (r > 0) n += 2;
-    for (int c = 0; c < 80;) {
-      const Model_Cell& cell = s.cells[std::size_t(r * 80 + c)];
-      n += std::size_t(Sgr_Cost(pen, cell.pen)) + cell.glyph.size();
-      pen = cell.pen;
-      int run = 1;
-      while (c + run < 80 && s.cells[std::size_t(r * 80 + c + run)] == cell) ++run;
-      if (rep && run > 1) {
-        const std::size_t plain = std::size_t(run - 1) * cell.glyph.size();
-        n += std::min<std::size_t>(plain, std::size_t(3 + Digits(run - 1)));
-        c += run;
-      } else {
-        ++c;
-      }
-    }
-  }
-  return n;
-}
-
-// The changed cells only: per run of changed cells the shortest move there
-// (CR LF to the next row's start, a forward move on the same row, or an
-// absolute one), the colour changes and the glyphs.
-std::size_t Least_Change(const Snapshot& before, const Snapshot& after, int rows) {
-  std::size_t n = 0;
-  Model_Pen pen;
-  bool pen_known = false;
-  int at_row = -1, at_col = -1;
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < 80; ++c) {
-      const Model_Cell& cell = after.cells[std::size_t(r * 80 + c)];
-      if (cell == before.cells[std::size_t(r * 80 + c)]) continue;
-      if (r != at_row || c != at_col) {
-        int move = 2 + Digits(r + 1) + 1 + Digits(c + 1) + 1;
-        if (r == at_row && c > at_col) move = std::min(move, 3 + (c - at_col > 1 ? Digits(c - at_col) : 0));
-        if (r == at_row + 1 && c == 0) move = 2;
-        n += std::size_t(move);
-      }
-      n += std::size_t(pen_known ? Sgr_Cost(pen, cell.pen) : Sgr_Cost(Model_Pen{}, cell.pen) + 2) + cell.glyph.size();
-      pen = cell.pen;
-      pen_known = true;
-      at_row = r;
-      at_col = c + 1;
-    }
-  return n;
+// The least encoding of a change, checked: -1 when its replay on the model
+// terminal showed a wrong cell (the figure would then prove nothing).
+long Least(const Model_Terminal* before_term, const Screen_Cells* before, const Screen_Cells& after,
+           Least_Terminal terminal) {
+  const std::string bytes = Least_Encoding(before, after, terminal);
+  return Wrong_Cells_After(before_term, bytes, after, terminal.autowrap) == 0 ? long(bytes.size()) : -1;
 }
 
 // ---- TOLVANE on a pseudo-terminal -------------------------------------------------------------
@@ -120,6 +53,7 @@ struct Session {
   Model_Terminal term;
   std::size_t bytes = 0;
   std::size_t clock_bytes = 0;   // chunks that only moved the clock on row 25
+  int clock_chunks = 0;
   std::string log;
 
   Session() { term.ignore_from_row = 24; }
@@ -147,7 +81,10 @@ struct Session {
       term.replies.clear();
     }
     log.append(chunk);
-    if (term.frame_writes == frame_writes && term.writes > writes) clock_bytes += chunk.size();
+    if (term.frame_writes == frame_writes && term.writes > writes) {
+      clock_bytes += chunk.size();
+      ++clock_chunks;
+    }
     else bytes += chunk.size();
   }
 
@@ -207,28 +144,36 @@ std::string Write_Menu(const std::string& dir) {
 struct Key_Stats {
   std::vector<double> bytes, frames, least;
   int checked = 0;
+  int unverified = 0;   // least encodings whose replay was wrong
 };
 
 void Report(const char* what, const Key_Stats& k) {
   double b = 0, f = 0, l = 0;
   for (std::size_t i = 0; i < k.bytes.size(); ++i) { b += k.bytes[i]; f += k.frames[i]; l += k.least[i]; }
   const double n = double(std::max<std::size_t>(1, k.bytes.size()));
-  std::printf("%s: %.1f bytes and %.2f frames a key, least encoding %.1f bytes (%.1f%% over), %d of %zu passes checked\n",
-              what, b / n, f / n, l / n, l > 0 ? (b - l) * 100 / l : 0.0, k.checked, k.bytes.size());
+  std::printf("%s: %.1f bytes and %.2f frames a key, least encoding %.1f bytes (%.3fx), %d of %zu passes checked%s\n",
+              what, b / n, f / n, l / n, l > 0 ? b / l : 0.0, k.checked, k.bytes.size(),
+              k.unverified ? " (some least encodings did not replay right)" : "");
 }
 
 // One key, then what came in the next 300 ms; `check` says whether the key did its work.
 void Key(Session& s, const std::string& key, const std::function<bool()>& check, Key_Stats& k) {
-  const Snapshot before = Take(s.term);
-  const std::size_t bytes = s.bytes;
+  const Model_Terminal before_term = s.term;
+  const Screen_Cells before = Cells_Of(s.term);
+  // Everything sent meanwhile, a clock tick that came with it included,
+  // against the least encoding of everything that changed.
+  const std::size_t bytes = s.bytes + s.clock_bytes;
   s.term.New_Frame();
   const int restarts = s.term.restarts, writes = s.term.frame_writes;
   s.Type(key);
   s.Drain_For(kKeyGapMs);
   const int frames = s.term.frame_writes > writes ? s.term.restarts - restarts + 1 : 0;
-  k.bytes.push_back(double(s.bytes - bytes));
+  k.bytes.push_back(double(s.bytes + s.clock_bytes - bytes));
   k.frames.push_back(frames);
-  k.least.push_back(double(Least_Change(before, Take(s.term), 24)));
+  const Screen_Cells after = Cells_Of(s.term);
+  const long least = Least(&before_term, &before, after, Terminal_Of("xterm-256color"));
+  if (least < 0) ++k.unverified;
+  k.least.push_back(double(std::max(least, 0L)));
   if (check()) ++k.checked;
 }
 
@@ -249,13 +194,18 @@ int main() {
     const std::string term_env = std::string("TERM=") + term;
     if (!s.Start(exe, dir, {drives, term_env})) return 2;
     const bool up = s.Until([&] { return s.Shows("Benchmark menu") && (s.Shows("a.m.") || s.Shows("p.m.")); }, 5000);
-    const std::size_t clear = s.log.find("\x1b[H\x1b[2J");
+    // The frame starts where the presenter starts a whole screen.
+    std::size_t clear = s.log.find("\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
+    if (clear == std::string::npos) clear = s.log.find("\x1b[H\x1b[2J");
     const std::size_t burst = s.log.size();
-    const Snapshot screen = Take(s.term);
-    std::printf("first burst (%s): %zu bytes, %d clear(s), %d frame(s); the frame %zu bytes; least encoding %zu "
-                "without repeat, %zu with%s\n",
-                term, burst, s.term.clears, s.term.restarts + 1, clear == std::string::npos ? 0 : burst - clear,
-                Least_Whole(screen, false), Least_Whole(screen, true), up ? "" : " (the menu did not show)");
+    const Screen_Cells screen = Cells_Of(s.term);
+    const long least = Least(nullptr, nullptr, screen, Terminal_Of(term));
+    const std::size_t frame = clear == std::string::npos ? 0 : burst - clear;
+    std::printf("first burst (%s): %zu bytes, %d clear(s), %d frame(s); the frame %zu bytes; least encoding %ld "
+                "(the frame %.3fx)%s%s\n",
+                term, burst, s.term.clears, s.term.restarts + 1, frame, least,
+                least > 0 ? double(frame) / double(least) : 0.0, up ? "" : " (the menu did not show)",
+                least < 0 ? " (its replay was wrong)" : "");
     s.Finish();
   }
 
@@ -282,10 +232,18 @@ int main() {
   }
   Report("Down/Up", moves);
   Report("letter of an inert entry", letters);
+  // The clock alone: ticks while no key comes.
+  s.Drain_For(1200);
+  const std::size_t idle_bytes = s.clock_bytes;
+  const int idle_chunks = s.clock_chunks;
+  s.Drain_For(4000);
+  const int ticks = s.clock_chunks - idle_chunks;
+  std::printf("idle clock: %d ticks in 4 s, %.1f bytes each\n", ticks,
+              ticks ? double(s.clock_bytes - idle_bytes) / ticks : 0.0);
 
   const int code = s.Finish();
-  std::printf("bytes of clock frames meanwhile: %zu; model faults %d; exit code %d\n", s.clock_bytes, s.term.faults,
-              code);
+  std::printf("clock frames meanwhile: %d, %.1f bytes each; model faults %d; exit code %d\n", s.clock_chunks,
+              s.clock_chunks ? double(s.clock_bytes) / s.clock_chunks : 0.0, s.term.faults, code);
   std::filesystem::remove_all(dir);
   return 0;
 }

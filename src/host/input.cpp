@@ -143,6 +143,9 @@ std::uint16_t Coded_Key(int code, int m, int shifted) {
 // A byte (or a UTF-8 character) as the terminal sends it for a plain key.
 std::uint16_t Terminal_Char(unsigned char ch) {
   if (ch == 0x7F || ch == 0x08) return kBackspace;
+  // In raw mode the main Enter sends CR; a LF comes from the keypad's Enter
+  // (tmux sends it so), which is Enter too.
+  if (ch == '\n') return kEnter;
   return Key_Word_For_Char(ch);
 }
 
@@ -257,6 +260,33 @@ void Key_Decoder::Modifier_Locks(int mods, std::vector<Input_Event>& out) {
   out.push_back({Input_Event::Locks, std::uint16_t(((m & 64) ? 1 : 0) | ((m & 128) ? 2 : 0))});
 }
 
+// The old forms: ESC [ M and three values, each 32 more than the button
+// bits, the column and the row. Plain (X10, normal tracking) they are single
+// bytes; with the UTF-8 extension (1005) a value of 128 or more comes as two
+// UTF-8 bytes. A release is button 3 and names no button. The whole report
+// is taken, never typed; one cut short is dropped once the wait is over.
+std::size_t Key_Decoder::Decode_Old_Mouse(std::string_view s, bool final, std::vector<Input_Event>& out) {
+  int value[3] = {0, 0, 0};
+  std::size_t at = 3;
+  for (int& v : value) {
+    if (at >= s.size()) return final ? s.size() : 0;
+    const unsigned char b = std::uint8_t(s[at]);
+    if (b >= 0xC2 && b < 0xE0) {
+      if (at + 1 >= s.size()) return final ? s.size() : 0;
+      const unsigned char b2 = std::uint8_t(s[at + 1]);
+      if ((b2 & 0xC0) == 0x80) {
+        v = ((b & 0x1F) << 6 | (b2 & 0x3F)) - 32;
+        at += 2;
+        continue;
+      }
+    }
+    v = b - 32;
+    ++at;
+  }
+  if (value[1] >= 1 && value[2] >= 1) Mouse_Report(value[0], value[1], value[2], (value[0] & 3) != 3, out);
+  return at;
+}
+
 void Key_Decoder::Mouse_Report(int b, int x, int y, bool press, std::vector<Input_Event>& out) {
   std::uint16_t what = 0;
   if (b & 64) {   // wheel
@@ -280,6 +310,7 @@ std::size_t Key_Decoder::Decode_Csi(std::string_view s, bool alt, bool final, st
     if (c >= 'A' && c <= 'E') Put_Key(Function_Key(c - 'A' + 1, alt_bits), out);
     return 4;
   }
+  if (s.size() > 2 && s[2] == 'M') return Decode_Old_Mouse(s, final, out);
   std::size_t i = 2;
   while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3F) ++i;
   if (i >= s.size()) {
@@ -312,6 +343,11 @@ std::size_t Key_Decoder::Decode_Csi(std::string_view s, bool alt, bool final, st
     return used;
   }
   if (marker) return used;
+  if (fin == 'M' && p[0] >= 32 && p[1] >= 1 && p[2] >= 1) {
+    // urxvt's form (1015): CSI button+32 ; column ; row M.
+    Mouse_Report(p[0] - 32, p[1], p[2], (p[0] & 3) != 3, out);
+    return used;
+  }
   if (rxvt_mods >= 0) {
     Put_Key(Tilde_Key(p[0], rxvt_mods | alt_bits), out);
     return used;
@@ -374,6 +410,13 @@ std::size_t Key_Decoder::Decode_Ss3(std::string_view s, bool alt, bool final, st
   return i + 1;
 }
 
+void Key_Decoder::Put_Char(char32_t c, std::vector<Input_Event>& out) {
+  // C1 control codes are no characters a key types.
+  if (c >= 0x80 && c < 0xA0) return;
+  const int code = Unicode_To_Cp437(c);
+  if (code > 0) Put_Key(Key_Word_For_Char(std::uint8_t(code)), out);
+}
+
 void Key_Decoder::Put_Key(std::uint16_t word, std::vector<Input_Event>& out) {
   if (word) out.push_back({Input_Event::Key, word});
 }
@@ -403,21 +446,21 @@ std::size_t Key_Decoder::Decode_Escape(std::string_view s, bool alt, bool final,
   }
   if (prefix_of_known && !final) return 0;
   if (c1 == 0x1B && !alt) {
-    // Esc before a key: the terminal's form of Alt with that key (Alt-Esc
-    // when nothing follows in time).
+    // Esc before a sequence is the terminal's form of Alt with that key.
+    // Esc before anything else is the Esc key pressed on its own: two Escs
+    // typed quickly (or held back together by tmux) are two Esc presses.
     if (s.size() == 2 && !final) return 0;
-    const std::size_t used = Decode_Escape(s.substr(1), true, final, out);
-    return used ? used + 1 : 0;
-  }
-  if (alt) {
-    // Esc twice and then no sequence: Alt-Esc, and what follows is a key of its own.
-    Put_Key(kAltEsc, out);
+    if (s.size() > 2 && (s[2] == '[' || s[2] == 'O')) {
+      const std::size_t used = Decode_Escape(s.substr(1), true, final, out);
+      return used ? used + 1 : 0;
+    }
+    Put_Key(kEsc, out);
     return 1;
   }
   // ESC and a character: Alt with that key. A character no key gives with
   // Alt (beyond ASCII) is dropped with its Esc, never typed.
   if (c1 >= 0x80) {
-    const int len = Utf8_Length(c1);
+    const int len = utf8_ ? Utf8_Length(c1) : 1;
     if (len > 1 && s.size() < std::size_t(1 + len) && !final) return 0;
     return std::min(s.size(), std::size_t(1 + (len > 0 ? len : 1)));
   }
@@ -429,22 +472,32 @@ std::size_t Key_Decoder::Decode_One(bool final, std::vector<Input_Event>& out) {
   const std::string_view s = pending_;
   const unsigned char c0 = std::uint8_t(s[0]);
   if (c0 == 0x1B) return Decode_Escape(s, false, final, out);
-  const int len = Utf8_Length(c0);
-  if (len == 0) return 1;   // stray byte
-  if (len == 1) {
+  if (c0 < 0x80) {
     Put_Key(Terminal_Char(c0), out);
     return 1;
   }
-  if (s.size() < std::size_t(len)) return final ? s.size() : 0;
+  if (!utf8_) {
+    Put_Char(byte_map_[c0 - 0x80], out);
+    return 1;
+  }
+  const int len = Utf8_Length(c0);
+  // A byte that starts no UTF-8 character, or one whose next byte does not
+  // go on with it, is a character of its own in Latin-1 (what a terminal
+  // not set to UTF-8 sends); the bytes after it stay whole.
+  std::size_t k = 1;
   char32_t cp = c0 & (0x7F >> len);
-  for (int k = 1; k < len; ++k) {
-    const unsigned char b = std::uint8_t(s[std::size_t(k)]);
-    if ((b & 0xC0) != 0x80) return std::size_t(k);   // broken: dropped
+  for (; len > 1 && k < std::size_t(len) && k < s.size(); ++k) {
+    const unsigned char b = std::uint8_t(s[k]);
+    if ((b & 0xC0) != 0x80) break;
     cp = (cp << 6) | (b & 0x3F);
   }
-  const int code = Unicode_To_Cp437(cp);
-  if (code > 0) Put_Key(Key_Word_For_Char(std::uint8_t(code)), out);
-  return std::size_t(len);
+  if (len > 1 && k == std::size_t(len) && cp >= 0x80) {
+    Put_Char(cp, out);
+    return k;
+  }
+  if (len > 1 && k == s.size() && !final) return 0;   // the rest may follow
+  Put_Char(c0, out);
+  return 1;
 }
 
 }  // namespace host

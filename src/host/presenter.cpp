@@ -41,7 +41,7 @@ Mono Mono_Of(std::uint8_t a) {
 // 0 hidden, 1 underline, 2 half, 3 full block.
 int Shape_Of(const Screen_Image& s) {
   if (s.cursor_start & 0x20) return 0;
-  if (s.cursor_row < 0 || s.cursor_row >= kScreenRows || s.cursor_column < 0 || s.cursor_column >= s.columns) return 0;
+  if (s.cursor_row < 0 || s.cursor_row >= s.rows || s.cursor_column < 0 || s.cursor_column >= s.columns) return 0;
   const int start = s.cursor_start & 0x1F, end = s.cursor_end & 0x1F;
   if (start > end) return 0;
   const int height = s.mono ? 14 : 8;
@@ -58,25 +58,51 @@ void Presenter::Configure(Colour_Depth depth, Cursor_Control cursor) {
   valid_ = false;
 }
 
-void Presenter::Move_To(int row, int column, std::string& out) {
+void Presenter::Move_To(int row, int column, std::string& out, bool glyph_follows) {
   if (row == row_ && column == column_) return;
-  // Candidates: the next row's start by CR LF, the row's start by CR, forward
-  // on the same row, or the absolute position.
+  // Past the last column of a terminal that wraps late (am, xenl), the next
+  // glyph lands at the start of the next row by itself.
+  if (glyph_follows && wrap_ && column == 0 && row == row_ + 1 && column_ == columns_) {
+    row_ = row;
+    column_ = 0;
+    return;
+  }
+  // Candidates: the absolute position; on the same row CR, forward, back,
+  // or the column alone; to the next row CR LF or a bare LF (the column kept), then
+  // forward or the column alone. (Output is raw: LF moves down only.)
   std::string best = "\x1b[";
   if (row > 0 || column > 0) {
     Append_Int(best, row + 1);
     if (column > 0) { best += ';'; Append_Int(best, column + 1); }
   }
   best += 'H';
+  auto consider = [&best](std::string s) { if (s.size() < best.size()) best = std::move(s); };
+  auto forward = [](int n) {
+    std::string s;
+    if (n <= 0) return s;
+    s = "\x1b[";
+    if (n > 1) Append_Int(s, n);
+    return s + 'C';
+  };
+  std::string to_column = "\x1b[";
+  if (column > 0) Append_Int(to_column, column + 1);
+  to_column += 'G';
   if (row_ >= 0 && column_ >= 0) {
-    if (column == 0 && row == row_ + 1) best = "\r\n";
-    else if (column == 0 && row == row_) best = "\r";
-    else if (row == row_ && column > column_ && column_ < kScreenColumns) {
-      const int n = column - column_;
-      std::string fwd = "\x1b[";
-      if (n > 1) Append_Int(fwd, n);
-      fwd += 'C';
-      if (fwd.size() < best.size()) best = fwd;
+    if (row == row_) {
+      if (column == 0) consider("\r");
+      if (column > column_ && column_ < columns_) consider(forward(column - column_));
+      if (column < column_ && column_ < columns_) {   // back: BS (the clock's next digit), or CUB
+        const int n = column_ - column;
+        std::string back = "\x1b[";
+        if (n > 1) Append_Int(back, n);
+        consider(back + 'D');
+        if (n <= 3) consider(std::string(std::size_t(n), '\b'));
+      }
+      consider(to_column);
+    } else if (row == row_ + 1) {
+      consider("\r\n" + forward(column));
+      if (column_ < columns_ && column >= column_) consider("\n" + forward(column - column_));
+      consider("\n" + to_column);
     }
   }
   out += best;
@@ -154,9 +180,14 @@ void Presenter::Put_Cell(const Screen_Image& now, int row, int column, std::stri
   std::uint8_t ch = cell[0];
   const std::uint8_t a = cell[1];
   if (now.mono && Mono_Of(a).blank) ch = ' ';
-  Move_To(row, column, out);
+  Move_To(row, column, out, true);
   Set_Attribute(a, now.mono, now.bright_backgrounds, out);
-  out += Cp437_Utf8(ch);
+  const Glyph& g = glyphs_.glyph[ch];
+  if (g.alternate != alternate_) {
+    out += g.alternate ? glyphs_.acs_on : glyphs_.acs_off;
+    alternate_ = g.alternate;
+  }
+  out += g.bytes;
   ++column_;   // past the last column: only CR, CR LF or an absolute move follow
 }
 
@@ -185,29 +216,36 @@ bool Same_Cell(const std::uint8_t* a, int i, int j) { return a[2 * i] == a[2 * j
 int Digits(int v) { return v >= 100 ? 3 : v >= 10 ? 2 : 1; }
 }  // namespace
 
-int Presenter::Shorten_Run(const Screen_Image& now, int row, int column, const std::uint8_t* before,
-                           bool full, std::string& out) {
-  const int cols = now.columns;
-  const std::uint8_t* a = now.cells + row * cols * 2;
-  // The cells after `column` that look the same; the run ends at the last
-  // of them that needs writing.
+int Presenter::Shorten_Run(const Screen_Image& now, int at, const std::vector<bool>& changed, std::string& out) {
+  const int cols = now.columns, cells = now.rows * cols;
+  const std::uint8_t* a = now.cells;
+  const int row = at / cols, column = at % cols;
+  // The cells after `at` that look the same (on across rows where the
+  // terminal wraps by itself); the run ends at the last of them that needs
+  // writing.
+  const int limit = wrap_ ? cells : (row + 1) * cols;
   int run = 0;
-  for (int k = column + 1; k < cols && Same_Cell(a, column, k); ++k)
-    if (full || !(a[2 * k] == before[2 * k] && a[2 * k + 1] == before[2 * k + 1])) run = k - column;
+  for (int k = at + 1; k < limit && Same_Cell(a, at, k); ++k)
+    if (changed[std::size_t(k)]) run = k - at;
   if (run == 0) return 0;
-  const std::uint8_t ch = (now.mono && Mono_Of(a[2 * column + 1]).blank) ? ' ' : a[2 * column];
-  const int plain = run * int(Cp437_Utf8(ch).size());
+  const std::uint8_t ch = (now.mono && Mono_Of(a[2 * at + 1]).blank) ? ' ' : a[2 * at];
+  const int glyph_size = int(glyphs_.glyph[ch].bytes.size());
+  const int plain = run * glyph_size;
   const int repeat = 3 + Digits(run);                     // CSI n b
-  const bool repeatable = caps_.rep && (!caps_.rep_ascii_only || Cp437_Utf8(ch).size() == 1);
+  const bool repeatable = caps_.rep && (!caps_.rep_ascii_only || (glyph_size == 1 && !glyphs_.glyph[ch].alternate));
   if (repeatable && repeat < plain) {
     out += "\x1b[";
     Append_Int(out, run);
     out += 'b';
-    column_ += run;
+    const int last = at + run;   // the cursor stands after it, past the margin at a row's end
+    row_ = last / cols;
+    column_ = last % cols + 1;
     return run;
   }
-  // Erasing in place leaves the cursor after the first blank: a move past
-  // the run follows, unless the run ends the row (CR LF comes next anyway).
+  // Erasing in place (within the row) leaves the cursor after the first
+  // blank: a move past the run follows, unless the run ends the row (the
+  // next row is reached by a move anyway).
+  if (column + run >= cols) return 0;
   const bool blank = ch == ' ' && !now.mono;
   const bool ends_row = column + run + 1 >= cols;
   const int erase = 3 + Digits(run) + (ends_row ? 0 : 3 + Digits(run));
@@ -227,39 +265,46 @@ int Presenter::Shorten_Run(const Screen_Image& now, int row, int column, const s
 }
 
 void Presenter::Render(const Screen_Image& now, std::string& out) {
-  const bool full = !valid_ || now.columns != last_.columns || now.mono != last_.mono ||
-                    now.bright_backgrounds != last_.bright_backgrounds;
+  const bool full = damage_.Changes(now, changed_) || !valid_;
+  columns_ = now.columns;
+  wrap_ = caps_.autowrap && (terminal_columns_ == 0 || terminal_columns_ == now.columns);
   if (full) {
     // Unknown terminal: start from a clean state, cursor hidden while drawing.
+    if (!glyphs_.utf8) out += glyphs_.acs_off;
     out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+    alternate_ = false;
     row_ = 0;
     column_ = 0;
     attr_ = -1;
     cursor_visible_ = 0;
     cursor_shape_ = -1;
+    changed_.assign(changed_.size(), true);
   }
-  const int cols = now.columns;
-  for (int r = 0; r < kScreenRows; ++r) {
-    const std::uint8_t* a = now.cells + r * cols * 2;
-    const std::uint8_t* b = last_.cells + r * cols * 2;
-    if (!full && std::memcmp(a, b, std::size_t(cols) * 2) == 0) continue;
-    for (int c = 0; c < cols; ++c) {
-      if (!full && a[2 * c] == b[2 * c] && a[2 * c + 1] == b[2 * c + 1]) continue;
-      // A short run of unchanged cells in the colour now set costs less to
-      // write again than to skip with a cursor move.
-      if (!full && row_ == r && column_ >= 0 && column_ < c && c - column_ <= 3) {
-        bool same = true;
-        for (int k = column_; k < c; ++k)
-          if (a[2 * k + 1] != attr_ || a[2 * k] >= 128 || a[2 * k] < 32 || a[2 * k] == 127) same = false;
-        if (same)
-          for (int k = column_; k < c; ++k) Put_Cell(now, r, k, out);
+  const int cols = now.columns, cells = now.rows * cols;
+  const std::uint8_t* a = now.cells;
+  for (int i = 0; i < cells; ++i) {
+    if (!changed_[std::size_t(i)]) continue;
+    const int r = i / cols, c = i % cols;
+    // A short run of unchanged cells in the colour now set costs less to
+    // write again than to skip with a cursor move.
+    if (!full && row_ == r && column_ >= 0 && column_ < c && c - column_ <= 3) {
+      bool same = true;
+      for (int k = column_; k < c; ++k) {
+        const int at = r * cols + k;
+        if (a[2 * at + 1] != attr_ || a[2 * at] >= 128 || a[2 * at] < 32 || a[2 * at] == 127) same = false;
       }
-      Put_Cell(now, r, c, out);
-      c += Shorten_Run(now, r, c, b, full, out);
+      if (same)
+        for (int k = column_; k < c; ++k) Put_Cell(now, r, k, out);
     }
+    Put_Cell(now, r, c, out);
+    i += Shorten_Run(now, i, changed_, out);
+  }
+  if (alternate_) {   // whatever writes next finds the normal set
+    out += glyphs_.acs_off;
+    alternate_ = false;
   }
   Cursor(now, out);
-  last_ = now;
+  damage_.Shown(now);
   valid_ = true;
 }
 

@@ -4,7 +4,10 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "host/damage.h"
+#include "host/glyphs.h"
 #include "host/screen_host.h"
 
 namespace host {
@@ -15,40 +18,60 @@ enum class Cursor_Control { Decscusr, Linux_Console, None };
 // Shorter forms a terminal may offer: repeat the last character (rep, CSI n b),
 // erase characters in place (ech, CSI n X) and erase in the current
 // background colour (bce). Some terminals (tmux) repeat only ASCII characters.
+// A terminal that wraps late (am with xenl: past the last column the cursor
+// waits there, and only the next glyph goes to the next row) is written on
+// across rows without a move.
 struct Terminal_Caps {
   bool rep = false, ech = false, bce = false;
   bool rep_ascii_only = false;
+  bool autowrap = false;
 };
 
 class Presenter {
  public:
   void Configure(Colour_Depth depth, Cursor_Control cursor);
   void Set_Caps(Terminal_Caps caps) { caps_ = caps; valid_ = false; }
+  // What each code is sent as (the locale's character set); UTF-8 by default.
+  void Set_Glyphs(const Glyph_Set& glyphs) { glyphs_ = glyphs; valid_ = false; }
+  const Glyph_Set& Glyphs() const { return glyphs_; }
   Colour_Depth Depth() const { return depth_; }
+  // The terminal's width: a row wraps into the next only where the screen's
+  // rows fill the terminal's (0: taken to).
+  void Set_Terminal_Columns(int columns) { terminal_columns_ = columns; }
   // The terminal's content is unknown (first frame, after a resize or a
   // hand-over): the next frame is drawn whole.
-  void Invalidate() { valid_ = false; }
+  void Invalidate() {
+    valid_ = false;
+    damage_.Invalidate();
+  }
   // Appends what the terminal needs to show `now`; nothing when nothing changed.
   void Render(const Screen_Image& now, std::string& out);
 
  private:
-  void Move_To(int row, int column, std::string& out);
+  // `glyph_follows`: a glyph is written there next (a late wrap may take it there).
+  void Move_To(int row, int column, std::string& out, bool glyph_follows = false);
   void Set_Attribute(std::uint8_t attr, bool mono, bool bright, std::string& out);
   void Colour_Param(std::string& params, bool background, int colour);
   void Put_Cell(const Screen_Image& now, int row, int column, std::string& out);
   void Cursor(const Screen_Image& now, std::string& out);
-  // After the cell at `column` was written: writes the run of equal cells
-  // that follows in fewer bytes (repeat, or erase for blanks) when the
-  // terminal offers a way; gives how many cells that covered.
-  int Shorten_Run(const Screen_Image& now, int row, int column, const std::uint8_t* before, bool full,
-                  std::string& out);
+  // After the cell at `at` (row * columns + column) was written: writes the
+  // run of equal cells that follows in fewer bytes (repeat, or erase for
+  // blanks) when the terminal offers a way; gives how many cells that covered.
+  int Shorten_Run(const Screen_Image& now, int at, const std::vector<bool>& changed, std::string& out);
 
   Colour_Depth depth_ = Colour_Depth::Colours_256;
   Cursor_Control cursor_control_ = Cursor_Control::Decscusr;
   Terminal_Caps caps_{};
-  Screen_Image last_{};
+  Glyph_Set glyphs_ = Utf8_Glyphs();
+  bool alternate_ = false;   // the alternate character set is on
+  Damage damage_;
+  std::vector<bool> changed_;
   bool valid_ = false;
-  // What the terminal is known to have; -1 unknown.
+  int columns_ = kScreenColumns;
+  int terminal_columns_ = 0;
+  bool wrap_ = false;   // this frame goes on across rows without moves
+  // What the terminal is known to have; -1 unknown. A column of `columns_`
+  // is past the last one.
   int row_ = -1, column_ = -1;
   int attr_ = -1;
   bool attr_mono_ = false, attr_bright_ = false;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 
+#include "host/child_run.h"
 #include "host/signals.h"
 
 namespace host {
@@ -59,39 +60,16 @@ void Drain(int fd) {
   while (read(fd, buf, sizeof buf) > 0) {}
 }
 
-struct Child_Watch {
-  struct sigaction old{};
-  bool on = false;
-  Child_Watch() {
-    if (pipe2(child_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    struct sigaction sa{};
-    sa.sa_handler = On_Child;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;   // stops too: a stopped run is sent on at once
-    on = sigaction(SIGCHLD, &sa, &old) == 0;
-  }
-  ~Child_Watch() {
-    if (on) sigaction(SIGCHLD, &old, nullptr);
-    for (int& fd : child_pipe) { if (fd >= 0) close(fd); fd = -1; }
-  }
-  // Sleeps until the child may have changed or a signal came; `ms` < 0: no limit.
-  void Sleep(int ms) const {
-    if (!on) { Sleep_Ms(10); return; }   // no SIGCHLD to wake on: look again soon
-    pollfd fds[2] = {{child_pipe[0], POLLIN, 0}, {signals::Wake_Fd(), POLLIN, 0}};
-    if (poll(fds, fds[1].fd >= 0 ? 2 : 1, ms) > 0) {
-      if (fds[0].revents & POLLIN) Drain(child_pipe[0]);
-      if (fds[1].revents & POLLIN) signals::Drain_Wake();
-    }
-  }
-};
-
 // A program that dies of a signal leaves the terminal as it had it (raw,
-// mouse reports on, the cursor hidden, another screen): put it back in the
-// mode the child was given and switch those off, as its own exit would have.
-// (Each switch is harmless when it was not on.)
+// mouse reports or bracketed paste on, the keypad in application mode, the
+// cursor hidden, another screen): put it back in the mode the child was
+// given and switch those off, as its own exit would have. (Each switch is
+// harmless when it was not on.)
 void Reset_After_Killed_Child(const termios& mode) {
   tcsetattr(STDIN_FILENO, TCSANOW, &mode);
-  static const char kOff[] = "\x1b[0m\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?1047l\x1b[?25h";
+  static const char kOff[] =
+      "\x1b[0m\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?1015l\x1b[?1005l\x1b[?2004l\x1b[?1l\x1b>"
+      "\x1b[?1047l\x1b[?25h";
   [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, kOff, sizeof kOff - 1);
 }
 // The processes below `root`: an interactive shell the child started puts
@@ -134,15 +112,39 @@ void Signal_All(const std::vector<pid_t>& pids, int sig) {
 }
 }  // namespace
 
-Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::string>& argv,
-                            const std::vector<std::string>& env, const std::string& cwd,
-                            const std::vector<int>& inherit, int (*pending_signal)(),
-                            const int* standard) {
-  Spawn_Result res;
+// ---- A run in its parts ----
+
+Child_Run::Child_Run() {
+  sigemptyset(&mask_before);
+  if (pipe2(child_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction sa{};
+  sa.sa_handler = On_Child;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;   // stops too: a stopped run is sent on at once
+  watching = sigaction(SIGCHLD, &sa, &old_child) == 0;
+}
+
+Child_Run::~Child_Run() {
+  if (watching) sigaction(SIGCHLD, &old_child, nullptr);
+  for (int& fd : child_pipe) { if (fd >= 0) close(fd); fd = -1; }
+}
+
+void Child_Run::Sleep(int ms) const {
+  if (!watching) { Sleep_Ms(10); return; }   // no SIGCHLD to wake on: look again soon
+  pollfd fds[2] = {{child_pipe[0], POLLIN, 0}, {signals::Wake_Fd(), POLLIN, 0}};
+  if (poll(fds, fds[1].fd >= 0 ? 2 : 1, ms) > 0) {
+    if (fds[0].revents & POLLIN) Drain(child_pipe[0]);
+    if (fds[1].revents & POLLIN) signals::Drain_Wake();
+  }
+}
+
+int Start_Child(Child_Run& run, const std::string& path, const std::vector<std::string>& argv,
+                const std::vector<std::string>& env, const std::string& cwd, const std::vector<int>& inherit,
+                const int* standard) {
   std::vector<char*> cargv = C_Strings(argv), cenv = C_Strings(env);
   // The child reports a refused exec through this pipe; a successful exec closes it.
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) { res.error = errno; return res; }
+  if (pipe2(report, O_CLOEXEC) != 0) return errno;
 
   // A program that holds the terminal runs its child as a job of its own,
   // in the terminal's foreground: Ctrl-C typed there reaches the child's
@@ -150,26 +152,25 @@ Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::stri
   // interpreter and whatever it started), so nothing of the run is left
   // drawing on the terminal after it. An interpreter without the terminal
   // keeps its children in its own group, as a shell running a script does.
-  const bool own_group = signals::Installed();
-  const bool foreground = own_group && isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+  run.own_group = signals::Installed();
+  run.foreground = run.own_group && isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
 
-  struct sigaction ignore{}, old_int{}, old_quit{};
+  struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   // With its handlers in place, the program tells a typed Ctrl-C (or the
   // quit key) from a signal sent to it.
-  if (!own_group) {
-    sigaction(SIGINT, &ignore, &old_int);
-    sigaction(SIGQUIT, &ignore, &old_quit);
+  if (!run.own_group) {
+    sigaction(SIGINT, &ignore, &run.old_int);
+    sigaction(SIGQUIT, &ignore, &run.old_quit);
   }
   // The terminal's mode as the child gets it, to put back if it dies of a signal.
-  termios child_mode{};
-  const bool have_mode = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && tcgetattr(STDIN_FILENO, &child_mode) == 0;
-  const Child_Watch watch;
-  sigset_t ttou, before;
+  run.have_mode = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && tcgetattr(STDIN_FILENO, &run.child_mode) == 0;
+  sigset_t ttou;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &ttou, &before);
+  sigprocmask(SIG_BLOCK, &ttou, &run.mask_before);
+  run.masked = true;
   // The wait wakes on SIGCHLD: it must not stay blocked, whatever mask this
   // process was started with.
   sigset_t child;
@@ -177,12 +178,12 @@ Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::stri
   sigaddset(&child, SIGCHLD);
   sigprocmask(SIG_UNBLOCK, &child, nullptr);
 
-  pid_t pid = fork();
+  const pid_t pid = fork();
   if (pid == 0) {
     // Only async-signal-safe calls from here on.
-    if (own_group) {
+    if (run.own_group) {
       setpgid(0, 0);
-      if (foreground) tcsetpgrp(STDIN_FILENO, getpid());   // SIGTTOU is still blocked here
+      if (run.foreground) tcsetpgrp(STDIN_FILENO, getpid());   // SIGTTOU is still blocked here
     }
     signal(SIGINT, SIG_DFL);
     signal(SIGQUIT, SIG_DFL);
@@ -212,82 +213,105 @@ Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::stri
     _exit(127);
   }
   close(report[1]);
-  if (pid > 0 && own_group) {
-    setpgid(pid, pid);   // both sides set it, so neither waits on the other
-    if (foreground) tcsetpgrp(STDIN_FILENO, pid);
-  }
-  // The signal the group is sent: the child's whole group where it has one.
-  const pid_t target = own_group ? -pid : pid;
   if (pid < 0) {
-    res.error = errno;
+    const int e = errno;
     close(report[0]);
-  } else {
-    int e = 0;
-    ssize_t n;
-    do n = read(report[0], &e, sizeof e); while (n < 0 && errno == EINTR);
-    close(report[0]);
-    if (n == sizeof e) res.error = e;
-    int status = 0;
-    std::vector<pid_t> tree;   // what the child had started when the run was ended
-    constexpr int kGraceMs = 2000;   // for the run to go quietly once it is ended
-    std::int64_t ended_at = 0;
-    bool killed = false;
-    for (;;) {
-      pid_t r = waitpid(pid, &status, WNOHANG | WUNTRACED);
-      if (r == pid && WIFSTOPPED(status)) {
-        // Ctrl-Z stopped the run's group, which holds the terminal: nobody
-        // would ever start it again, so it goes on (a run cannot be suspended).
-        kill(own_group ? -pid : pid, SIGCONT);
-        continue;
-      }
-      if (r == pid || (r < 0 && errno != EINTR)) break;
-      int sig = pending_signal ? pending_signal() : 0;
-      if (sig && !res.signal) {
-        res.signal = sig;
-        ended_at = Now_Ms();
-        if (own_group) Add_Descendants(pid, tree);
-        // A hang-up goes on as a hang-up (a shell passes it to its own jobs).
-        const int pass = sig == SIGHUP ? SIGHUP : SIGTERM;
-        kill(target, pass);
-        Signal_All(tree, pass);
-      }
-      int sleep_ms = -1;
-      if (res.signal && !killed) {
-        const std::int64_t left = ended_at + kGraceMs - Now_Ms();
-        if (left <= 0) {
-          kill(target, SIGKILL);
-          Signal_All(tree, SIGKILL);
-          killed = true;
-        } else {
-          sleep_ms = int(left);
-        }
-      }
-      watch.Sleep(sleep_ms);
-    }
-    if (WIFEXITED(status)) res.exit_code = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) res.exit_code = 128 + WTERMSIG(status);
-    if (res.signal && own_group) {
-      // What the child started gets the rest of the two seconds to put the
-      // terminal back, as the child had; then whatever is left goes. These
-      // are not this program's children, so nothing wakes the wait: it looks.
-      auto alive = [&] {
-        if (kill(-pid, 0) == 0) return true;
-        for (pid_t p : tree)
-          if (kill(p, 0) == 0) return true;
-        return false;
-      };
-      while (alive() && Now_Ms() - ended_at < kGraceMs) Sleep_Ms(10);
-      kill(-pid, SIGKILL);
-      Signal_All(tree, SIGKILL);
-    }
-    if (foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
-    if (WIFSIGNALED(status) && have_mode && !res.signal) Reset_After_Killed_Child(child_mode);
+    return e;
   }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (!own_group) {
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
+  run.pid = pid;
+  int e = 0;
+  ssize_t n;
+  do n = read(report[0], &e, sizeof e); while (n < 0 && errno == EINTR);
+  close(report[0]);
+  return n == sizeof e ? e : 0;
+}
+
+void Hand_Terminal_To(const Child_Run& run) {
+  if (run.pid <= 0 || !run.own_group) return;
+  setpgid(run.pid, run.pid);   // both sides set it, so neither waits on the other
+  if (run.foreground) tcsetpgrp(STDIN_FILENO, run.pid);
+}
+
+void Wait_For_Child(Child_Run& run, int (*pending_signal)(), Spawn_Result& res) {
+  if (run.pid <= 0) return;
+  const pid_t pid = run.pid;
+  // The signal the run is sent: the child's whole group where it has one.
+  const pid_t target = run.own_group ? -pid : pid;
+  constexpr int kGraceMs = 2000;   // for the run to go quietly once it is ended
+  bool killed = false;
+  for (;;) {
+    const pid_t r = waitpid(pid, &run.status, WNOHANG | WUNTRACED);
+    if (r == pid && WIFSTOPPED(run.status)) {
+      // Ctrl-Z stopped the run's group, which holds the terminal: nobody
+      // would ever start it again, so it goes on (a run cannot be suspended).
+      kill(target, SIGCONT);
+      continue;
+    }
+    if (r == pid || (r < 0 && errno != EINTR)) break;
+    const int sig = pending_signal ? pending_signal() : 0;
+    if (sig && !res.signal) {
+      res.signal = sig;
+      run.ended_at = Now_Ms();
+      if (run.own_group) Add_Descendants(pid, run.tree);
+      // A hang-up goes on as a hang-up (a shell passes it to its own jobs).
+      const int pass = sig == SIGHUP ? SIGHUP : SIGTERM;
+      kill(target, pass);
+      Signal_All(run.tree, pass);
+    }
+    int sleep_ms = -1;
+    if (res.signal && !killed) {
+      const std::int64_t left = run.ended_at + kGraceMs - Now_Ms();
+      if (left <= 0) {
+        kill(target, SIGKILL);
+        Signal_All(run.tree, SIGKILL);
+        killed = true;
+      } else {
+        sleep_ms = int(left);
+      }
+    }
+    run.Sleep(sleep_ms);
   }
+  if (WIFEXITED(run.status)) res.exit_code = WEXITSTATUS(run.status);
+  else if (WIFSIGNALED(run.status)) res.exit_code = 128 + WTERMSIG(run.status);
+  if (res.signal && run.own_group) {
+    // What the child started gets the rest of the two seconds to put the
+    // terminal back, as the child had; then whatever is left goes. These
+    // are not this program's children, so nothing wakes the wait: it looks.
+    auto alive = [&] {
+      if (kill(-pid, 0) == 0) return true;
+      for (pid_t p : run.tree)
+        if (kill(p, 0) == 0) return true;
+      return false;
+    };
+    while (alive() && Now_Ms() - run.ended_at < kGraceMs) Sleep_Ms(10);
+    kill(-pid, SIGKILL);
+    Signal_All(run.tree, SIGKILL);
+  }
+}
+
+void End_Run(Child_Run& run, const Spawn_Result& res) {
+  if (run.pid > 0) {
+    if (run.foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
+    if (WIFSIGNALED(run.status) && run.have_mode && !res.signal) Reset_After_Killed_Child(run.child_mode);
+  }
+  if (run.masked) sigprocmask(SIG_SETMASK, &run.mask_before, nullptr);
+  run.masked = false;
+  if (!run.own_group) {
+    sigaction(SIGINT, &run.old_int, nullptr);
+    sigaction(SIGQUIT, &run.old_quit, nullptr);
+  }
+}
+
+Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::string>& argv,
+                            const std::vector<std::string>& env, const std::string& cwd,
+                            const std::vector<int>& inherit, int (*pending_signal)(),
+                            const int* standard) {
+  Spawn_Result res;
+  Child_Run run;
+  res.error = Start_Child(run, path, argv, env, cwd, inherit, standard);
+  Hand_Terminal_To(run);
+  Wait_For_Child(run, pending_signal, res);
+  End_Run(run, res);
   return res;
 }
 

@@ -21,6 +21,11 @@ struct Screen_Image {
   bool bright_backgrounds = false;   // attribute bit 7 makes the background bright, not blinking
   int cursor_row = 0, cursor_column = 0;    // from 0
   std::uint8_t cursor_start = 6, cursor_end = 7;   // scan lines; start bit 5 hides
+  // For a terminal one row short, rows from 0 (-1: none): the window being
+  // drawn, which stays in view, and the clock's row, the first given up.
+  int window_top = -1, window_bottom = -1;
+  int clock_row = -1;
+  int rows = kScreenRows;            // rows to draw: the terminal's view of them
 };
 
 // One step of console output while a child's screen is shown: the machine's

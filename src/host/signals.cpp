@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 namespace host::signals {
@@ -12,6 +13,7 @@ namespace host::signals {
 namespace {
 volatile sig_atomic_t pending = 0;
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t handed_over = 0;
 int pipe_fds[2] = {-1, -1};
 bool installed = false;
@@ -78,6 +80,39 @@ void On_Resize(int) {
   Wake();
 }
 
+void Set_Info(int sig, void (*handler)(int, siginfo_t*, void*));
+
+// A stop from the terminal (Ctrl-Z) or `kill -TSTP`: the terminal goes back
+// to the shell as it was found, the process stops, and once it is continued
+// the program sets its modes again and redraws. A Ctrl-Z stops it as the
+// default action would (which the system skips where no shell could start
+// it again); a stop asked for on purpose stops it in any case.
+void On_Stop(int sig, siginfo_t* info, void*) {
+  const int saved = errno;
+  if (restore_armed) {
+    [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, restore_bytes, restore_length);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &restore_mode);
+  }
+  const bool on_purpose = info && info->si_code == SI_USER;
+  signal(sig, SIG_DFL);
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, sig);
+  sigprocmask(SIG_UNBLOCK, &s, nullptr);
+  raise(on_purpose ? SIGSTOP : sig);   // stopped here until SIGCONT
+  Set_Info(sig, On_Stop);
+  continued = 1;
+  Wake();
+  errno = saved;
+}
+
+// Continued after any stop, also one it could not see coming (SIGSTOP): the
+// shell may have changed the terminal's modes meanwhile.
+void On_Continue(int) {
+  continued = 1;
+  Wake();
+}
+
 void Set(int sig, void (*handler)(int)) {
   struct sigaction sa{};
   sa.sa_handler = handler;
@@ -107,6 +142,8 @@ void Install() {
   For_Each_Ending([](int s) { Set_Info(s, On_Ending); });
   for (int s : kFatal) Set(s, On_Fatal);
   Set(SIGWINCH, On_Resize);
+  Set_Info(SIGTSTP, On_Stop);
+  Set(SIGCONT, On_Continue);
   installed = true;
 }
 
@@ -115,6 +152,8 @@ void Uninstall() {
   For_Each_Ending([](int s) { sigaction(s, &old_actions[s], nullptr); });
   for (int s : kFatal) sigaction(s, &old_actions[s], nullptr);
   sigaction(SIGWINCH, &old_actions[SIGWINCH], nullptr);
+  sigaction(SIGTSTP, &old_actions[SIGTSTP], nullptr);
+  sigaction(SIGCONT, &old_actions[SIGCONT], nullptr);
   restore_armed = 0;
   for (int& fd : pipe_fds) { if (fd >= 0) close(fd); fd = -1; }
   installed = false;
@@ -136,6 +175,12 @@ int Pending() { return pending; }
 bool Take_Resize() {
   if (!resized) return false;
   resized = 0;
+  return true;
+}
+
+bool Take_Continued() {
+  if (!continued) return false;
+  continued = 0;
   return true;
 }
 

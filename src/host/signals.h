@@ -2,7 +2,8 @@
 // (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGPIPE, SIGALRM, a SIGABRT
 // sent from outside, the real-time ones ...) only sets a flag that the next
 // key wait or drawing acts on, so the program ends through its exit chain; a
-// resize is noted for the presenter; a fault (and abort() inside the
+// resize is noted for the presenter; a stop gives the terminal back and a
+// continue is noted, so the screen is taken again; a fault (and abort() inside the
 // program) puts the terminal back before the process dies of it. Each of
 // them wakes the key wait through a pipe.
 #pragma once
@@ -21,6 +22,9 @@ int Wake_Fd();        // readable when a signal came; -1 before Install
 void Drain_Wake();
 int Pending();        // the signal that ends the program, 0 for none
 bool Take_Resize();   // a SIGWINCH came since the last call
+// The process was stopped (the terminal given back first when it was held)
+// and has been continued since the last call.
+bool Take_Continued();
 // What a crash writes and restores on its way out (kept ready in advance,
 // since a signal handler may not build anything).
 void Set_Emergency_Restore(const std::string& bytes, const termios* mode);

@@ -4,6 +4,8 @@
 #include "host/terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <signal.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -13,7 +15,10 @@
 #include <linux/kd.h>
 #endif
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,12 +26,15 @@
 #include <exception>
 #include <string>
 #include <vector>
+#include <cwchar>
 
 #include "host/cp437.h"
+#include "host/glyphs.h"
 #include "host/input.h"
 #include "host/presenter.h"
 #include "host/raw_mode.h"
 #include "host/signals.h"
+#include "host/view.h"
 
 // Last: terminfo's header defines macros with everyday names (columns, lines).
 #include <curses.h>
@@ -52,10 +60,14 @@ struct Terminal_State {
   std::vector<Input_Event> queued;   // decoded while looking for something else
   int rows = 0, cols = 0;
   bool too_small_shown = false;
+  int view_top = 0;          // the first of the 25 rows the terminal shows
   bool kitty = false;
   bool leds = false;         // the Linux console tells the lock keys
   int last_leds = -1;
   std::string enter_alt = "\x1b[?1049h", leave_alt = "\x1b[?1049l";
+  // The keypad's transmit mode (smkx, rmkx); without terminfo's, the normal
+  // cursor keys and numeric keypad of any VT100-like terminal on leaving.
+  std::string keypad_on, keypad_off = "\x1b[?1l\x1b>";
   Terminal_Caps caps;
   Screen_Image last;         // the last frame asked for, drawn again after a resize
   bool have_last = false;
@@ -64,6 +76,65 @@ struct Terminal_State {
   std::string out;
 };
 Terminal_State T;
+
+// ---- The locale's character set ----
+// The user's locale for characters (LC_ALL, LC_CTYPE, LANG), null when
+// none is set or the system lacks it.
+locale_t User_Ctype() {
+  static const locale_t l = [] {
+    for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG"})
+      if (const char* s = std::getenv(v); s && *s) return newlocale(LC_CTYPE_MASK, "", locale_t(nullptr));
+    return locale_t(nullptr);
+  }();
+  return l;
+}
+
+// Whether the terminal takes UTF-8. With no locale set at all it is taken
+// to (as the terminals of today do); a locale the system lacks tells by its
+// name.
+bool Utf8_Terminal() {
+  std::string name;
+  for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (const char* s = std::getenv(v); s && *s) { name = s; break; }
+  if (name.empty()) return true;
+  const locale_t l = User_Ctype();
+  std::string set = l ? nl_langinfo_l(CODESET, l) : name;
+  for (char& c : set) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return set.find("UTF-8") != std::string::npos || set.find("UTF8") != std::string::npos;
+}
+
+std::string Encode_In_Locale(char32_t c) {
+  const locale_t l = User_Ctype();
+  if (!l) return {};
+  const locale_t before = uselocale(l);
+  char buf[MB_LEN_MAX];
+  std::mbstate_t st{};
+  const std::size_t n = std::wcrtomb(buf, wchar_t(c), &st);
+  uselocale(before);
+  return n == std::size_t(-1) ? std::string() : std::string(buf, n);
+}
+
+// What a byte from 80h up typed in a single-byte character set stands for.
+void Byte_Map_Of_Locale(char32_t (&map)[128]) {
+  const locale_t l = User_Ctype();
+  for (auto& m : map) m = 0;
+  if (!l) return;
+  const locale_t before = uselocale(l);
+  if (MB_CUR_MAX == 1)
+    for (int b = 0x80; b < 0x100; ++b) {
+      const char ch = char(b);
+      wchar_t w = 0;
+      std::mbstate_t st{};
+      if (std::mbrtowc(&w, &ch, 1, &st) == 1) map[b - 0x80] = char32_t(w);
+    }
+  uselocale(before);
+}
+
+// The glyphs of this terminal: terminfo's alternate set once it is read.
+Glyph_Set& Glyphs() {
+  static Glyph_Set g = Utf8_Terminal() ? Utf8_Glyphs() : Charset_Glyphs(Encode_In_Locale, "", "", "");
+  return g;
+}
 
 std::int64_t Now_Ms() {
   using namespace std::chrono;
@@ -102,13 +173,20 @@ void Read_Size() {
   }
 }
 
-// Mouse reporting: SGR form, every movement (any-motion tracking).
-constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
-constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
+// Mouse reporting, every movement (any-motion tracking), in the best form
+// the terminal has: SGR, else urxvt's, else the old one (GNU screen).
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1003h\x1b[?1015h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1000l";
+
+// Bracketed paste stays off: a paste arrives as the keys it holds. A child
+// may have left it (or the keypad's or the cursor keys' application mode) on.
+constexpr const char* kPasteOff = "\x1b[?2004l";
 
 std::string Leave_Sequence() {
   std::string s = "\x1b[0m";
   s += kMouseOff;
+  s += kPasteOff;
+  s += T.keypad_off;
   if (T.kitty) s += "\x1b[<u";
   s += T.leave_alt;
   s += "\x1b[0 q\x1b[?25h";   // after the switch: the main screen's own cursor state
@@ -117,7 +195,9 @@ std::string Leave_Sequence() {
 
 std::string Enter_Sequence() {
   std::string s = T.enter_alt;
+  s += T.keypad_on;   // the key sequences terminfo names are those of this mode
   s += kMouseOn;
+  s += kPasteOff;
   if (T.kitty) s += "\x1b[>13u";
   return s;
 }
@@ -131,6 +211,10 @@ void Set_Mode(const termios& t) { tcsetattr(STDIN_FILENO, TCSADRAIN, &t); }
 void Enter_Full() {
   Set_Mode(Raw_Mode(false));
   Write_All(Enter_Sequence());
+  // A resize while the screen was not ours (a child's SIGWINCH goes to the
+  // child's group alone) is seen here.
+  Read_Size();
+  signals::Take_Resize();
   T.mode = Mode::Full;
   T.presenter.Invalidate();
   T.too_small_shown = false;
@@ -178,6 +262,7 @@ Terminal_Caps Read_Caps() {
   c.rep = Cap("rep") == "%p1%c\x1b[%p2%{1}%-%db";
   c.ech = Cap("ech") == "\x1b[%p1%dX";
   c.bce = tigetflag(const_cast<char*>("bce")) > 0;
+  c.autowrap = tigetflag(const_cast<char*>("am")) > 0 && tigetflag(const_cast<char*>("xenl")) > 0;
   // Inside tmux (whatever TERM says) a repeat of a character beyond ASCII is lost.
   c.rep_ascii_only = std::getenv("TMUX") != nullptr;
   return c;
@@ -197,14 +282,27 @@ void Read_Leds(std::vector<Input_Event>& events) {
 #endif
 }
 
-bool Too_Small() { return T.rows < kScreenRows || T.cols < kScreenColumns; }
+// 80 x 24 shows 24 of the 25 rows; anything smaller shows a notice.
+bool Too_Small() { return T.rows < kShortRows || T.cols < kScreenColumns; }
+
+// The image as this terminal shows it.
+Screen_Image Shown(const Screen_Image& image) {
+  if (T.rows >= kScreenRows) {
+    T.view_top = 0;
+    return image;
+  }
+  T.view_top = Short_View_Top(image);
+  return Short_View(image, T.view_top);
+}
+
+constexpr std::uint16_t kLeaveKey = 0x011B;   // Esc: what the notice names
 
 void Show_Too_Small() {
   if (T.too_small_shown) return;
-  char line[160];
+  char line[200];
   std::snprintf(line, sizeof line,
-                "\x1b[0m\x1b[?25l\x1b[H\x1b[2JThis screen needs a terminal of at least 80 x 25;"
-                "\r\nthis one is %d x %d. Make it larger to go on.",
+                "\x1b[0m\x1b[?25l\x1b[H\x1b[2JThis screen needs a terminal of at least 80 x 24;"
+                "\r\nthis one is %d x %d. Make it larger to go on,\r\nor press Esc to leave.",
                 T.cols, T.rows);
   Write_All(line);
   T.too_small_shown = true;
@@ -217,7 +315,8 @@ void Draw(const Screen_Image& image) {
     return;
   }
   T.out.clear();
-  T.presenter.Render(image, T.out);
+  T.presenter.Set_Terminal_Columns(T.cols);
+  T.presenter.Render(Shown(image), T.out);
   if (!T.out.empty()) Write_All(T.out);
 }
 
@@ -229,16 +328,31 @@ void Handle_Resize() {
   if (T.mode == Mode::Full && T.have_last) Draw(T.last);
 }
 
+// Continued after a stop: the shell had the terminal in its own modes
+// meanwhile. The screen is taken again and drawn whole.
+void Handle_Continue() {
+  if (!signals::Take_Continued()) return;
+  if (T.mode == Mode::Full) {
+    Enter_Full();
+    if (T.have_last) Draw(T.last);
+  } else if (T.mode == Mode::Through) {
+    Set_Mode(Raw_Mode(true));
+  }
+}
+
 // Keys typed at the notice of a too-small terminal would act on a screen
-// the user cannot see (Esc alone may end the program): they are dropped.
+// the user cannot see: they are dropped, but for the one the notice names,
+// which leaves the program. Mouse reports count in the rows shown.
 void Filter(std::vector<Input_Event>& decoded, std::vector<Input_Event>& events) {
   const bool blind = T.mode == Mode::Full && Too_Small();
-  for (const Input_Event& e : decoded) {
+  for (Input_Event e : decoded) {
     if (e.kind == Input_Event::Locks) {
       if (!T.leds) events.push_back(e);
     } else if (blind) {
-      Write_All("\a");
+      if (e.kind == Input_Event::Key && e.value == kLeaveKey) events.push_back({Input_Event::Leave, 0});
+      else if (e.kind == Input_Event::Key) Write_All("\a");
     } else {
+      if (e.kind == Input_Event::Mouse) e.y += T.view_top;
       events.push_back(e);
     }
   }
@@ -246,11 +360,20 @@ void Filter(std::vector<Input_Event>& decoded, std::vector<Input_Event>& events)
 }
 
 std::string Text_Of(std::string_view cp437, bool tabs) {
+  const Glyph_Set& g = Glyphs();
   std::string s;
+  bool alternate = false;
   for (unsigned char ch : cp437) {
-    if (ch == '\r' || ch == '\n' || ch == 8 || ch == 7 || (tabs && ch == '\t')) s += char(ch);
-    else s += Cp437_Utf8(ch);
+    const bool control = ch == '\r' || ch == '\n' || ch == 8 || ch == 7 || (tabs && ch == '\t');
+    const bool want = !control && g.glyph[ch].alternate;
+    if (want != alternate) {
+      s += want ? g.acs_on : g.acs_off;
+      alternate = want;
+    }
+    if (control) s += char(ch);
+    else s += g.glyph[ch].bytes;
   }
+  if (alternate) s += g.acs_off;
   return s;
 }
 
@@ -338,6 +461,8 @@ class Terminal final : public Screen_Host {
     }
     T.last = image;
     T.have_last = true;
+    Handle_Continue();
+    Handle_Resize();
     Draw(image);
   }
 
@@ -353,6 +478,7 @@ class Terminal final : public Screen_Host {
     std::vector<Input_Event> decoded;
     for (;;) {
       Read_Leds(events);
+      Handle_Continue();
       Handle_Resize();
       if (signals::Pending()) break;
       const std::int64_t now = Now_Ms();
@@ -398,9 +524,12 @@ class Terminal final : public Screen_Host {
       Presenter whole;
       whole.Configure(T.presenter.Depth(), Cursor_Control::None);
       whole.Set_Caps(T.caps);
-      whole.Render(image, s);
+      whole.Set_Glyphs(Glyphs());
+      whole.Set_Terminal_Columns(T.cols);
+      const Screen_Image shown = Shown(image);
+      whole.Render(shown, s);
       s += "\x1b[0m";
-      Append_Position(s, image.cursor_row, image.cursor_column);
+      Append_Position(s, std::clamp(shown.cursor_row, 0, shown.rows - 1), shown.cursor_column);
       s += "\x1b[?25h";
       Write_All(s);
     }
@@ -421,6 +550,7 @@ class Terminal final : public Screen_Host {
     T.presenter.Invalidate();
     T.mode = Mode::Through;
     if (!Ask_Cursor(row, column)) row = column = -1;
+    else row += T.view_top;   // the terminal counts in the rows it shows
   }
 
   void Console_Through(const Console_Step& step) override {
@@ -428,9 +558,9 @@ class Terminal final : public Screen_Host {
     std::string s = "\x1b[0m";
     switch (step.kind) {
       case Console_Step::Clear: s += "\x1b[H\x1b[2J"; break;
-      case Console_Step::Cursor: Append_Position(s, step.row, step.column); break;
+      case Console_Step::Cursor: Append_Position(s, std::max(step.row - T.view_top, 0), step.column); break;
       case Console_Step::Text:
-        if (step.row >= 0) Append_Position(s, step.row, step.column);
+        if (step.row >= 0) Append_Position(s, std::max(step.row - T.view_top, 0), step.column);
         s += Text_Of(step.text, false);
         break;
     }
@@ -474,11 +604,23 @@ Screen_Host* Terminal_Open(std::string& error) {
   if (setupterm(nullptr, STDOUT_FILENO, &err) == OK) {
     if (std::string s = Cap("smcup"); !s.empty()) T.enter_alt = s;
     if (std::string s = Cap("rmcup"); !s.empty()) T.leave_alt = s;
+    T.keypad_on = Cap("smkx");
+    if (std::string s = Cap("rmkx"); !s.empty()) T.keypad_off = s;
     Load_Key_Sequences();
     T.caps = Read_Caps();
+    if (!Utf8_Terminal()) {
+      Glyphs() = Charset_Glyphs(Encode_In_Locale, Cap("acsc"), Cap("smacs"), Cap("rmacs"));
+      T.enter_alt += Cap("enacs");
+    }
+  }
+  if (!Utf8_Terminal()) {
+    char32_t map[128];
+    Byte_Map_Of_Locale(map);
+    T.decoder.Set_Byte_Map(map);
   }
   T.presenter.Configure(Choose_Depth(), Choose_Cursor_Control());
   T.presenter.Set_Caps(T.caps);
+  T.presenter.Set_Glyphs(Glyphs());
   // Every capability we use has been copied out: give the terminfo entry
   // back rather than hold it (and have leak checkers report it) to the end.
   if (cur_term != nullptr) del_curterm(cur_term);
@@ -505,7 +647,7 @@ Screen_Host* Terminal_Open(std::string& error) {
 void Terminal_Close() {
   if (T.mode == Mode::Closed) return;
   if (T.mode == Mode::Full) Write_All(Leave_Sequence());
-  else if (T.mode == Mode::Through) Write_All(std::string("\x1b[0m") + kMouseOff + "\x1b[?25h");
+  else if (T.mode == Mode::Through) Write_All(std::string("\x1b[0m") + kMouseOff + kPasteOff + T.keypad_off + "\x1b[?25h");
   if (T.have_saved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &T.saved);
   signals::Set_Emergency_Restore({}, nullptr);
   signals::Uninstall();

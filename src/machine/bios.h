@@ -23,6 +23,12 @@ void Set_Cursor_Shape(std::uint8_t start, std::uint8_t end);
 std::uint16_t Read_Cell(int column, int row);    // character | attribute << 8
 void Write_Cell(int column, int row, std::uint8_t ch, std::uint8_t attr);
 
+// What a terminal one row short must keep in view of the 25 rows (rows
+// from 1): the rows of the window being drawn (0, 0: none) and the row of
+// the clock, the first to give up (0: none). The toolkit tells them.
+void Note_Window_Rows(int top, int bottom);
+void Note_Clock_Row(int row);
+
 std::uint8_t Read_Status_Port();      // port 3DAh
 std::uint32_t Status_Port_Reads();    // how often 3DAh has been read
 

@@ -132,6 +132,9 @@ void Mouse_Report(std::uint16_t what, int x, int y);
 void Reset_Mouse(bool present);
 // Lock state reported by the terminal (or the script).
 void Set_Locks(bool caps, bool num);
+// The user pressed the key that leaves a too-small terminal's notice: the
+// next key wait ends the program as its leave procedure answers.
+void Request_Leave();
 // Moves a key from behind the buffer into it; true when the buffer is not empty.
 bool Fill_Buffer();
 // A signal that ends the program (SIGTERM, SIGQUIT, SIGUSR1 ...) ends it here, once:

@@ -50,6 +50,7 @@ bool terminal_refused = false;          // no terminal to take: stay a stream
 
 // The stream shows console text by itself; video memory follows it.
 bool Streaming() { return machine::How() == machine::Presentation::Stream && stream_host == nullptr; }
+int window_top = -1, window_bottom = -1, clock_row = -1;   // view hints, rows from 0
 
 std::int64_t Now_Ms() {
   using namespace std::chrono;
@@ -82,6 +83,7 @@ void Attach_Host(host::Screen_Host* s) {
   stream_host = nullptr;
   program_drew = false;
   terminal_refused = false;
+  window_top = window_bottom = clock_row = -1;
   dirty = false;
   child_screen = false;
   events.clear();
@@ -112,6 +114,9 @@ void Capture_Screen(host::Screen_Image& out) {
     out.columns = cols;
     std::memcpy(out.cells, v, Screen_Bytes());
   }
+  out.window_top = window_top;
+  out.window_bottom = window_bottom;
+  out.clock_row = clock_row;
 }
 
 void Present_Frame() {
@@ -181,6 +186,7 @@ bool Take_Input(int ms) {
       case host::Input_Event::Mouse: Mouse_Report(e.value, e.x, e.y); came = true; break;
       case host::Input_Event::Locks: Set_Locks(e.value & 1, e.value & 2); break;
       case host::Input_Event::Clock: Advance_Clock(std::int64_t(e.value) * 1000); break;
+      case host::Input_Event::Leave: Request_Leave(); came = true; break;
     }
   }
   return came;
@@ -281,4 +287,12 @@ void Ring_Bell() {
 }
 
 }  // namespace bios::hw
+
+namespace bios {
+void Note_Window_Rows(int top, int bottom) {
+  hw::window_top = top >= 1 ? top - 1 : -1;
+  hw::window_bottom = top >= 1 ? bottom - 1 : -1;
+}
+void Note_Clock_Row(int row) { hw::clock_row = row >= 1 ? row - 1 : -1; }
+}  // namespace bios
 

@@ -33,6 +33,7 @@ void Push_Into_Buffer(std::uint16_t word) {
 }
 
 bool ending = false;
+bool leave_requested = false;   // the key of the too-small notice was pressed
 
 void Check_Signal() { hw::Act_On_Signal(); }
 
@@ -40,7 +41,8 @@ void Check_Signal() { hw::Act_On_Signal(); }
 // characters and the extended keys of the original keyboard, every one with a
 // scan code below 128, so that 128 + scan fits a byte. The words only an
 // enhanced keyboard makes (F11, F12, Ctrl-Up, Alt-Enter, Alt-Esc, Alt with
-// punctuation ...) never reach the program: the service takes them out of
+// punctuation ...) never reach the program (the original keyboard's own
+// words above 7Fh, Alt-9 to Alt-= and Ctrl-PgUp, do): the service takes them out of
 // the buffer and goes on to the next. Returns the word as delivered (a grey
 // key's E0h character becomes 0), or -1.
 int Standard_Word(std::uint16_t word) {
@@ -59,7 +61,8 @@ int Standard_Word(std::uint16_t word) {
       (scan >= 0x4F && scan <= 0x53) ||   // Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del
       (scan >= 0x54 && scan <= 0x71) ||   // Shift-, Ctrl- and Alt-F1 to F10
       (scan >= 0x72 && scan <= 0x77) ||   // Ctrl-PrtSc, Ctrl-Left, -Right, -End, -PgDn, -Home
-      (scan >= 0x78 && scan <= 0x7F);     // Alt-1 to Alt-8
+      (scan >= 0x78 && scan <= 0x83) ||   // Alt-1 to Alt-0, Alt-minus, Alt-=
+      scan == 0x84;                       // Ctrl-PgUp
   return delivered ? scan << 8 : -1;
 }
 
@@ -77,16 +80,30 @@ bool Input_Waiting() { return Key_Waiting() || Mouse_Event_Available(); }
 }  // namespace
 
 namespace hw {
+void Request_Leave() { leave_requested = true; }
+
 void Act_On_Signal() {
   if (ending) return;
   if (int sig = host::Pending_Signal()) {
     ending = true;
     rt::Halt(128 + sig);
   }
+  if (leave_requested) {
+    leave_requested = false;
+    const rt::Leave_Proc leave = rt::Leave_Procedure();
+    const int code = leave ? leave() : 1;
+    if (code < 0) {
+      Ring_Bell();
+      return;
+    }
+    ending = true;
+    rt::Halt(code);
+  }
 }
 
 void Reset_Keyboard() {
   ending = false;
+  leave_requested = false;
   overflow.clear();
   mem::Poke_Word(kBufferHead, 0x1E);
   mem::Poke_Word(kBufferTail, 0x1E);

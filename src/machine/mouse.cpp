@@ -2,6 +2,7 @@
 // toolkit's key codes (128 up, 129 down, 130 left, 131 right, 132 right
 // button, 133 left button). A move is counted once per direction per report:
 // from one cell to the one up and right gives 128 and 131.
+#include <algorithm>
 #include <deque>
 
 #include "machine/bios.h"
@@ -24,9 +25,16 @@ void Reset_Mouse(bool on) {
   known = false;
 }
 
+// A full queue makes room for a click by dropping the oldest move: a click
+// is what the user meant, the moves only where the pointer went on the way.
 void Put_Mouse(std::uint8_t code) {
   if (!present || code < 128 || code > 133) return;
-  if (events.size() >= kMaxQueued) return;
+  if (events.size() >= kMaxQueued) {
+    const bool click = code >= 132;
+    const auto move = std::find_if(events.begin(), events.end(), [](std::uint8_t c) { return c < 132; });
+    if (!click || move == events.end()) return;
+    events.erase(move);
+  }
   events.push_back(code);
 }
 

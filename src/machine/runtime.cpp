@@ -31,6 +31,7 @@ Module_Layout& Layout() {
 struct State {
   bool running = false;
   std::vector<Exit_Proc> exit_procs;
+  Leave_Proc leave = nullptr;
   std::string report;
   bool io_checking = true;
   int io_result = 0;
@@ -144,6 +145,7 @@ std::string Name_Of(const File& f) { return std::string(f.name, strnlen(f.name, 
 void Reset_Program_State() {
   State& s = St();
   s.exit_procs.clear();
+  s.leave = nullptr;
   s.report.clear();
   s.io_checking = true;
   s.io_result = 0;
@@ -234,6 +236,8 @@ void Raise_Heap_End(std::uint32_t end) {
 void Halt(int code) { throw Program_End{code}; }
 
 void Add_Exit_Proc(Exit_Proc p) { St().exit_procs.push_back(p); }
+void Set_Leave_Proc(Leave_Proc p) { St().leave = p; }
+Leave_Proc Leave_Procedure() { return St().leave; }
 
 const std::string& Error_Report() { return St().report; }
 

@@ -35,6 +35,15 @@ int Run_Program(Program_Main main, const std::vector<std::string>& args);
 using Exit_Proc = void (*)();
 void Add_Exit_Proc(Exit_Proc p);  // last added runs first
 
+// The user leaves the program with the key named by the notice of a
+// terminal too small to show it. The program's answer: the exit code to end
+// with, after doing what leaving does (TOLVANE leaves an empty CHOICES.BAT),
+// or -1 when it may not be left that way now (a password guards leaving).
+// Without an answer the program ends with exit code 1.
+using Leave_Proc = int (*)();
+void Set_Leave_Proc(Leave_Proc p);
+Leave_Proc Leave_Procedure();
+
 // The text of the last run-time error report ("Runtime error 2 at 1A2B:0040."),
 // empty when the program ended without one. The host prints it on the
 // terminal once the screen is given back.

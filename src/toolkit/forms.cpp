@@ -410,7 +410,7 @@ void Edit_Fields(int first) {
 
     Field& f = Field_Of(t, current);
     if (f.cursor > f.positions) f.cursor = static_cast<Byte>(Last_Position(f));
-    switch (key) {
+    switch (Key_Action(key)) {
       case 0: break;
       case kBackspace:
         if (f.cursor > 0 && f.cursor <= f.length) {

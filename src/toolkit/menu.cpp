@@ -155,7 +155,7 @@ void Draw_Box(const Menu_Record& m, const Layout& l, bool in_window) {
 // The item that a movement key gives, or 0 when it gives none.
 int Moved(const Layout& l, Byte key, int i) {
   const int n = l.count, c = l.columns;
-  switch (key) {
+  switch (Key_Action(key)) {
     case ' ': case kRight: return i + 1 > n ? 1 : i + 1;
     case kLeft: return i - 1 < 1 ? n : i - 1;
     case kHome: return 1;
@@ -234,10 +234,11 @@ void Run_Menu(const Menu_Record& menu, bool in_window, std::int16_t& item, std::
 
     int next = 0;
     bool end = false;
-    if (key == kEnter || key == kMouseLeftButton) {
+    const int action = Key_Action(key);
+    if (action == kEnter || action == kMouseLeftButton) {
       code = 0;
       break;
-    } else if (key == kEsc || key == kMouseRightButton) {
+    } else if (action == kEsc || action == kMouseRightButton) {
       if (m.esc_allowed) {
         code = 1;
         break;

@@ -121,7 +121,7 @@ std::string Pick_File(std::string_view name, std::string_view mask, std::string_
 
     const int n = static_cast<int>(entries.size());
     const Byte key = Next_Key();
-    switch (key) {
+    switch (Key_Action(key)) {
       case kEsc: case kMouseRightButton: done = true; break;
       case kEnter: case kMouseLeftButton:
         if (n == 0) break;

@@ -37,6 +37,7 @@ struct Toolkit_State {
   Byte start_mode, start_cursor_start, start_cursor_end;
   bool initialised;      // Toolkit_Init has recorded the start-up video
   bool mouse;
+  bool key_from_mouse;   // the last code Next_Key gave came from the mouse
 };
 
 rt::Module_State<Toolkit_State> S;
@@ -170,6 +171,7 @@ void Open_Window(int left, int top, int right, int bottom, Byte fg, Byte bg, Byt
   for (int r = w.top; r <= w.bottom; ++r)
     for (int c = w.left; c <= w.right; ++c, at += 2) mem::Poke_Word(at, bios::Read_Cell(c, r));
   s.windows[s.open++] = w;
+  bios::Note_Window_Rows(w.top, w.bottom);   // what a short terminal keeps in view
 
   Frame_Clear(left, top, right, bottom, fg, bg, style >= 5 && style <= 9 ? style - 5 : style);
   if (shadow) {
@@ -190,6 +192,8 @@ void Close_Window() {
       bios::Write_Cell(c, r, static_cast<Byte>(cell & 0xFF), static_cast<Byte>(cell >> 8));
     }
   rt::Free_Mem(w.cells, w.bytes);
+  if (s.open > 0) bios::Note_Window_Rows(s.windows[s.open - 1].top, s.windows[s.open - 1].bottom);
+  else bios::Note_Window_Rows(0, 0);
   bios::Set_Cursor_Shape(w.cursor_start, w.cursor_end);
   bios::Set_Cursor_Position(w.cursor_row, w.cursor_column);
 }
@@ -268,10 +272,12 @@ Byte Next_Key() {
   for (;;) {
     if (bios::Mouse_Event_Available()) {
       const Byte code = bios::Read_Mouse_Event();
+      State().key_from_mouse = code != 0;
       if (code != 0) return code;
     }
     if (bios::Key_Available()) {
       const std::uint16_t word = bios::Read_Key();
+      State().key_from_mouse = false;
       const Byte ch = static_cast<Byte>(word & 0xFF);
       if (ch != 0) return ch;
       return static_cast<Byte>(128 + ((word >> 8) & 0x7F));
@@ -279,6 +285,11 @@ Byte Next_Key() {
     if (Idle_Hook hook = State().idle) hook();
     bios::Wait_For_Input(250);
   }
+}
+
+int Key_Action(Byte key) {
+  const bool mouse_code = key >= kMouseUp && key <= kMouseLeftButton;
+  return mouse_code && !State().key_from_mouse ? 256 + key : key;
 }
 
 void Set_Idle_Hook(Idle_Hook hook) { State().idle = hook; }
@@ -336,6 +347,7 @@ void Show_Clock() {
   const dos::Time t = dos::Get_Time();
   const Clock_Settings& c = Clock();
   Put_Text(c.column, c.row, c.fg, c.bg, Clock_Text(t.hour, t.minute, t.second));
+  bios::Note_Clock_Row(c.row);   // the row a short terminal gives up first
 }
 
 std::string Strip_Char(std::string_view text, char mode, char ch) {

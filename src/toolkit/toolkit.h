@@ -58,6 +58,11 @@ constexpr Byte kF1 = 187, kF2 = 188, kF3 = 189, kF4 = 190, kF5 = 191, kF6 = 192,
 
 using Idle_Hook = void (*)();
 Byte Next_Key();                // calls the idle hook while it waits
+// Codes 128-133 are the mouse's, and also typed characters (Ç ü é â ä à)
+// and a few extended keys. For a switch over key codes: the code itself,
+// except that 128-133 not given by the mouse become 256 + the code, which
+// no mouse case matches.
+int Key_Action(Byte key);
 void Set_Idle_Hook(Idle_Hook hook);
 bool Caps_Lock_On();
 bool Num_Lock_On();

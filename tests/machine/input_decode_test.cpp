@@ -39,8 +39,15 @@ TEST(Input, KeysFromXtermTmuxScreenAndTheLinuxConsole) {
       {"\r", {K(0x1C0D)}},            {"\x7f", {K(0x0E08)}},         {"\b", {K(0x0E08)}},
       {"\t", {K(0x0F09)}},            {"\x03", {K(0x2E03)}},         {" ", {K(0x3920)}},
       {"A", {K(0x1E41)}},             {"é", {K(0x0082)}},            {"€", {}},
-      {"\x1b", {K(0x011B)}},          {"\x1b\x1b", {K(0x0100)}},     // Esc before a key is Alt with it
-      {"\x1b\x1b[A", {K(0x9800)}},    {"\x1b\x1bx", {K(0x0100), K(0x2D78)}},
+      {"\x1b", {K(0x011B)}},          {"\x1b\x1b", {K(0x011B), K(0x011B)}},   // two Esc presses
+      {"\x1b\x1b\x1b", {K(0x011B), K(0x011B), K(0x011B)}},
+      {"\x1b\x1b[A", {K(0x9800)}},    {"\x1b\x1bx", {K(0x011B), K(0x2D00)}},  // Esc before a sequence is Alt with it
+      {"\n", {K(0x1C0D)}},                              // the keypad's Enter inside tmux
+      {"\xe4" "a", {K(0x0084), K(0x1E61)}},             // a Latin-1 byte and then ASCII: both
+      {"\xe4", {K(0x0084)}},                            // alone, once the wait is over
+      {"\xc3\xa4", {K(0x0084)}},                        // the same character in UTF-8
+      {"\x85" "a", {K(0x1E61)}},                        // a C1 byte is no character
+      {"\xe2\x94" "x", {K(0x0083), K(0x2D78)}},         // a cut UTF-8 character keeps what follows
       {"a\x1b[Bb", {K(0x1E61), K(0x5000), K(0x3062)}},
       {"\x1b[99~x", {K(0x2D78)}},                       // an unknown sequence is dropped whole
       {"\x1bO\x1b[A", {K(0x1800), K(0x4800)}},          // Alt-O, then a sequence of its own
@@ -70,16 +77,19 @@ TEST(KeyModel, TerminalBytesToWordsAndCodes) {
       {"\x1b" "D", 0x2000, 160},      {"\x1b[112;3u", 0x1900, 153},  {"\x1b\x05", 0x1200, 146},
       {"\x1b[13;5u", 0x1C0A, 10},     {"\x1b[2;2~", 0x5200, 210},    {"\x1b[3~", 0x5300, 211},
       {"\x1b ", 0x3920, ' '},          {"\x1b[11^", 0x5E00, 222},
+      // the original keyboard's words above 7Fh: Alt-9, Alt-0, Alt-minus, Alt-=, Ctrl-PgUp
+      {"\x1b" "9", 0x8000, 256},      {"\x1b" "0", 0x8100, 257},     {"\x1b-", 0x8200, 258},
+      {"\x1b=", 0x8300, 259},         {"\x1b[5;5~", 0x8400, 260},
       // made, but not delivered
       {"\x1b[23~", 0x8500, kNone},    {"\x1b[24~", 0x8600, kNone},   {"\x1b[23;2~", 0x8700, kNone},
-      {"\x1b[24;5~", 0x8A00, kNone},  {"\x1b[23;3~", 0x8B00, kNone}, {"\x1b" "9", 0x8000, kNone},
-      {"\x1b" "0", 0x8100, kNone},    {"\x1b-", 0x8200, kNone},      {"\x1b=", 0x8300, kNone},
-      {"\x1b[5;5~", 0x8400, kNone},   {"\x1b[1;5A", 0x8D00, kNone},  {"\x1b[1;5B", 0x9100, kNone},
+      {"\x1b[24;5~", 0x8A00, kNone},  {"\x1b[23;3~", 0x8B00, kNone},
+      {"\x1b[1;5A", 0x8D00, kNone},  {"\x1b[1;5B", 0x9100, kNone},
       {"\x1bOa", 0x8D00, kNone},      {"\x1b[1;3A", 0x9800, kNone},  {"\x1b[1;3D", 0x9B00, kNone},
       {"\x1b[1;3H", 0x9700, kNone},   {"\x1b[5;3~", 0x9900, kNone},  {"\x1b[2;5~", 0x9200, kNone},
-      {"\x1b\r", 0x1C00, kNone},      {"\x1b[13;3u", 0x1C00, kNone}, {"\x1b\x1b", 0x0100, kNone},
+      {"\x1b\r", 0x1C00, kNone},      {"\x1b[13;3u", 0x1C00, kNone},
       {"\x1b[27;3u", 0x0100, kNone},  {"\x1b\x7f", 0x0E00, kNone},   {"\x1b\t", 0xA500, kNone},
       {"\x1b[9;5u", 0x9400, kNone},   {"\x1b;", 0x2700, kNone},      {"\x1b[E", 0x4C00, kNone},
+      {"\x1b[27;3;27~", 0x0100, kNone},
       {"\x1bOM", 0x1C0D, 13},         {"\x1b\x1bOM", 0xA600, kNone},
       // no key at all: unknown sequences go whole, never as Esc and letters
       {"\x1b[99~", 0, kNone},         {"\x1b[1;5X", 0, kNone},       {"\x1b[", 0, kNone},
@@ -135,6 +145,19 @@ TEST(Input, SgrMouseReports) {
       {"\x1b[<65;10;5M", {M(kWheelDown, 10, 5)}},
       {"\x1b[<35;11;6M", {M(kMouseMoved, 11, 6)}},                     // motion, no button (any-motion)
       {"\x1b[<32;9;6M", {M(kMouseMoved, 9, 6)}},                       // motion while the left is held
+      // the old form (X10, normal tracking; GNU screen): ESC [ M and three bytes, each 32 up
+      {"\x1b[M *%", {M(kMouseLeft, 10, 5)}},
+      {"\x1b[M#*%", {}},                                               // release
+      {"\x1b[M\x22*%x", {M(kMouseRight, 10, 5), K(0x2D78)}},         // and a key after it
+      {"\x1b[M`*%\x1b[Ma*%", {M(kWheelUp, 10, 5), M(kWheelDown, 10, 5)}},
+      {"\x1b[MC+%", {M(kMouseMoved, 11, 5)}},
+      {"\x1b[M *", {}},                                                // cut short: nothing typed
+      // UTF-8 coordinates (1005): column 200 is 232, two bytes
+      {"\x1b[M \xc3\xa8%", {M(kMouseLeft, 200, 5)}},
+      // urxvt (1015): CSI button+32 ; column ; row M
+      {"\x1b[32;10;5M", {M(kMouseLeft, 10, 5)}},
+      {"\x1b[35;10;5M", {}},
+      {"\x1b[96;10;5M", {M(kWheelUp, 10, 5)}},
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.want) << testing::PrintToString(std::string(c.bytes));
 }

@@ -34,4 +34,15 @@ TEST(Mouse, ReportsBecomeCodes) {
   for (const auto& c : cases) EXPECT_EQ(Codes(c.reports), c.want) << c.what;
 }
 
+TEST(Mouse, AFullQueueDropsMovesBeforeClicks) {
+  std::vector<Report> reports;
+  for (int k = 0; k < 100; ++k) reports.push_back({host::kMouseMoved, 1 + k % 2, 5});
+  reports.push_back({host::kMouseLeft, 2, 5});
+  reports.push_back({host::kMouseMoved, 1, 5});   // no room: a move after the click is dropped
+  const std::vector<int> codes = Codes(reports);
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.back(), 133);
+  EXPECT_EQ(codes.size(), 64u);
+}
+
 }  // namespace

@@ -23,7 +23,7 @@ void Put(Screen_Image& s, int col, int row, const char* text, std::uint8_t attr)
   }
 }
 
-// Only ESC sequences, CR and LF may carry control bytes.
+// Only ESC sequences, CR, LF and BS may carry control bytes.
 void Expect_No_Stray_Controls(const std::string& out) {
   for (std::size_t i = 0; i < out.size(); ++i) {
     const unsigned char b = std::uint8_t(out[i]);
@@ -34,7 +34,7 @@ void Expect_No_Stray_Controls(const std::string& out) {
       while (i < out.size() && (std::uint8_t(out[i]) < 0x40 || std::uint8_t(out[i]) > 0x7E)) ++i;
       continue;
     }
-    EXPECT_TRUE(b >= 0x20 || b == '\r' || b == '\n') << "byte " << int(b) << " at " << i;
+    EXPECT_TRUE(b >= 0x20 || b == '\r' || b == '\n' || b == '\b') << "byte " << int(b) << " at " << i;
     EXPECT_NE(b, 0x7F);
   }
 }

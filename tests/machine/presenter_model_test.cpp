@@ -129,17 +129,20 @@ TEST(Presenter_Model, RandomFramesShowVideoMemory) {
       {Colour_Depth::True_Colour, false}, {Colour_Depth::Colours_256, false}, {Colour_Depth::Colours_16, false},
       {Colour_Depth::Colours_8, false},   {Colour_Depth::Colours_16, true}};
   const host::Terminal_Caps caps[] = {
-      {}, {true, false, false, false}, {false, true, true, false}, {true, true, true, false}, {true, true, true, true}};
+      {}, {true, false, false, false}, {false, true, true, false}, {true, true, true, false}, {true, true, true, true},
+      {false, false, false, false, true}, {true, false, false, false, true}, {true, true, true, false, true}};
   unsigned seed = 1;
   for (const auto& look : looks) {
     for (const host::Terminal_Caps& cap : caps) {
       SCOPED_TRACE("depth " + std::to_string(int(look.depth)) + (look.mono ? " mono" : "") + " rep " +
-                   std::to_string(cap.rep) + " ech " + std::to_string(cap.ech));
+                   std::to_string(cap.rep) + " ech " + std::to_string(cap.ech) + " wrap " +
+                   std::to_string(cap.autowrap));
       std::mt19937 rng(seed++);
       host::Presenter p;
       p.Configure(look.depth, host::Cursor_Control::Decscusr);
       p.Set_Caps(cap);
       Model_Terminal term;
+      term.autowrap = cap.autowrap;   // no wrap to rely on where it is not offered
       Screen_Image s;
       s.mono = look.mono;
       for (int i = 0; i < 25 * 80; ++i) { s.cells[2 * i] = ' '; s.cells[2 * i + 1] = 0x07; }
@@ -194,6 +197,14 @@ TEST(Presenter_Model, ShorterFormsOnlyWhenOffered) {
   tmux.Set_Caps({true, false, false, true});
   tmux.Render(s, ascii_only);
   EXPECT_EQ(ascii_only.find("b"), std::string::npos) << "a shade repeated where only ASCII repeats";
+  // A terminal that wraps late: one repeat for the whole screen, no moves.
+  std::string wrapped;
+  host::Presenter late;
+  late.Configure(Colour_Depth::Colours_16, host::Cursor_Control::None);
+  late.Set_Caps({true, false, false, false, true});
+  late.Render(s, wrapped);
+  EXPECT_NE(wrapped.find("░\x1b[1999b"), std::string::npos);
+  EXPECT_EQ(wrapped.find("\r\n"), std::string::npos);
   // Blanks with erase (and the background kept by the erase).
   for (int i = 0; i < 25 * 80; ++i) s.cells[2 * i] = ' ';
   host::Presenter p;

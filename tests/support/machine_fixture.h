@@ -18,11 +18,16 @@
 #include "support/headless.h"
 #include "machine/runtime.h"
 
+// A key word among toolkit codes, pushed as it is: a typed character of
+// 128 to 133, say, which shares its code with the mouse.
+constexpr int Key_Word(std::uint16_t word) { return 0x10000 | word; }
+
 // Pushes toolkit key codes: below 128 a character, 128 to 133 the mouse,
-// above an extended key (scan code = code - 128).
+// above an extended key (scan code = code - 128), or a Key_Word.
 inline void Push_Codes(std::initializer_list<int> codes) {
   for (int c : codes) {
-    if (c < 128) headless::Push_Key(static_cast<std::uint16_t>(c));
+    if (c >= 0x10000) headless::Push_Key(static_cast<std::uint16_t>(c));
+    else if (c < 128) headless::Push_Key(static_cast<std::uint16_t>(c));
     else if (c <= 133) headless::Push_Mouse(static_cast<std::uint8_t>(c));
     else headless::Push_Key(static_cast<std::uint16_t>((c - 128) << 8));
   }

@@ -1,5 +1,6 @@
 #include "support/model_terminal.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -23,8 +24,15 @@ Model_Terminal::Model_Terminal(int rows, int columns)
     : rows_(rows), columns_(columns), cells_(std::size_t(rows * columns)) {}
 
 void Model_Terminal::Put(std::string glyph) {
+  // Past the last column the next glyph goes to the next row's start
+  // (xterm's late wrap), where the terminal wraps at all; never below the
+  // last row (the screen would scroll).
+  if (column_ >= columns_ && autowrap && row_ + 1 < rows_) {
+    ++row_;
+    column_ = 0;
+  }
   if (column_ >= columns_ || row_ >= rows_) {
-    ++faults;   // the presenter never relies on the wrap at the margin
+    ++faults;
     return;
   }
   const int at = row_ * columns_ + column_;
@@ -98,6 +106,11 @@ void Model_Terminal::Csi(char final, std::string_view params, char marker, char 
       if (row_ >= rows_ || column_ >= columns_) ++faults;
       break;
     case 'C': column_ += Arg(n, 0, 1); if (column_ > columns_) ++faults; break;
+    case 'D': column_ = std::max(std::min(column_, columns_ - 1) - Arg(n, 0, 1), 0); break;
+    case 'G':
+      column_ = Arg(n, 0, 1) - 1;
+      if (column_ >= columns_) ++faults;
+      break;
     case 'J':
       if (Arg(n, 0, 0) != 2) { ++faults; break; }
       for (Model_Cell& c : cells_) c = {" ", pen_};
@@ -154,6 +167,9 @@ void Model_Terminal::Feed(std::string_view bytes) {
       if (row_ + 1 < rows_) ++row_;
       ++i;
     } else if (b == 7) {
+      ++i;
+    } else if (b == 8) {   // BS; past the last column it goes from the last one
+      column_ = column_ >= columns_ ? columns_ - 2 : std::max(column_ - 1, 0);
       ++i;
     } else if (b < 0x20 || b == 0x7F) {
       ++faults; ++i;

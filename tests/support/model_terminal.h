@@ -31,13 +31,15 @@ class Model_Terminal {
   int Cursor_Column() const { return column_; }
   bool Cursor_Visible() const { return cursor_visible_; }
   int Cursor_Style() const { return cursor_style_; }   // the last CSI n SP q, -1 none
+  const Model_Pen& Pen() const { return pen_; }
 
   // What happened so far: cells written, whole-screen clears, and writes
   // that went to a cell at or before the previous write in reading order
   // (a frame draws its cells in reading order, so each of these starts
   // another frame); writes on the rows from `ignore_from_row` are not counted
   // there (a status line redrawn on its own). Faults: bytes it did not
-  // understand or writes beyond the right margin.
+  // understand, writes beyond the right margin where the
+  // terminal does not wrap, or below the last row.
   // Writes from here on start a frame of their own (no restart counted).
   void New_Frame() { last_write_ = -1; }
   // What a terminal answers to the queries seen (the cursor position report).
@@ -45,6 +47,7 @@ class Model_Terminal {
   int writes = 0, clears = 0, restarts = 0, faults = 0;
   int frame_writes = 0;   // the writes above `ignore_from_row`
   int ignore_from_row = 1 << 30;
+  bool autowrap = true;   // a glyph past the last column goes on at the next row (am, xenl)
 
  private:
   void Put(std::string glyph);

@@ -57,7 +57,7 @@ wait_for "LAST KEY 2D78" || fail "x after Esc"
 
 # ---- a terminal too small shows a notice, and growing again brings the screen back
 tmux resize-window -t "$session" -x 70 -y 20
-wait_for "at least 80 x 25" || fail "no notice in a 70 x 20 terminal"
+wait_for "at least 80 x 24" || fail "no notice in a 70 x 20 terminal"
 # Keys typed at the notice would act on a screen nobody sees: they are dropped.
 pid=$(probe_pid)
 before=$(bytes_read "$pid")

@@ -116,6 +116,9 @@ TEST(Forms, LinksAndWhatIsStored) {
       {"left mouse button moves right, here to the field itself, which stores it", 3,
        {'a', kMouseLeftButton, 'b', kEsc}, {"a", "", ""}},
       {"a link of 0 ends the form, storing the field", 0, {'a', kUp}, {"a", "", ""}},
+      {"typed characters and keys that share the mouse's codes are no mouse actions", 3,
+       {'M', Key_Word(0x0081), Key_Word(0x0085), Key_Word(0x0084), Key_Word(0x8400), Key_Word(0x8000), 'l', kF10},
+       {"Ml", "", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -167,6 +167,8 @@ TEST(Menu, MovingKeys) {
       {2, 16, 3, {kMouseDown, kEnter}, 5, 0},  {2, 16, 2, {kMouseLeft, kEnter}, 1, 0},
       {2, 16, 3, {kMouseLeft, kEnter}, 3, 0},  {2, 16, 1, {kMouseRight, kEnter}, 2, 0},
       {2, 16, 2, {kMouseRight, kEnter}, 2, 0}, {2, 16, 4, {kMouseRightButton}, 4, 1},
+      // typed characters (ä à ü Ç) and Ctrl-PgUp share the mouse's codes but are no mouse actions
+      {2, 16, 3, {Key_Word(0x0084), Key_Word(0x0085), Key_Word(0x0081), Key_Word(0x0080), Key_Word(0x8400), kEnter}, 3, 0},
       {1, 5, 1, {kUp, kEnter}, 5, 0},     {1, 5, 5, {kDown, kEnter}, 1, 0},
       {2, 3, 2, {kUp, kEnter}, 3, 0},     {3, 2, 2, {kDown, kEnter}, 2, 0},
       {2, 16, 40, {kEnter}, 16, 0},

@@ -220,6 +220,9 @@ void Final_Window() {
 }  // namespace
 
 void Install_Main(const std::vector<std::string>&) {
+  // Left from the notice of a terminal too small for it: as Esc at the
+  // welcome window, before anything is copied.
+  rt::Set_Leave_Proc([] { return 1; });
   Toolkit_Init();
   Install_Critical_Handler();
   Question_Passes();

@@ -121,7 +121,20 @@ void Ending() {
 }
 }  // namespace
 
+namespace {
+// Leaving from the notice of a terminal too small for the screen is leaving
+// the top menu with Esc: an empty CHOICES.BAT and exit code 0. The exit
+// password cannot be asked on a screen nobody sees, so while one is in
+// force this way out is closed.
+int Leave_Unseen() {
+  if (Flag_On(Table().exit_password_flag)) return -1;
+  Write_Empty_Choices();
+  return 0;
+}
+}  // namespace
+
 void Tolvane_Main(const std::vector<std::string>& args) {
+  rt::Set_Leave_Proc(Leave_Unseen);
   // As DOS counts parameters, an empty argument is none.
   Loop().has_argument = !args.empty() && !args[0].empty();
   if (Loop().has_argument) Loop().argument = args[0];
