@@ -138,7 +138,7 @@ namespace {
 int Create_File(std::string_view name, std::uint16_t attributes, bool only_new, std::uint16_t& handle) {
   Named n;
   // For a new file, a symlink of that name is there already, wherever it leads.
-  if (int e = Find_Named(name, n, kForWrite | kCheckWrite | (only_new ? unsigned(kNoFollow) : 0u))) return e;
+  if (int e = Find_Named(name, n, kForWrite | kCheckWrite | kNewName | (only_new ? unsigned(kNoFollow) : 0u))) return e;
   if (n.dev != Dev::None) return Open_Device(n.dev, 2, handle);
   if (n.path.comps.empty() || (attributes & (kDirectory | kVolume))) return kAccessDenied;
   files::Info info;
@@ -352,7 +352,7 @@ namespace {
 int Move(std::string_view from, std::string_view to, bool replace) {
   Named a, b;
   if (int e = Find_Named(from, a, kForWrite | kNoFollow | kCheckWrite)) return e;
-  if (int e = Find_Named(to, b, kForWrite | kNoFollow)) return e;
+  if (int e = Find_Named(to, b, kForWrite | kNoFollow | kNewName)) return e;
   if (a.path.comps.empty() || b.path.comps.empty() || a.dev != Dev::None || b.dev != Dev::None)
     return kAccessDenied;
   if (a.path.drive != b.path.drive && Root(a.path.drive) != Root(b.path.drive)) return kNotSameDevice;

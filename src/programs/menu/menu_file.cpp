@@ -71,18 +71,23 @@ void Create_Empty(std::string_view name) {
 
 namespace {
 
-// The temporary file of a save of a menu file or of CHOICES.BAT: the file's
-// name, a dot and four hex digits (or nothing, as older saves named it), ".$$$".
+// The temporary file of a save: the file's name part, ".$" and two hex
+// digits; or, as older saves named it, the file's name (a menu file or
+// CHOICES.BAT), a dot and four hex digits or nothing, ".$$$".
 bool Is_Save_Temporary(std::string name) {
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = char(c - 32);
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  const std::size_t last = name.rfind('.');
+  if (name.size() == last + 4 && name[last + 1] == '$' && name.compare(last, 4, ".$$$") != 0)
+    return name.find_first_not_of(kHex, last + 2) == std::string::npos;
   constexpr std::string_view kTail = ".$$$";
   if (name.size() <= kTail.size() || name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0)
     return false;
   name.resize(name.size() - kTail.size());
   const std::size_t dot = name.rfind('.');
   if (dot != std::string::npos && name.size() - dot == 5 &&
-      name.find_first_not_of("0123456789ABCDEF", dot + 1) == std::string::npos)
+      name.find_first_not_of(kHex, dot + 1) == std::string::npos)
     name.resize(dot);
   const auto ends = [&](std::string_view s) {
     return name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
@@ -95,7 +100,7 @@ bool Is_Save_Temporary(std::string name) {
 void Remove_Stale_Saves() {
   dos::Search s;
   // A save in progress holds its file open: deleting it fails, and it stays.
-  for (int e = dos::Find_First("*.$$$", 0, s); e == 0; e = dos::Find_Next(s)) {
+  for (int e = dos::Find_First("*.$??", 0, s); e == 0; e = dos::Find_Next(s)) {
     const std::string name = dos::Found_Long_Name(s);
     if (Is_Save_Temporary(name)) dos::Delete(name);
   }

@@ -1,0 +1,325 @@
+// The folder index. A folder is read once; after that a look-up costs one
+// fstat of the folder (are its times still those the index knows?) and a
+// hash look-up. The file layer's own creates, renames and removes update
+// the index and the times it knows, so a program filling a folder never
+// reads it again.
+//
+// Short names are given in byte order of the host names when a folder is
+// first read, so every process that reads an unchanged folder gives the
+// same ones; a folder read again (changed by someone else) keeps the short
+// names of the names still there, and a new name takes the next free tail.
+//
+// A file system stamps changes with a clock that moves in ticks, so a change
+// in the same tick as the last one the index knows leaves the folder's times
+// as they were. An index read before that tick was over is read again at the
+// first miss after it (a name not found, a listing), so such a change is
+// seen at the latest one settle time after it was made.
+#include "host/files_index.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <list>
+#include <memory>
+#include <unordered_map>
+
+#include "host/files.h"
+#include "host/files_names.h"
+
+namespace host::files {
+
+namespace {
+
+struct Folder_Index {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{}, ctime{};   // the folder's times as this index knows them
+  timespec listed{};           // when the folder was last read
+  std::unordered_map<std::string, std::string> dos_of;        // host name -> DOS name
+  std::unordered_map<std::string, std::string> host_of_dos;   // DOS name -> host name
+  // Upper-case form -> host names, for names that are no 8.3 names
+  // (found without regard to case; the first in byte order wins).
+  std::unordered_map<std::string, std::vector<std::string>> long_of_upper;
+  std::unordered_map<std::string, unsigned> next_tail;        // per basis: the tail to try next
+};
+
+constexpr std::size_t kKeptFolders = 32;
+constexpr std::size_t kKeptNames = 400000;   // over all kept folders
+std::list<std::unique_ptr<Folder_Index>> kept;
+
+bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+std::int64_t Ns(const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+timespec Now() {
+  timespec t;
+  clock_gettime(CLOCK_REALTIME, &t);
+  return t;
+}
+
+// How long after a change another one can still carry the same time: a
+// file system that keeps whole seconds (or two) only, or one tick of the
+// kernel's coarse clock.
+std::int64_t Settle_Ns(const Folder_Index& ix) {
+  const bool whole_seconds = ix.mtime.tv_nsec == 0 && ix.ctime.tv_nsec == 0;
+  return whole_seconds ? 2000000000 : 20000000;
+}
+
+std::int64_t Last_Change_Ns(const Folder_Index& ix) { return std::max(Ns(ix.mtime), Ns(ix.ctime)); }
+
+// An index read before the folder's last known change had settled is read
+// again once it has.
+bool Read_Again(const Folder_Index& ix) {
+  const std::int64_t settled = Last_Change_Ns(ix) + Settle_Ns(ix);
+  return Ns(ix.listed) < settled && Ns(Now()) >= settled;
+}
+
+// ---- Giving DOS names ---------------------------------------------------------------------
+bool Own_Name(const std::string& host) { return Is_Dos_Name(host) && Upper_Ascii(host) == host; }
+
+void Claim(Folder_Index& ix, const std::string& host, const std::string& dos) {
+  ix.dos_of[host] = dos;
+  if (!dos.empty()) ix.host_of_dos[dos] = host;
+}
+
+std::string Generated(Folder_Index& ix, const std::string& host) {
+  const Short_Basis b = Basis_Of(host);
+  unsigned& n = ix.next_tail[b.name + "." + b.ext];
+  for (n = std::max(n, 1u); n <= 999999; ++n) {
+    std::string name = With_Tail(b, n);
+    if (!ix.host_of_dos.count(name)) {
+      ++n;
+      return name;
+    }
+  }
+  return {};   // a million names of one basis: this one gets no DOS name
+}
+
+void Note_Long(Folder_Index& ix, const std::string& host) {
+  if (Is_Dos_Name(host)) return;
+  std::vector<std::string>& v = ix.long_of_upper[Upper_Ascii(host)];
+  v.insert(std::lower_bound(v.begin(), v.end(), host), host);
+}
+
+// A name the index did not hold: its own name when it is an upper-case 8.3
+// name (taken from whichever name held it), its upper-case form when that
+// is free, else a short name.
+void Add(Folder_Index& ix, const std::string& host) {
+  if (ix.dos_of.count(host)) return;
+  Note_Long(ix, host);
+  if (Own_Name(host)) {
+    const auto held = ix.host_of_dos.find(host);
+    std::string displaced = held == ix.host_of_dos.end() ? std::string() : held->second;
+    Claim(ix, host, host);
+    if (!displaced.empty()) Claim(ix, displaced, Generated(ix, displaced));
+    return;
+  }
+  if (Is_Dos_Name(host)) {
+    const std::string up = Upper_Ascii(host);
+    if (!ix.host_of_dos.count(up)) {
+      Claim(ix, host, up);
+      return;
+    }
+  }
+  Claim(ix, host, Generated(ix, host));
+}
+
+void Remove(Folder_Index& ix, const std::string& host) {
+  const auto at = ix.dos_of.find(host);
+  if (at == ix.dos_of.end()) return;
+  const auto held = ix.host_of_dos.find(at->second);
+  if (held != ix.host_of_dos.end() && held->second == host) ix.host_of_dos.erase(held);
+  ix.dos_of.erase(at);
+  if (!Is_Dos_Name(host)) {
+    const std::string up = Upper_Ascii(host);
+    std::vector<std::string>& v = ix.long_of_upper[up];
+    std::erase(v, host);
+    if (v.empty()) ix.long_of_upper.erase(up);
+  }
+}
+
+// Gives the names of a folder read now their DOS names; `before` is the
+// index of the folder as it was, whose short names are kept.
+void Build(Folder_Index& ix, std::vector<std::string>& names, const Folder_Index* before) {
+  std::sort(names.begin(), names.end());
+  ix.dos_of.reserve(names.size());
+  ix.host_of_dos.reserve(names.size());
+  std::vector<const std::string*> rest;
+  for (const std::string& n : names) {
+    Note_Long(ix, n);
+    if (Own_Name(n)) Claim(ix, n, n);
+    else rest.push_back(&n);
+  }
+  if (before) {
+    ix.next_tail = before->next_tail;
+    std::erase_if(rest, [&](const std::string* n) {
+      const auto was = before->dos_of.find(*n);
+      if (was == before->dos_of.end() || was->second.empty() || ix.host_of_dos.count(was->second)) return false;
+      Claim(ix, *n, was->second);
+      return true;
+    });
+  }
+  std::erase_if(rest, [&](const std::string* n) {
+    if (!Is_Dos_Name(*n)) return false;
+    const std::string up = Upper_Ascii(*n);
+    if (ix.host_of_dos.count(up)) return false;
+    Claim(ix, *n, up);
+    return true;
+  });
+  for (const std::string* n : rest) Claim(ix, *n, Generated(ix, *n));
+}
+
+// ---- Keeping indexes ----------------------------------------------------------------------
+bool Read_Names(int dir, std::vector<std::string>& names) {
+  const int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    return false;
+  }
+  while (const dirent* e = readdir(d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    names.emplace_back(n);
+  }
+  closedir(d);
+  return true;
+}
+
+std::list<std::unique_ptr<Folder_Index>>::iterator Kept(dev_t dev, ino_t ino) {
+  return std::find_if(kept.begin(), kept.end(), [&](const auto& ix) { return ix->dev == dev && ix->ino == ino; });
+}
+
+void Trim_Kept() {
+  std::size_t names = 0;
+  for (const auto& ix : kept) names += ix->dos_of.size();
+  while (kept.size() > 1 && (kept.size() > kKeptFolders || names > kKeptNames)) {
+    names -= kept.back()->dos_of.size();
+    kept.pop_back();
+  }
+}
+
+// The index of the folder `dir` as the folder stands: the kept one while the
+// folder's times are those it knows, else the folder read (again). With
+// `miss`, an index that has not yet seen its folder settle is read again.
+Folder_Index* Current(int dir, bool miss) {
+  struct stat st;
+  if (fstat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  auto at = Kept(st.st_dev, st.st_ino);
+  if (at != kept.end()) {
+    Folder_Index& ix = **at;
+    if (Same(ix.mtime, st.st_mtim) && Same(ix.ctime, st.st_ctim) && !(miss && Read_Again(ix))) {
+      kept.splice(kept.begin(), kept, at);
+      return &ix;
+    }
+  }
+  auto ix = std::make_unique<Folder_Index>();
+  ix->dev = st.st_dev;
+  ix->ino = st.st_ino;
+  ix->mtime = st.st_mtim;
+  ix->ctime = st.st_ctim;
+  ix->listed = Now();
+  std::vector<std::string> names;
+  if (!Read_Names(dir, names)) return nullptr;
+  Build(*ix, names, at != kept.end() ? at->get() : nullptr);
+  if (at != kept.end()) kept.erase(at);
+  kept.push_front(std::move(ix));
+  Trim_Kept();
+  return kept.front().get();
+}
+
+bool Look_Up(const Folder_Index& ix, const std::string& up, std::string& host) {
+  if (const auto d = ix.host_of_dos.find(up); d != ix.host_of_dos.end()) {
+    host = d->second;
+    return true;
+  }
+  if (const auto l = ix.long_of_upper.find(up); l != ix.long_of_upper.end() && !l->second.empty()) {
+    host = l->second.front();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Index_Find(int dir, const std::string& typed, std::string& host) {
+  const std::string up = Upper_Ascii(typed);
+  const Folder_Index* ix = Current(dir, false);
+  if (ix && Look_Up(*ix, up, host)) return true;
+  const Folder_Index* again = Current(dir, true);
+  return again && again != ix && Look_Up(*again, up, host);
+}
+
+std::string Index_Dos_Name(int dir, const std::string& host) {
+  if (Own_Name(host)) return host;
+  const Folder_Index* ix = Current(dir, false);
+  if (!ix) return {};
+  const auto at = ix->dos_of.find(host);
+  if (at != ix->dos_of.end()) return at->second;
+  ix = Current(dir, true);
+  if (!ix) return {};
+  const auto again = ix->dos_of.find(host);
+  return again == ix->dos_of.end() ? std::string() : again->second;
+}
+
+bool Index_Names(int dir, std::vector<Index_Name>& out) {
+  out.clear();
+  const Folder_Index* ix = Current(dir, true);
+  if (!ix) return false;
+  out.reserve(ix->dos_of.size());
+  for (const auto& [host, dos] : ix->dos_of) out.push_back({host, dos});
+  std::sort(out.begin(), out.end(), [](const Index_Name& a, const Index_Name& b) { return a.host < b.host; });
+  return true;
+}
+
+Change_Ticket Before_Change(int dir) {
+  Change_Ticket t;
+  struct stat st;
+  if (fstat(dir, &st) != 0) return t;
+  const auto at = Kept(st.st_dev, st.st_ino);
+  if (at == kept.end()) return t;
+  if (!Same((*at)->mtime, st.st_mtim) || !Same((*at)->ctime, st.st_ctim)) {
+    kept.erase(at);   // changed by someone else: read afresh when next asked
+    return t;
+  }
+  t.tracked = true;
+  t.dev = st.st_dev;
+  t.ino = st.st_ino;
+  return t;
+}
+
+namespace {
+
+// The kept index a ticket was taken for, with the folder's times after the
+// change the file layer made.
+Folder_Index* After_Change(const Change_Ticket& t, int dir) {
+  if (!t.tracked) return nullptr;
+  const auto at = Kept(t.dev, t.ino);
+  struct stat st;
+  if (at == kept.end()) return nullptr;
+  if (fstat(dir, &st) != 0) {
+    kept.erase(at);
+    return nullptr;
+  }
+  (*at)->mtime = st.st_mtim;
+  (*at)->ctime = st.st_ctim;
+  return at->get();
+}
+
+}  // namespace
+
+void After_Added(const Change_Ticket& t, int dir, const std::string& host) {
+  if (Folder_Index* ix = After_Change(t, dir)) Add(*ix, host);
+}
+
+void After_Removed(const Change_Ticket& t, int dir, const std::string& host) {
+  if (Folder_Index* ix = After_Change(t, dir)) Remove(*ix, host);
+}
+
+void Forget_Folder_Indexes() { kept.clear(); }
+
+}  // namespace host::files
