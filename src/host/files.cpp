@@ -92,9 +92,15 @@ constexpr int kMaxLinks = 40;
 int Locate(const std::string& root, const std::vector<std::string>& comps, Place& out, Locate_Options options) {
   out = Place{};
   const std::string root_path = Root_Path(root);
-  char real[PATH_MAX];
-  if (!realpath(root_path.c_str(), real)) return errno;
-  const std::string real_root = real;
+  // The folder's real path, asked for only when an absolute symlink is met.
+  std::string real_root;
+  auto resolve_root = [&] {
+    char real[PATH_MAX];
+    if (!real_root.empty()) return 0;
+    if (!realpath(root_path.c_str(), real)) return errno;
+    real_root = real;
+    return 0;
+  };
 
   std::vector<int> stack;
   auto drop_stack = [&](std::size_t keep) {
@@ -159,6 +165,10 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
       }
       std::string target(buf, std::size_t(n));
       if (target[0] == '/') {
+        if (int e = resolve_root()) {
+          drop_stack(0);
+          return e;
+        }
         // An absolute target counts when it lies in the drive's folder.
         if (target != real_root && target.compare(0, real_root.size() + 1, real_root + "/") != 0 &&
             real_root != "/") {
@@ -262,7 +272,7 @@ int Open(const Place& p, int flags, mode_t mode, int& fd) {
     close(f);
     return EACCES;
   }
-  fcntl(f, F_SETFL, fcntl(f, F_GETFL) & ~O_NONBLOCK);
+  fcntl(f, F_SETFL, 0);   // clears O_NONBLOCK (the only status flag set here)
   fd = f;
   return 0;
 }

@@ -172,8 +172,11 @@ int Create_File(std::string_view name, std::uint16_t attributes, bool only_new, 
     return Map_Errno(e);
   }
   if (n.place.exists && (attributes & (kHidden | kSystem))) files::Set_Owner_Only(fd);
-  if (!n.place.exists) n.place.exists = true;
-  files::Store_Bits(n.place, std::uint8_t(attributes | kArchive));
+  // A file that carries no bits is a plain archive file: a new one needs none.
+  const bool created = !n.place.exists;
+  n.place.exists = true;
+  if (created && !(attributes & (kHidden | kSystem))) files::Forget_Bits(n.place.path);
+  else files::Store_Bits(n.place, std::uint8_t(attributes | kArchive));
   Fill_Handle(h, fd, n.path.drive, 2, 0, Write_Block::None, n.place.path);
   handle = h;
   return kOk;
