@@ -324,7 +324,16 @@ int Seek(std::uint16_t handle, std::uint8_t whence, std::int32_t offset, std::ui
   if (h->kind == Kind::Device) return kOk;
   std::uint64_t r;
   const files::Whence w = whence == 0 ? files::Whence::Start : whence == 1 ? files::Whence::Here : files::Whence::End;
-  if (int e = files::Seek(h->fd, offset, w, r)) return e == EINVAL ? kSeekError : Map_Errno(e);
+  // DOS keeps positions in 32 unsigned bits: from the start the offset is
+  // unsigned, and no position lies past 4 GiB (the handle stays where it was).
+  const std::int64_t by = whence == 0 ? std::int64_t(std::uint32_t(offset)) : offset;
+  std::uint64_t was = 0;
+  if (int e = files::Seek(h->fd, 0, files::Whence::Here, was)) return Map_Errno(e);
+  if (int e = files::Seek(h->fd, by, w, r)) return e == EINVAL ? kSeekError : Map_Errno(e);
+  if (r > 0xFFFFFFFFu) {
+    files::Seek(h->fd, std::int64_t(was), files::Whence::Start, r);
+    return kSeekError;
+  }
   position = std::uint32_t(r);
   return kOk;
 }

@@ -217,6 +217,11 @@ void Runtime_Error(int code, std::source_location where) {
   throw Program_End{code};
 }
 
+void Halt_With_Report(int code, std::string_view report) {
+  St().report = report;
+  throw Program_End{code};
+}
+
 void Swap_Vectors() {
   State& s = St();
   for (std::size_t i = 0; i < kSavedCount; ++i) {
@@ -291,20 +296,20 @@ void Block_Write(File& f, const void* buf, std::uint16_t count, std::source_loca
   if (put < want) Fail(101, w);  // disk write error (the disk is full)
 }
 
-std::int32_t File_Pos(File& f, std::source_location w) {
+std::uint32_t File_Pos(File& f, std::source_location w) {
   if (Skip() || !Is_Open(f, w)) return 0;
   std::uint32_t pos;
   if (!Ok(dos::Seek(f.handle, 1, 0, pos), w)) return 0;
-  return std::int32_t(pos / f.rec_size);
+  return pos / f.rec_size;
 }
 
-std::int32_t File_Size(File& f, std::source_location w) {
+std::uint32_t File_Size(File& f, std::source_location w) {
   if (Skip() || !Is_Open(f, w)) return 0;
   std::uint32_t pos, end, back;
   if (!Ok(dos::Seek(f.handle, 1, 0, pos), w)) return 0;
   if (!Ok(dos::Seek(f.handle, 2, 0, end), w)) return 0;
   if (!Ok(dos::Seek(f.handle, 0, std::int32_t(pos), back), w)) return 0;
-  return std::int32_t(end / f.rec_size);
+  return end / f.rec_size;
 }
 
 bool Eof(File& f, std::source_location w) {
@@ -316,11 +321,13 @@ bool Eof(File& f, std::source_location w) {
   return pos >= end;
 }
 
-void Seek(File& f, std::int32_t record, std::source_location w) {
+void Seek(File& f, std::int64_t record, std::source_location w) {
   if (Skip() || !Is_Open(f, w)) return;
-  if (record < 0) { Fail(131, w); return; }
+  const std::int64_t at = record * f.rec_size;
+  if (record < 0 || at > 0xFFFFFFFF) { Fail(131, w); return; }
   std::uint32_t pos;
-  Ok(dos::Seek(f.handle, 0, record * f.rec_size, pos), w);
+  // From the start, DOS takes the offset as unsigned.
+  Ok(dos::Seek(f.handle, 0, std::int32_t(std::uint32_t(at)), pos), w);
 }
 
 void Close(File& f, std::source_location w) {

@@ -50,7 +50,7 @@ void Load_Colours() {
   // file's length, so a trailing partial record is a short read (error 100).
   rt::Reset(f, 1);
   rt::Set_File_Mode(kReadWriteAccess);
-  const std::int32_t size = rt::File_Size(f);
+  const std::uint32_t size = rt::File_Size(f);
   Colour_Scheme record;
   while (rt::File_Pos(f) < size) {
     rt::Block_Read(f, &record, kSchemeSize);

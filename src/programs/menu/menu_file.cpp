@@ -29,10 +29,20 @@ void Load_Menu(std::string_view name) {
   // record size shows as a short read (I/O error 100) at its last record.
   rt::Reset(f, 1);
   rt::Set_File_Mode(kReadWriteAccess);
-  const std::int32_t size = rt::File_Size(f);
-  // Each record goes through a buffer first, so a failed read leaves the
-  // table as it was.
+  // DOS keeps sizes up to 4 GiB; a larger file is refused with one line.
+  rt::Set_IO_Checking(false);
+  const std::uint32_t size = rt::File_Size(f);
+  const int size_error = rt::IO_Result();
+  rt::Set_IO_Checking(true);
+  if (size_error == dos::kSeekError) {
+    rt::Close(f);
+    rt::Halt_With_Report(size_error, std::string(file_name.View()) + " is larger than the 4 GiB that DOS can read.");
+  }
+  if (size_error) rt::Runtime_Error(size_error);
+  // Only the last record counts, so reading starts there; each record goes
+  // through a buffer first, so a failed read leaves the table as it was.
   Menu_Table record;
+  if (size >= kRecordSize) rt::Seek(f, (size / kRecordSize - 1) * std::int64_t(kRecordSize));
   while (rt::File_Pos(f) < size) {
     rt::Block_Read(f, &record, kRecordSize);
     *S = record;
