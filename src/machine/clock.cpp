@@ -66,6 +66,8 @@ std::uint32_t Ticks() {
   return std::uint32_t(day_ms * 1193180 / 65536 / 1000);
 }
 
+int Ms_To_Next_Second() { return 1000 - Ms_Part(Now_Ms()); }
+
 void Delay(std::uint16_t milliseconds) {
   if (fixed) {
     hw::Advance_Clock(milliseconds);
