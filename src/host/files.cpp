@@ -292,22 +292,16 @@ int Folder_Names(const Place& p, std::vector<Folder_Name>& out) {
   return 0;
 }
 
-int Entry_Info(const std::string& root, const Place& folder, const std::string& name, Info& info) {
+int Entry_Info(const std::string& root, const Place& at, Info& info) {
   info = Info{};
-  const int fd = openat(folder.dir, folder.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
   struct stat st;
-  const int e = fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
-  close(fd);
-  if (e) return e;
+  if (fstatat(at.dir, at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (!S_ISLNK(st.st_mode)) {
     Fill_Info(st, info);
     return 0;
   }
-  std::vector<std::string> comps = folder.names;
-  comps.push_back(name);
   Place target;
-  if (int le = Locate(root, comps, target)) return le;
+  if (int e = Locate(root, at.names, target)) return e;
   if (!target.exists) return ENOENT;
   return Stat(target, info);
 }

@@ -86,8 +86,9 @@ int Duplicate(int fd, int& copy);
 int Modified_Time(int fd, std::int64_t& seconds);
 int Set_Modified_Time(int fd, std::int64_t seconds);
 
-// The place of the entry `name` of the folder at `folder` (as List gave it;
-// `exists` is false when the folder cannot be opened).
+// The place of the entry `name` of the folder at `folder` (`exists` is
+// false when the folder cannot be opened). One such place serves for every
+// entry of the folder: set its `name`, `path` and last of `names`.
 Place Entry_Place(const Place& folder, const std::string& name);
 
 // ---- DOS names. A host name that is an 8.3 name is its own DOS name in
@@ -101,9 +102,9 @@ struct Folder_Name {
 int Folder_Names(const Place& p, std::vector<Folder_Name>& out);
 // The DOS name of the entry at `p`.
 std::string Dos_Name(const Place& p);
-// What the entry `name` of the folder at `folder` is; a symlink as what it
-// leads to when that stays below `root` (else an error).
-int Entry_Info(const std::string& root, const Place& folder, const std::string& name, Info& info);
+// What the entry at `at` is (a place as Entry_Place gives it); a symlink as
+// what it leads to when that stays below `root` (else an error).
+int Entry_Info(const std::string& root, const Place& at, Info& info);
 // Drops every kept folder index (a new machine starts afresh).
 void Forget_Folder_Indexes();
 

@@ -81,21 +81,23 @@ void Fill_Search(Search& s, std::uint32_t id, const Search_State& st) {
 
 namespace {
 
-// The search entry of `host` (DOS name `shown`) in `folder`, when its
+// The search entry of the entry at `at` (DOS name `shown`), when its
 // attributes pass the search's: normal files always, hidden, system and
-// directory entries only when asked for.
-bool Entry_Of(const host::files::Place& folder, const std::string& root, const std::string& host,
-              const std::string& shown, std::uint16_t attributes, Search_State::Entry& en) {
+// directory entries only when asked for. `at` is a place in the folder the
+// search looks at (for "." and "..", that of the folder itself).
+bool Entry_Of(host::files::Place& at, const std::string& root, const std::string& shown, std::uint16_t attributes,
+              Search_State::Entry& en) {
   host::files::Info info;
   std::uint8_t a = kDirectory;
-  if (host != "." && host != "..") {
-    if (host::files::Entry_Info(root, folder, host, info)) return false;
-    a = std::uint8_t(Attributes_Of(host::files::Entry_Place(folder, host), info));
-  } else if (host::files::Stat(folder, info)) {
-    return false;
+  const bool dots = shown == "." || shown == "..";
+  if (dots) {
+    if (host::files::Stat(at, info)) return false;
+  } else {
+    if (host::files::Entry_Info(root, at, info)) return false;
+    a = std::uint8_t(Attributes_Of(at, info));
   }
   if ((a & (kHidden | kSystem | kDirectory)) & ~attributes) return false;
-  en.host_name = host;
+  en.host_name = dots ? shown : at.name;
   en.shown = shown;
   en.attr = a;
   Dos_Time(info.mtime, en.time, en.date);
@@ -110,12 +112,10 @@ int Find_One(const Path& p, std::uint16_t attributes, Search_State& st) {
   const std::string& root = St().drives[p.drive].cfg.root;
   if (host::files::Locate(root, p.comps, place)) return kPathNotFound;
   if (!place.exists) return kNoMoreFiles;
-  host::files::Place folder;
-  if (Find_Folder(p, p.comps.size() - 1, folder)) return kPathNotFound;
-  std::string shown = host::files::Dos_Name(place);
+  const std::string shown = host::files::Dos_Name(place);
   if (shown.empty()) return kNoMoreFiles;   // a name the folder has no DOS name for
   Search_State::Entry en;
-  if (!Entry_Of(folder, root, place.name, shown, attributes, en)) return kNoMoreFiles;
+  if (!Entry_Of(place, root, shown, attributes, en)) return kNoMoreFiles;
   st.entries.push_back(en);
   return kOk;
 }
@@ -129,11 +129,20 @@ int Find_Many(const Path& p, const std::string& pattern, std::uint16_t attribute
   const std::string& root = St().drives[p.drive].cfg.root;
   // "." and ".." lead every folder's entries but the root's.
   if (dir_count > 0)
-    for (const char* dot : {".", ".."}) names.insert(names.begin() + (dot[1] ? 1 : 0), {dot, dot});
+    for (const char* dot : {".", ".."})
+      if (Matches(pattern, dot)) {
+        Search_State::Entry en;
+        if (Entry_Of(folder, root, dot, attributes, en)) st.entries.push_back(std::move(en));
+      }
+  host::files::Place at = host::files::Entry_Place(folder, "");
+  const std::string base = at.path;
   for (const host::files::Folder_Name& n : names) {
+    if (n.dos.empty() || !Matches(pattern, n.dos)) continue;
+    at.name = n.host;
+    at.names.back() = n.host;
+    at.path = base + n.host;
     Search_State::Entry en;
-    if (!n.dos.empty() && Matches(pattern, n.dos) && Entry_Of(folder, root, n.host, n.dos, attributes, en))
-      st.entries.push_back(std::move(en));
+    if (Entry_Of(at, root, n.dos, attributes, en)) st.entries.push_back(std::move(en));
   }
   return kOk;
 }
