@@ -34,7 +34,11 @@ std::string Entry_Path(const Place& p) { return "/proc/self/fd/" + std::to_strin
 std::uint8_t Stored_Bits(const Place& p) {
   if (p.dir >= 0) {
     unsigned char buf[256];
-    ssize_t n = lgetxattr(Entry_Path(p).c_str(), kXattr, buf, sizeof buf - 1);
+    // Read by the entry's host path, which has no symlink below the drive's
+    // folder (the walk resolved them) and costs far less to look up than a
+    // path through /proc: a search reads this for every entry it returns.
+    // Only writes go through the folder held open.
+    ssize_t n = lgetxattr(p.path.c_str(), kXattr, buf, sizeof buf - 1);
     if (n >= 2 && buf[0] == '0' && (buf[1] == 'x' || buf[1] == 'X')) {
       buf[n] = 0;
       return std::uint8_t(std::strtoul(reinterpret_cast<char*>(buf) + 2, nullptr, 16) & kStoredBits);
