@@ -41,10 +41,15 @@ struct Folder_Index {
   timespec listed{};           // when the folder was last read
   std::unordered_map<std::string, std::string> dos_of;        // host name -> DOS name
   std::unordered_map<std::string, std::string> host_of_dos;   // DOS name -> host name
-  // Upper-case form -> host names, for names that are no 8.3 names
-  // (found without regard to case; the first in byte order wins).
-  std::unordered_map<std::string, std::vector<std::string>> long_of_upper;
-  std::unordered_map<std::string, unsigned> next_tail;        // per basis: the tail to try next
+  // Upper-case form -> the first in byte order of the host names that are no
+  // 8.3 names and have that form (found without regard to case), and how
+  // many have it.
+  struct Long_Names {
+    std::string first;
+    unsigned count = 0;
+  };
+  std::unordered_map<std::string, Long_Names> long_of_upper;
+  std::unordered_map<std::string, unsigned> next_tail;        // per family of tails: the next to try
 };
 
 constexpr std::size_t kKeptFolders = 32;
@@ -85,14 +90,20 @@ void Claim(Folder_Index& ix, const std::string& host, const std::string& dos) {
   if (!dos.empty()) ix.host_of_dos[dos] = host;
 }
 
+// The first free short name of the host name's basis. Tails of one width
+// share the part of the basis they keep (LONGFI~1 and LONGFIX~... both keep
+// LONGFI for one digit), so the next tail to try is kept per such family:
+// a folder of many names of one basis gets each one at once.
 std::string Generated(Folder_Index& ix, const std::string& host) {
   const Short_Basis b = Basis_Of(host);
-  unsigned& n = ix.next_tail[b.name + "." + b.ext];
-  for (n = std::max(n, 1u); n <= 999999; ++n) {
-    std::string name = With_Tail(b, n);
-    if (!ix.host_of_dos.count(name)) {
-      ++n;
-      return name;
+  for (unsigned digits = 1, low = 1; digits <= 6; ++digits, low *= 10) {
+    unsigned& n = ix.next_tail[b.name.substr(0, 7 - digits) + "." + b.ext + char('0' + digits)];
+    for (n = std::max(n, low); n < low * 10; ++n) {
+      std::string name = With_Tail(b, n);
+      if (!ix.host_of_dos.count(name)) {
+        ++n;
+        return name;
+      }
     }
   }
   return {};   // a million names of one basis: this one gets no DOS name
@@ -100,8 +111,26 @@ std::string Generated(Folder_Index& ix, const std::string& host) {
 
 void Note_Long(Folder_Index& ix, const std::string& host) {
   if (Is_Dos_Name(host)) return;
-  std::vector<std::string>& v = ix.long_of_upper[Upper_Ascii(host)];
-  v.insert(std::lower_bound(v.begin(), v.end(), host), host);
+  Folder_Index::Long_Names& l = ix.long_of_upper[Upper_Ascii(host)];
+  if (l.count++ == 0 || host < l.first) l.first = host;
+}
+
+void Forget_Long(Folder_Index& ix, const std::string& host) {
+  if (Is_Dos_Name(host)) return;
+  const std::string up = Upper_Ascii(host);
+  const auto at = ix.long_of_upper.find(up);
+  if (at == ix.long_of_upper.end()) return;
+  if (--at->second.count == 0) {
+    ix.long_of_upper.erase(at);
+    return;
+  }
+  if (at->second.first != host) return;
+  // Long names that differ only in case: the next in byte order takes over.
+  at->second.first.clear();
+  for (const auto& [name, dos] : ix.dos_of)
+    if (name != host && !Is_Dos_Name(name) && Upper_Ascii(name) == up &&
+        (at->second.first.empty() || name < at->second.first))
+      at->second.first = name;
 }
 
 // A name the index did not hold: its own name when it is an upper-case 8.3
@@ -133,12 +162,7 @@ void Remove(Folder_Index& ix, const std::string& host) {
   const auto held = ix.host_of_dos.find(at->second);
   if (held != ix.host_of_dos.end() && held->second == host) ix.host_of_dos.erase(held);
   ix.dos_of.erase(at);
-  if (!Is_Dos_Name(host)) {
-    const std::string up = Upper_Ascii(host);
-    std::vector<std::string>& v = ix.long_of_upper[up];
-    std::erase(v, host);
-    if (v.empty()) ix.long_of_upper.erase(up);
-  }
+  Forget_Long(ix, host);
 }
 
 // Gives the names of a folder read now their DOS names; `before` is the
@@ -237,8 +261,8 @@ bool Look_Up(const Folder_Index& ix, const std::string& up, std::string& host) {
     host = d->second;
     return true;
   }
-  if (const auto l = ix.long_of_upper.find(up); l != ix.long_of_upper.end() && !l->second.empty()) {
-    host = l->second.front();
+  if (const auto l = ix.long_of_upper.find(up); l != ix.long_of_upper.end()) {
+    host = l->second.first;
     return true;
   }
   return false;
