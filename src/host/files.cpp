@@ -252,9 +252,9 @@ int Stat(const Place& p, Info& info) {
   return 0;
 }
 
-int Open(const Place& p, int flags, mode_t mode, int& fd) {
+int Open(const Place& p, int flags, mode_t mode, int& fd, Kind known) {
   fd = -1;
-  if (p.exists) {
+  if (p.exists && known != Kind::File) {
     Info info;
     if (int e = Stat(p, info)) return e;
     if (info.kind == Kind::Other) return EACCES;

@@ -67,7 +67,9 @@ int Stat(const Place& p, Info& info);
 // O_EXCL). A FIFO, socket or device is refused with EACCES before it is
 // opened. The descriptor is close-on-exec; O_TRUNC is left to the caller
 // (Truncate) so that sharing can be checked before a file is cut.
-int Open(const Place& p, int flags, mode_t mode, int& fd);
+// `known` is what the caller's own Stat of `p` just found (a File spares
+// the look before the open).
+int Open(const Place& p, int flags, mode_t mode, int& fd, Kind known = Kind::Missing);
 int Truncate(int fd, std::uint64_t size);
 
 // ---- Open files (files_io.cpp).

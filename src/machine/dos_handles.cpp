@@ -212,7 +212,7 @@ int Open(std::string_view name, std::uint8_t access, std::uint16_t& handle) {
   int fd;
   Write_Block block = Write_Block::None;
   for (;;) {
-    int e = files::Open(n.place, mode == 0 ? O_RDONLY : O_RDWR, 0, fd);
+    int e = files::Open(n.place, mode == 0 ? O_RDONLY : O_RDWR, 0, fd, info.kind);
     if (e == EACCES && mode == 1) e = files::Open(n.place, O_WRONLY, 0, fd);
     // A running program's file, or a file on a read-only file system, opens
     // for reading; a write through the handle then fails (access denied) or

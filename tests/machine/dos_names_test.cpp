@@ -57,7 +57,16 @@ TEST(DosNames, ShortNamesOfHostNames) {
       {{"my file.txt"}, {{"MYFILE~1.TXT", "my file.txt"}}},
       {{"caf\xc3\xa9.txt"}, {{"CAF__~1.TXT", "caf\xc3\xa9.txt"}}},
   };
-  for (const Case& c : cases) {
+  // Tails of two digits keep one character less of the basis.
+  Case many;
+  for (int i = 1; i <= 11; ++i) {
+    const std::string host = "LongFileName" + std::to_string(100 + i) + ".text";
+    many.host.push_back(host);
+    many.expect[i < 10 ? "LONGFI~" + std::to_string(i) + ".TEX" : "LONGF~" + std::to_string(i) + ".TEX"] = host;
+  }
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back(many);
+  for (const Case& c : all) {
     Test_Machine m;
     for (const std::string& h : c.host) Host_File(m.dir, h);
     EXPECT_EQ(Listing(), c.expect) << c.host.front();
