@@ -270,21 +270,108 @@ bool Look_Up(const Folder_Index& ix, const std::string& up, std::string& host) {
 
 }  // namespace
 
+namespace {
+
+// The kept index of the folder with status `st`, while its times are those
+// the index knows.
+Folder_Index* Kept_Current(const struct stat& st) {
+  const auto at = Kept(st.st_dev, st.st_ino);
+  if (at == kept.end() || !Same((*at)->mtime, st.st_mtim) || !Same((*at)->ctime, st.st_ctim)) return nullptr;
+  return at->get();
+}
+
+// ---- Names found without reading the folder -----------------------------------------------
+// In a big folder not read yet, an 8.3 name without a tail can be no other
+// host name than one that differs from it only in case (every short name
+// has a tail): trying each spelling of it costs less than reading the
+// folder, until the tries in that folder add up to what a read would cost.
+constexpr off_t kBigFolderBytes = 64 * 1024;
+constexpr off_t kBytesPerEntry = 32;   // about what a folder grows by per name
+constexpr int kMostLetters = 10;
+
+struct Tries {
+  dev_t dev;
+  ino_t ino;
+  std::uint64_t count;
+};
+std::vector<Tries> tries_made;
+
+// The host names that spell `name` in any case, found by trying each
+// spelling; false when that is not worth it (the folder is small, the name
+// has many letters or a tail, or the tries would cost more than a read).
+bool Spellings(int dir, const struct stat& st, const std::string& name, std::vector<std::string>& found) {
+  found.clear();
+  if (st.st_size < kBigFolderBytes || !Is_Dos_Name(name) || name.find('~') != std::string::npos) return false;
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if ((name[i] >= 'a' && name[i] <= 'z') || (name[i] >= 'A' && name[i] <= 'Z')) letters.push_back(i);
+  if (letters.size() > kMostLetters) return false;
+  auto at = std::find_if(tries_made.begin(), tries_made.end(),
+                         [&](const Tries& t) { return t.dev == st.st_dev && t.ino == st.st_ino; });
+  if (at == tries_made.end()) {
+    if (tries_made.size() >= kKeptFolders) tries_made.erase(tries_made.begin());
+    tries_made.push_back({st.st_dev, st.st_ino, 0});
+    at = tries_made.end() - 1;
+  }
+  const std::uint64_t spellings = std::uint64_t(1) << letters.size();
+  if (at->count + spellings > std::uint64_t(st.st_size / kBytesPerEntry)) return false;
+  at->count += spellings;
+  std::string spelling = Upper_Ascii(name);
+  for (std::uint64_t mask = 0; mask < spellings; ++mask) {
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+      const char c = name[letters[k]];
+      const char upper = c >= 'a' ? char(c - 32) : c;
+      spelling[letters[k]] = (mask >> k) & 1 ? char(upper + 32) : upper;
+    }
+    struct stat entry;
+    if (fstatat(dir, spelling.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) found.push_back(spelling);
+  }
+  std::sort(found.begin(), found.end());
+  return true;
+}
+
+// Of names that differ only in case, the one whose DOS name is their upper
+// case form: that form itself, else the first in byte order (as Build gives).
+const std::string& Owner(const std::vector<std::string>& spellings, const std::string& up) {
+  for (const std::string& s : spellings)
+    if (s == up) return s;
+  return spellings.front();
+}
+
+}  // namespace
+
 bool Index_Find(int dir, const std::string& typed, std::string& host) {
   const std::string up = Upper_Ascii(typed);
-  const Folder_Index* ix = Current(dir, false);
-  if (ix && Look_Up(*ix, up, host)) return true;
-  const Folder_Index* again = Current(dir, true);
-  return again && again != ix && Look_Up(*again, up, host);
+  struct stat st;
+  if (fstat(dir, &st) != 0) return false;
+  if (const Folder_Index* ix = Kept_Current(st)) {
+    if (Look_Up(*ix, up, host)) return true;
+    if (!Read_Again(*ix)) return false;
+  }
+  std::vector<std::string> spellings;
+  if (Spellings(dir, st, typed, spellings)) {
+    if (spellings.empty()) return false;
+    host = Owner(spellings, up);
+    return true;
+  }
+  const Folder_Index* ix = Current(dir, true);
+  return ix && Look_Up(*ix, up, host);
 }
 
 std::string Index_Dos_Name(int dir, const std::string& host) {
   if (Own_Name(host)) return host;
-  const Folder_Index* ix = Current(dir, false);
-  if (!ix) return {};
-  const auto at = ix->dos_of.find(host);
-  if (at != ix->dos_of.end()) return at->second;
-  ix = Current(dir, true);
+  struct stat st;
+  if (fstat(dir, &st) != 0) return {};
+  if (const Folder_Index* ix = Kept_Current(st)) {
+    const auto at = ix->dos_of.find(host);
+    if (at != ix->dos_of.end()) return at->second;
+  }
+  // An 8.3 name in lower or mixed case is its upper-case form when no other
+  // spelling of it takes that first.
+  std::vector<std::string> spellings;
+  if (Spellings(dir, st, host, spellings) && !spellings.empty() && Owner(spellings, Upper_Ascii(host)) == host)
+    return Upper_Ascii(host);
+  const Folder_Index* ix = Current(dir, true);
   if (!ix) return {};
   const auto again = ix->dos_of.find(host);
   return again == ix->dos_of.end() ? std::string() : again->second;

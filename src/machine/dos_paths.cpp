@@ -84,7 +84,8 @@ int Find_Named(std::string_view name, Named& out, unsigned use) {
   out = Named{};
   if (int e = Parse_Path(name, out.path, use & kWildcards)) {
     if (use & kFolderCall) return e == kInvalidDrive ? kInvalidDrive : kPathNotFound;
-    return e == kInvalidDrive ? kPathNotFound : e;
+    // A name to create that holds a character DOS refuses is "path not found".
+    return e == kInvalidDrive || (use & kNewName) ? kPathNotFound : e;
   }
   out.dev = Device_Name(out.path);
   if (out.dev != Dev::None) return kOk;

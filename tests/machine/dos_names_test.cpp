@@ -126,6 +126,8 @@ TEST(DosNames, NamesDosCreates) {
       {Create_File, "X[1].TXT", dos::kPathNotFound, ""},
       {Create_File, "SEMI;.TXT", dos::kPathNotFound, ""},
       {Rename_To, "COMMA,.TXT", dos::kPathNotFound, ""},
+      {Create_File, "A<B.TXT", dos::kPathNotFound, ""},
+      {Create_File, "A B.TXT", dos::kPathNotFound, ""},
   };
   for (const Case& c : cases) {
     Test_Machine m;
@@ -171,6 +173,31 @@ TEST(DosNames, FolderChangedByOthers) {
   EXPECT_EQ(Read_Dos("RENAME~1.TEX"), "Added Later.text") << "renamed by another program";
   fs::remove(m.dir / "Kept Long Name.txt");
   EXPECT_EQ(Read_Dos("KEPTLO~1.TXT"), "<not opened>");
+}
+
+}  // namespace
+
+namespace {
+
+// A big folder, looked up before it has been read, answers as a small one
+// does: names that differ only in case, and names that are not there.
+TEST(DosNames, BigFolderLookUpsBeforeItIsRead) {
+  Test_Machine m;
+  for (int i = 0; i < 4000; ++i) std::ofstream(m.dir / ("FILLER" + std::to_string(i) + ".DAT"));
+  for (const char* n : {"readme.txt", "Readme.txt", "Kwz.$$$", "notes.TXT"}) Host_File(m.dir, n);
+  struct Case {
+    const char* typed;
+    const char* opens;   // whose content comes back
+  } cases[] = {
+      {"README.TXT", "Readme.txt"}, {"kwz.$$$", "Kwz.$$$"}, {"NOTES.txt", "notes.TXT"},
+      {"GONE.TXT", "<not opened>"}, {"readme.txt", "readme.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Read_Dos(c.typed), c.opens) << c.typed;
+  dos::Search s;
+  ASSERT_EQ(dos::Find_First("NOTES.TXT", 0, s), 0);
+  EXPECT_EQ(std::string(s.name), "NOTES.TXT");
+  ASSERT_EQ(dos::Find_First("readme.txt", 0, s), 0);
+  EXPECT_EQ(std::string(s.name), "README~1.TXT") << "the twin that has a tail";
 }
 
 }  // namespace
