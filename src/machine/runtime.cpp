@@ -352,7 +352,8 @@ bool Hex_Digits(std::string_view s) {
 // saves named it the target's whole name, a dot, four hex digits (or
 // nothing) and ".$$$".
 bool Is_Temporary_Of(const std::string& target_name, const std::string& found) {
-  const std::string base = target_name.substr(0, target_name.find('.'));
+  // The name part as DOS created it: at most 8 characters.
+  const std::string base = target_name.substr(0, std::min<std::size_t>(target_name.find('.'), 8));
   std::string f = found;
   for (char& c : f)
     if (c >= 'a' && c <= 'z') c = char(c - 32);
