@@ -1,9 +1,10 @@
-// How cost grows with the work, against the host's own tools in the same run:
-// COMMAND's COPY of n files against cp (up to 8,000), DIR /S against ls -lR, a FOR loop
-// over the files against bash; TOLVANE.EXE's first frame and a sub-menu
-// opened with n files beside its menu; and its first frame with a menu file
-// of n records. Each figure is the median of several runs, peers
-// interleaved with ours. Reports only; nothing is asserted.
+// How cost grows with the work, against the host's own tools in the same
+// run: COMMAND's COPY of n files against cp (up to 8,000), DIR /S against
+// ls -lR, a FOR loop over the files against bash, COMMAND /C running a
+// program against sh -c; TOLVANE.EXE's first frame and a sub-menu opened with
+// n files beside its menu, and its first frame with a menu file of n
+// records. Each figure is the median of several runs, peers interleaved
+// with ours. Reports only; nothing is asserted.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -117,6 +118,22 @@ void Tree_Rows(const std::string& top, int n) {
   }
   Row("FOR %F IN (*.*) DO ECHO %F", n, Median(loop), "bash for", Median(bash));
   fs::remove_all(one);
+}
+
+// COMMAND /C running a program found by DOS's look-up in a folder of n
+// files (TRUE, a copy of the host's true: .COM, .EXE and .BAT are missed
+// first) against sh -c true.
+void Program_Rows(const std::string& top, int n) {
+  const std::string dir = top + "/program";
+  Make_Files(dir, n);
+  fs::copy_file("/bin/true", dir + "/TRUE");
+  std::vector<double> ours, sh;
+  for (int r = 0; r < Rounds(n) + 4; ++r) {
+    ours.push_back(Run_Ms({kCommand, "/C", "TRUE"}, dir, Command_Env(dir)));
+    sh.push_back(Run_Ms({"sh", "-c", "true"}, dir));
+  }
+  Row("COMMAND /C TRUE", n, Median(ours), "sh -c", Median(sh));
+  fs::remove_all(dir);
 }
 
 // A menu record of 3032 bytes with `title` as title line 1 and, when
@@ -241,6 +258,7 @@ int main() {
   const std::string top = templ;
   for (int n : {10, 1000, 8000}) Copy_Rows(top, n);
   for (int n : {10, 1000, 100000}) Tree_Rows(top, n);
+  for (int n : {10, 1000, 100000}) Program_Rows(top, n);
   for (int n : {10, 1000, 100000}) Tolvane_Folder_Rows(top, n);
   for (int records : {1, 10000, 100000}) Tolvane_Record_Rows(top, records);
   fs::remove_all(top);
