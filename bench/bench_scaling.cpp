@@ -72,7 +72,7 @@ void Make_Files(const std::string& dir, int n) {
 }
 
 // Fewer runs of the big cases, so that the whole benchmark stays short.
-int Rounds(int n) { return n >= 100000 ? 1 : n >= 8000 ? 3 : 7; }
+int Rounds(int n) { return n >= 8000 ? 3 : 7; }
 
 void Row(const char* what, int n, double ours, const char* peer, double theirs) {
   std::printf("%-28s %7d files: %9.1f ms   %-8s %9.1f ms   ratio %5.2f\n", what, n, ours, peer, theirs,

@@ -279,12 +279,13 @@ int Open(const Place& p, int flags, mode_t mode, int& fd, Kind known) {
 
 int Truncate(int fd, std::uint64_t size) { return ftruncate(fd, off_t(size)) == 0 ? 0 : errno; }
 
-int Folder_Names(const Place& p, std::vector<Folder_Name>& out) {
+int Folder_Names(const Place& p, const std::function<bool(const std::string& dos)>& keep,
+                 std::vector<Folder_Name>& out) {
   out.clear();
   const int fd = openat(p.dir, p.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
   std::vector<Index_Name> names;
-  const bool read = Index_Names(fd, names);
+  const bool read = Index_Names(fd, keep, names);
   close(fd);
   if (!read) return EACCES;
   out.reserve(names.size());

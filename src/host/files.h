@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,8 +101,10 @@ Place Entry_Place(const Place& folder, const std::string& name);
 struct Folder_Name {
   std::string host, dos;   // dos is empty for a name that got none
 };
-// The names of the folder at `p` ("." and ".." left out), sorted by host name.
-int Folder_Names(const Place& p, std::vector<Folder_Name>& out);
+// The names of the folder at `p` ("." and ".." left out) whose DOS names
+// `keep` takes, in no order.
+int Folder_Names(const Place& p, const std::function<bool(const std::string& dos)>& keep,
+                 std::vector<Folder_Name>& out);
 // The DOS name of the entry at `p`.
 std::string Dos_Name(const Place& p);
 // What the entry at `at` is (a place as Entry_Place gives it); a symlink as

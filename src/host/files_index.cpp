@@ -83,7 +83,9 @@ bool Read_Again(const Folder_Index& ix) {
 }
 
 // ---- Giving DOS names ---------------------------------------------------------------------
-bool Own_Name(const std::string& host) { return Is_Dos_Name(host) && Upper_Ascii(host) == host; }
+bool Own_Name(const std::string& host) {
+  return Is_Dos_Name(host) && std::none_of(host.begin(), host.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
 
 void Claim(Folder_Index& ix, const std::string& host, const std::string& dos) {
   ix.dos_of[host] = dos;
@@ -168,7 +170,6 @@ void Remove(Folder_Index& ix, const std::string& host) {
 // Gives the names of a folder read now their DOS names; `before` is the
 // index of the folder as it was, whose short names are kept.
 void Build(Folder_Index& ix, std::vector<std::string>& names, const Folder_Index* before) {
-  std::sort(names.begin(), names.end());
   ix.dos_of.reserve(names.size());
   ix.host_of_dos.reserve(names.size());
   std::vector<const std::string*> rest;
@@ -177,6 +178,8 @@ void Build(Folder_Index& ix, std::vector<std::string>& names, const Folder_Index
     if (Own_Name(n)) Claim(ix, n, n);
     else rest.push_back(&n);
   }
+  // The others take their names in byte order.
+  std::sort(rest.begin(), rest.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
   if (before) {
     ix.next_tail = before->next_tail;
     std::erase_if(rest, [&](const std::string* n) {
@@ -377,13 +380,12 @@ std::string Index_Dos_Name(int dir, const std::string& host) {
   return again == ix->dos_of.end() ? std::string() : again->second;
 }
 
-bool Index_Names(int dir, std::vector<Index_Name>& out) {
+bool Index_Names(int dir, const std::function<bool(const std::string& dos)>& keep, std::vector<Index_Name>& out) {
   out.clear();
   const Folder_Index* ix = Current(dir, true);
   if (!ix) return false;
-  out.reserve(ix->dos_of.size());
-  for (const auto& [host, dos] : ix->dos_of) out.push_back({host, dos});
-  std::sort(out.begin(), out.end(), [](const Index_Name& a, const Index_Name& b) { return a.host < b.host; });
+  for (const auto& [host, dos] : ix->dos_of)
+    if (!dos.empty() && keep(dos)) out.push_back({host, dos});
   return true;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,9 @@ std::string Index_Dos_Name(int dir, const std::string& host);
 struct Index_Name {
   std::string host, dos;
 };
-// Every name of the folder ("." and ".." left out), sorted by host name.
-bool Index_Names(int dir, std::vector<Index_Name>& out);
+// The names of the folder ("." and ".." left out) whose DOS names `keep`
+// takes, in no order.
+bool Index_Names(int dir, const std::function<bool(const std::string& dos)>& keep, std::vector<Index_Name>& out);
 
 // The file layer's own changes to a folder: Before_Change while the folder
 // is as the index has it, After_Change once the change is made.

@@ -125,7 +125,8 @@ int Find_Many(const Path& p, const std::string& pattern, std::uint16_t attribute
   host::files::Place folder;
   if (Find_Folder(p, dir_count, folder)) return kPathNotFound;
   std::vector<host::files::Folder_Name> names;
-  if (host::files::Folder_Names(folder, names)) return kPathNotFound;
+  if (host::files::Folder_Names(folder, [&](const std::string& dos) { return Matches(pattern, dos); }, names))
+    return kPathNotFound;
   const std::string& root = St().drives[p.drive].cfg.root;
   // "." and ".." lead every folder's entries but the root's.
   if (dir_count > 0)
@@ -134,10 +135,12 @@ int Find_Many(const Path& p, const std::string& pattern, std::uint16_t attribute
         Search_State::Entry en;
         if (Entry_Of(folder, root, dot, attributes, en)) st.entries.push_back(std::move(en));
       }
+  // What matches, in byte order of the host names.
+  std::sort(names.begin(), names.end(),
+            [](const host::files::Folder_Name& a, const host::files::Folder_Name& b) { return a.host < b.host; });
   host::files::Place at = host::files::Entry_Place(folder, "");
   const std::string base = at.path;
   for (const host::files::Folder_Name& n : names) {
-    if (n.dos.empty() || !Matches(pattern, n.dos)) continue;
     at.name = n.host;
     at.names.back() = n.host;
     at.path = base + n.host;
