@@ -40,7 +40,9 @@ struct Folder_Index {
   timespec mtime{}, ctime{};   // the folder's times as this index knows them
   timespec listed{};           // when the folder was last read
   std::unordered_map<std::string, std::string> dos_of;        // host name -> DOS name
-  std::unordered_map<std::string, std::string> host_of_dos;   // DOS name -> host name
+  // DOS name -> host name, for names whose DOS name is not the host name
+  // itself (a host name that is its own DOS name holds it always).
+  std::unordered_map<std::string, std::string> host_of_dos;
   // Upper-case form -> the first in byte order of the host names that are no
   // 8.3 names and have that form (found without regard to case), and how
   // many have it.
@@ -89,8 +91,11 @@ bool Own_Name(const std::string& host) {
 
 void Claim(Folder_Index& ix, const std::string& host, const std::string& dos) {
   ix.dos_of[host] = dos;
-  if (!dos.empty()) ix.host_of_dos[dos] = host;
+  if (!dos.empty() && dos != host) ix.host_of_dos[dos] = host;
 }
+
+// Whether a DOS name (upper case, 8.3) belongs to a name of the folder.
+bool Taken(const Folder_Index& ix, const std::string& dos) { return ix.host_of_dos.count(dos) || ix.dos_of.count(dos); }
 
 // The first free short name of the host name's basis. Tails of one width
 // share the part of the basis they keep (LONGFI~1 and LONGFIX~... both keep
@@ -102,7 +107,7 @@ std::string Generated(Folder_Index& ix, const std::string& host) {
     unsigned& n = ix.next_tail[b.name.substr(0, 7 - digits) + "." + b.ext + char('0' + digits)];
     for (n = std::max(n, low); n < low * 10; ++n) {
       std::string name = With_Tail(b, n);
-      if (!ix.host_of_dos.count(name)) {
+      if (!Taken(ix, name)) {
         ++n;
         return name;
       }
@@ -143,14 +148,18 @@ void Add(Folder_Index& ix, const std::string& host) {
   Note_Long(ix, host);
   if (Own_Name(host)) {
     const auto held = ix.host_of_dos.find(host);
-    std::string displaced = held == ix.host_of_dos.end() ? std::string() : held->second;
+    std::string displaced;
+    if (held != ix.host_of_dos.end()) {
+      displaced = held->second;
+      ix.host_of_dos.erase(held);
+    }
     Claim(ix, host, host);
     if (!displaced.empty()) Claim(ix, displaced, Generated(ix, displaced));
     return;
   }
   if (Is_Dos_Name(host)) {
     const std::string up = Upper_Ascii(host);
-    if (!ix.host_of_dos.count(up)) {
+    if (!Taken(ix, up)) {
       Claim(ix, host, up);
       return;
     }
@@ -171,7 +180,6 @@ void Remove(Folder_Index& ix, const std::string& host) {
 // index of the folder as it was, whose short names are kept.
 void Build(Folder_Index& ix, std::vector<std::string>& names, const Folder_Index* before) {
   ix.dos_of.reserve(names.size());
-  ix.host_of_dos.reserve(names.size());
   std::vector<const std::string*> rest;
   for (const std::string& n : names) {
     Note_Long(ix, n);
@@ -184,7 +192,7 @@ void Build(Folder_Index& ix, std::vector<std::string>& names, const Folder_Index
     ix.next_tail = before->next_tail;
     std::erase_if(rest, [&](const std::string* n) {
       const auto was = before->dos_of.find(*n);
-      if (was == before->dos_of.end() || was->second.empty() || ix.host_of_dos.count(was->second)) return false;
+      if (was == before->dos_of.end() || was->second.empty() || Taken(ix, was->second)) return false;
       Claim(ix, *n, was->second);
       return true;
     });
@@ -192,7 +200,7 @@ void Build(Folder_Index& ix, std::vector<std::string>& names, const Folder_Index
   std::erase_if(rest, [&](const std::string* n) {
     if (!Is_Dos_Name(*n)) return false;
     const std::string up = Upper_Ascii(*n);
-    if (ix.host_of_dos.count(up)) return false;
+    if (Taken(ix, up)) return false;
     Claim(ix, *n, up);
     return true;
   });
@@ -260,6 +268,10 @@ Folder_Index* Current(int dir, bool miss) {
 }
 
 bool Look_Up(const Folder_Index& ix, const std::string& up, std::string& host) {
+  if (Own_Name(up) && ix.dos_of.count(up)) {
+    host = up;
+    return true;
+  }
   if (const auto d = ix.host_of_dos.find(up); d != ix.host_of_dos.end()) {
     host = d->second;
     return true;

@@ -173,6 +173,12 @@ TEST(DosNames, FolderChangedByOthers) {
   EXPECT_EQ(Read_Dos("RENAME~1.TEX"), "Added Later.text") << "renamed by another program";
   fs::remove(m.dir / "Kept Long Name.txt");
   EXPECT_EQ(Read_Dos("KEPTLO~1.TXT"), "<not opened>");
+  // An upper-case name made later takes its DOS name from a case twin.
+  Host_File(m.dir, "later.txt");
+  EXPECT_EQ(Read_Dos("LATER.TXT"), "later.txt");
+  Host_File(m.dir, "LATER.TXT");
+  EXPECT_EQ(Read_Dos("LATER~1.TXT"), "later.txt");
+  EXPECT_EQ(Listing("LATER*.*"), (std::map<std::string, std::string>{{"LATER.TXT", "LATER.TXT"}, {"LATER~1.TXT", "later.txt"}}));
 }
 
 }  // namespace
