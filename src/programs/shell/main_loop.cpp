@@ -17,6 +17,22 @@ namespace {
 
 constexpr std::string_view kTopMenu = "KERLOM.DAT";
 
+// Looking for the half-done saves a killed run left reads the whole folder,
+// which in a big one would hold back the first frame; so the search waits
+// until the menu is on the screen (the idle hook's second call comes after
+// the first frame went out), or for the end when the menu never waited.
+struct Stale_Save_Search {
+  bool pending;
+  std::uint8_t idle_calls;
+};
+rt::Module_State<Stale_Save_Search> stale_saves;
+
+void Remove_Stale_Saves_Now() {
+  if (!stale_saves->pending) return;
+  stale_saves->pending = false;
+  Remove_Stale_Saves();
+}
+
 void Start_Up_Error_Window() {
   const Screen_Colours& c = Colours();
   Open_Window(14, 6, 70, 16, c.help_window.fg, c.help_window.bg, 1);
@@ -32,9 +48,11 @@ void Start_Up() {
   Toolkit_Init();
   Install_Critical_Handler();
   Launcher_Init();
-  // What a killed run in this folder left: its swap file and half-done saves.
+  // What a killed run in this folder left: its swap file, and (once the menu
+  // is shown) its half-done saves.
   Remove_Stale_Swap_File("KWZ.$$$");
-  Remove_Stale_Saves();
+  stale_saves->pending = true;
+  stale_saves->idle_calls = 0;
   const std::uint8_t mode = bios::Video_Mode();
   if (mode != 2 && mode != 3 && mode != 7) con::Text_Mode(3);
   Loop().launch = Launch_Strings{};
@@ -127,5 +145,10 @@ void Tolvane_Main(const std::vector<std::string>& args) {
   Start_Up();
   do One_Pass();
   while (!Loop().leave);
+  Remove_Stale_Saves_Now();
   Ending();
+}
+
+void Remove_Stale_Saves_Once_Shown() {
+  if (stale_saves->pending && ++stale_saves->idle_calls >= 2) Remove_Stale_Saves_Now();
 }

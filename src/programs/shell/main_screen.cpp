@@ -6,6 +6,7 @@
 #include "machine/console.h"
 #include "machine/dos.h"
 #include "programs/shell/function_keys.h"
+#include "programs/shell/main_loop.h"
 #include "programs/menu/menu_file.h"
 #include "toolkit/toolkit.h"
 
@@ -44,6 +45,7 @@ void Build_Main_Menu(Menu_Record& menu) {
 }
 
 void Show_Status_Line() {
+  Remove_Stale_Saves_Once_Shown();
   Put_Text(65, 25, 0, 7, Caps_Lock_On() ? "CAPS" : "    ");
   Put_Text(71, 25, 0, 7, Num_Lock_On() ? "NUM" : "   ");
   Clock_Settings& clock = Clock();
