@@ -386,10 +386,17 @@ std::string Index_Dos_Name(int dir, const std::string& host) {
   std::vector<std::string> spellings;
   if (Spellings(dir, st, host, spellings) && !spellings.empty() && Owner(spellings, Upper_Ascii(host)) == host)
     return Upper_Ascii(host);
-  const Folder_Index* ix = Current(dir, true);
+  Folder_Index* ix = Current(dir, true);
   if (!ix) return {};
-  const auto again = ix->dos_of.find(host);
-  return again == ix->dos_of.end() ? std::string() : again->second;
+  if (const auto again = ix->dos_of.find(host); again != ix->dos_of.end()) return again->second;
+  // The name is there (the caller found it) but the index has not seen it:
+  // made by another program within the same tick of the folder's times.
+  // The folder is read again, keeping the short names it had.
+  ix->mtime = timespec{};
+  ix = Current(dir, false);
+  if (!ix) return {};
+  const auto fresh = ix->dos_of.find(host);
+  return fresh == ix->dos_of.end() ? std::string() : fresh->second;
 }
 
 bool Index_Names(int dir, const std::function<bool(const std::string& dos)>& keep, std::vector<Index_Name>& out) {
