@@ -7,6 +7,7 @@
 #include "programs/menu/menu_file.h"
 #include "machine/bios.h"
 #include "machine/console.h"
+#include "machine/memory.h"
 #include "machine/runtime.h"
 #include "programs/shell/main_screen.h"
 #include "programs/menu/passwords.h"
@@ -18,14 +19,17 @@ namespace {
 constexpr std::string_view kTopMenu = "KERLOM.DAT";
 
 // Looking for the half-done saves a killed run left reads the whole folder,
-// which in a big one would hold back the first frame; so the search waits
-// until the menu is on the screen (the idle hook's second call comes after
-// the first frame went out), or for the end when the menu never waited.
+// which in a big one would hold back a frame; so the search waits until the
+// user is idle with the menu on the screen: two idle calls with no key read
+// between them (the wait between them sent the screen out), or the end
+// when the menu never waited.
 struct Stale_Save_Search {
   bool pending;
-  std::uint8_t idle_calls;
+  bool idle_seen;
+  std::uint16_t buffer_head;   // the BIOS keyboard buffer's head at that idle call
 };
 rt::Module_State<Stale_Save_Search> stale_saves;
+constexpr std::uint32_t kKeyBufferHead = 0x41A;
 
 void Remove_Stale_Saves_Now() {
   if (!stale_saves->pending) return;
@@ -51,8 +55,7 @@ void Start_Up() {
   // What a killed run in this folder left: its swap file, and (once the menu
   // is shown) its half-done saves.
   Remove_Stale_Swap_File("KWZ.$$$");
-  stale_saves->pending = true;
-  stale_saves->idle_calls = 0;
+  *stale_saves = Stale_Save_Search{true, false, 0};
   const std::uint8_t mode = bios::Video_Mode();
   if (mode != 2 && mode != 3 && mode != 7) con::Text_Mode(3);
   Loop().launch = Launch_Strings{};
@@ -149,6 +152,14 @@ void Tolvane_Main(const std::vector<std::string>& args) {
   Ending();
 }
 
-void Remove_Stale_Saves_Once_Shown() {
-  if (stale_saves->pending && ++stale_saves->idle_calls >= 2) Remove_Stale_Saves_Now();
+void Remove_Stale_Saves_When_Idle() {
+  Stale_Save_Search& s = *stale_saves;
+  if (!s.pending) return;
+  const std::uint16_t head = mem::Peek_Word(kKeyBufferHead);
+  if (s.idle_seen && head == s.buffer_head) {
+    Remove_Stale_Saves_Now();
+    return;
+  }
+  s.idle_seen = true;
+  s.buffer_head = head;
 }

@@ -13,5 +13,5 @@ constexpr bool In_Selectable_Set(int choice) { return choice >= 1 && choice <= 2
 void Tolvane_Main(const std::vector<std::string>& args);
 
 // The idle hook's call: removes the half-done saves a killed run left once
-// the first menu has gone out to the screen.
-void Remove_Stale_Saves_Once_Shown();
+// the user is idle with the menu on the screen.
+void Remove_Stale_Saves_When_Idle();

@@ -45,7 +45,7 @@ void Build_Main_Menu(Menu_Record& menu) {
 }
 
 void Show_Status_Line() {
-  Remove_Stale_Saves_Once_Shown();
+  Remove_Stale_Saves_When_Idle();
   Put_Text(65, 25, 0, 7, Caps_Lock_On() ? "CAPS" : "    ");
   Put_Text(71, 25, 0, 7, Num_Lock_On() ? "NUM" : "   ");
   Clock_Settings& clock = Clock();
