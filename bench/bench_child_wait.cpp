@@ -3,7 +3,8 @@
 // every 300 ms): the time from the key of a RESIDENT entry that runs `true`
 // until the menu is back, against the time of `sh -c true` alone; and how
 // often TOLVANE and the COMMAND it runs wake up while the program sleeps
-// (context switches a second, from /proc/PID/status). Reports only.
+// (context switches a second, from /proc/PID/status), and how often TOLVANE
+// wakes while it idles at the menu. Reports only.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,6 +148,18 @@ int main() {
     return 1;
   }
   std::this_thread::sleep_for(kKeyInterval);
+
+  // Idle at the menu: the clock changes once a second, and so should the
+  // program wake.
+  {
+    t.Drain(0);
+    const long before = Context_Switches(t.pid);
+    const auto t0 = Clock::now();
+    while (Ms_Since(t0) < 3000) t.Drain(50);
+    const long after = Context_Switches(t.pid);
+    if (before >= 0 && after >= 0)
+      std::printf("idle at the menu: TOLVANE wakes %.1f times a second\n", double(after - before) / (Ms_Since(t0) / 1000));
+  }
 
   // Key to menu: the run has happened when the terminal was handed over
   // (the alternate screen left) and no error was shown, and the menu is back

@@ -18,11 +18,14 @@
 #include <map>
 #include <utility>
 
+#include "host/files_index.h"
+#include "host/files_names.h"
+
 namespace host::files {
 
 Place::Place(Place&& o) noexcept
     : dir(std::exchange(o.dir, -1)), name(std::move(o.name)), path(std::move(o.path)),
-      names(std::move(o.names)), exists(o.exists) {}
+      names(std::move(o.names)), dos_names(std::move(o.dos_names)), exists(o.exists), bad_name(o.bad_name) {}
 
 Place& Place::operator=(Place&& o) noexcept {
   if (this != &o) {
@@ -31,7 +34,9 @@ Place& Place::operator=(Place&& o) noexcept {
     name = std::move(o.name);
     path = std::move(o.path);
     names = std::move(o.names);
+    dos_names = std::move(o.dos_names);
     exists = o.exists;
+    bad_name = o.bad_name;
   }
   return *this;
 }
@@ -42,79 +47,21 @@ Place::~Place() {
 
 namespace {
 
-std::string Upper_Ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-  return s;
-}
-
-// The names of a folder by their upper-case form, each with the first (in
-// byte order) of its spellings. A look-up without regard to case reads the
-// whole folder, and DOS's program search asks the same folder several times
-// (.COM, .EXE, .BAT, bare) for one name, so listings are kept: a kept one
-// serves while the folder's modification and change times are as they were.
-// A listing taken less than kSettleSeconds after the folder last changed is
-// not kept, since a change in the same tick of the file system's clock would
-// leave those times as they are.
-struct Folder_Listing {
-  dev_t dev;
-  ino_t ino;
-  timespec mtime, ctime;
-  std::map<std::string, std::string> by_upper;
-};
-constexpr int kSettleSeconds = 2;
-constexpr std::size_t kKeptListings = 16;
-std::deque<Folder_Listing> kept_listings;
-
-bool Same_Time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-const Folder_Listing* Listing_Of(int dir) {
-  struct stat ds;
-  if (fstat(dir, &ds) != 0) return nullptr;
-  for (const Folder_Listing& l : kept_listings)
-    if (l.dev == ds.st_dev && l.ino == ds.st_ino && Same_Time(l.mtime, ds.st_mtim) && Same_Time(l.ctime, ds.st_ctim))
-      return &l;
-  int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  DIR* d = fdopendir(fd);
-  if (!d) {
-    close(fd);
-    return nullptr;
-  }
-  Folder_Listing l{ds.st_dev, ds.st_ino, ds.st_mtim, ds.st_ctim, {}};
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    auto [at, added] = l.by_upper.emplace(Upper_Ascii(n), n);
-    if (!added && n < at->second) at->second = n;
-  }
-  closedir(d);
-  std::erase_if(kept_listings, [&](const Folder_Listing& k) { return k.dev == l.dev && k.ino == l.ino; });
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  if (now.tv_sec - std::max(ds.st_mtim.tv_sec, ds.st_ctim.tv_sec) < kSettleSeconds) {
-    static Folder_Listing unsettled;   // serves this look-up alone
-    unsettled = std::move(l);
-    return &unsettled;
-  }
-  if (kept_listings.size() >= kKeptListings) kept_listings.pop_front();
-  kept_listings.push_back(std::move(l));
-  return &kept_listings.back();
-}
-
-// Looks `name` up in the folder `dir`: the exact name wins, else the first
-// (in byte order) that matches without regard to case.
-bool Find_Name(int dir, const std::string& name, std::string& found, struct stat& st) {
-  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    found = name;
-    return true;
-  }
-  const Folder_Listing* listing = Listing_Of(dir);
-  if (!listing) return false;
-  const auto at = listing->by_upper.find(Upper_Ascii(name));
-  if (at == listing->by_upper.end()) return false;
-  found = at->second;
-  return fstatat(dir, found.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+// Looks `typed` up in the folder `dir`: the exact host name, else the name
+// whose DOS name it is, else a host name that differs only in case; and a
+// name longer than 8.3 that none of these finds as the name DOS cut it to
+// when it created it (TOOLONGNAME is TOOLONGN).
+bool Find_Name(int dir, const std::string& typed, std::string& found, struct stat& st) {
+  auto find = [&](const std::string& name) {
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      found = name;
+      return true;
+    }
+    return Index_Find(dir, name, found) && fstatat(dir, found.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  };
+  if (find(typed)) return true;
+  std::string cut;
+  return !Is_Dos_Name(typed) && Name_For_New(typed, cut) && cut != Upper_Ascii(typed) && find(cut);
 }
 
 std::vector<std::string> Split_Link(const std::string& target) {
@@ -145,9 +92,15 @@ constexpr int kMaxLinks = 40;
 int Locate(const std::string& root, const std::vector<std::string>& comps, Place& out, Locate_Options options) {
   out = Place{};
   const std::string root_path = Root_Path(root);
-  char real[PATH_MAX];
-  if (!realpath(root_path.c_str(), real)) return errno;
-  const std::string real_root = real;
+  // The folder's real path, asked for only when an absolute symlink is met.
+  std::string real_root;
+  auto resolve_root = [&] {
+    char real[PATH_MAX];
+    if (!real_root.empty()) return 0;
+    if (!realpath(root_path.c_str(), real)) return errno;
+    real_root = real;
+    return 0;
+  };
 
   std::vector<int> stack;
   auto drop_stack = [&](std::size_t keep) {
@@ -159,7 +112,10 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
   int rfd = open(root_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (rfd < 0) return errno;
   stack.push_back(rfd);
-  std::vector<std::string> names;
+  std::vector<std::string> names, dos_names;
+  auto dos_name = [&](const std::string& host) {
+    return options.dos_names ? Index_Dos_Name(stack.back(), host) : std::string();
+  };
 
   // Each name to walk, and whether it came from a symlink's target (such a
   // name keeps its case when it is created).
@@ -179,6 +135,7 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
       }
       drop_stack(stack.size() - 1);
       names.pop_back();
+      dos_names.pop_back();
       continue;
     }
     std::string found;
@@ -188,7 +145,13 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
         drop_stack(0);
         return ENOENT;
       }
-      out.name = options.upper_new && !from_link ? Upper_Ascii(c) : c;
+      out.name = c;
+      // A name from a symlink's target is the host's and keeps its case;
+      // one typed is given as DOS gives names, or refused.
+      if (options.upper_new && !from_link && !Name_For_New(c, out.name)) {
+        out.name = Upper_Ascii(c);
+        out.bad_name = true;
+      }
       out.exists = false;
       placed = true;
       break;
@@ -202,6 +165,10 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
       }
       std::string target(buf, std::size_t(n));
       if (target[0] == '/') {
+        if (int e = resolve_root()) {
+          drop_stack(0);
+          return e;
+        }
         // An absolute target counts when it lies in the drive's folder.
         if (target != real_root && target.compare(0, real_root.size() + 1, real_root + "/") != 0 &&
             real_root != "/") {
@@ -211,6 +178,7 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
         target = real_root == "/" ? target : target.substr(real_root.size());
         drop_stack(1);
         names.clear();
+        dos_names.clear();
       }
       std::vector<std::string> parts = Split_Link(target);
       for (auto it = parts.rbegin(); it != parts.rend(); ++it) todo.emplace_front(*it, true);
@@ -219,6 +187,7 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
     if (last) {
       out.name = found;
       out.exists = true;
+      if (options.dos_names) dos_names.push_back(dos_name(found));
       placed = true;
       break;
     }
@@ -232,6 +201,7 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
       drop_stack(0);
       return e;
     }
+    dos_names.push_back(dos_name(found));
     stack.push_back(fd);
     names.push_back(found);
   }
@@ -247,9 +217,11 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
   if (out.name != ".") {
     path = Join(path, out.name);
     names.push_back(out.name);
+    if (dos_names.size() < names.size()) dos_names.push_back(out.name);
   }
   out.path = path;
   out.names = std::move(names);
+  if (options.dos_names) out.dos_names = std::move(dos_names);
   return 0;
 }
 
@@ -280,9 +252,9 @@ int Stat(const Place& p, Info& info) {
   return 0;
 }
 
-int Open(const Place& p, int flags, mode_t mode, int& fd) {
+int Open(const Place& p, int flags, mode_t mode, int& fd, Kind known) {
   fd = -1;
-  if (p.exists) {
+  if (p.exists && known != Kind::File) {
     Info info;
     if (int e = Stat(p, info)) return e;
     if (info.kind == Kind::Other) return EACCES;
@@ -290,67 +262,85 @@ int Open(const Place& p, int flags, mode_t mode, int& fd) {
   }
   // Non-blocking, so that a FIFO put in the file's place after the look-up
   // cannot hold the program in open(); such a file is refused below.
+  const bool creates = !p.exists && (flags & O_CREAT);
+  const Change_Ticket t = creates ? Before_Change(p.dir) : Change_Ticket{};
   int f = openat(p.dir, p.name.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
   if (f < 0) return errno == ELOOP ? EXDEV : errno;
+  if (creates) After_Added(t, p.dir, p.name);
   struct stat st;
   if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(f);
     return EACCES;
   }
-  fcntl(f, F_SETFL, fcntl(f, F_GETFL) & ~O_NONBLOCK);
+  fcntl(f, F_SETFL, 0);   // clears O_NONBLOCK (the only status flag set here)
   fd = f;
   return 0;
 }
 
 int Truncate(int fd, std::uint64_t size) { return ftruncate(fd, off_t(size)) == 0 ? 0 : errno; }
 
-int List(const std::string& root, const Place& p, std::vector<Entry>& out) {
+int Folder_Names(const Place& p, const std::function<bool(const std::string& dos)>& keep,
+                 std::vector<Folder_Name>& out) {
   out.clear();
-  int fd = openat(p.dir, p.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = openat(p.dir, p.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
-  DIR* d = fdopendir(fd);
-  if (!d) {
-    int e = errno;
-    close(fd);
-    return e;
-  }
-  std::vector<std::string> names;
-  while (dirent* e = readdir(d)) names.emplace_back(e->d_name);
-  std::sort(names.begin(), names.end());
-  for (const std::string& n : names) {
-    struct stat st;
-    if (fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    Entry e{n, {}};
-    if (S_ISLNK(st.st_mode)) {
-      std::vector<std::string> comps = p.names;
-      comps.push_back(n);
-      Place target;
-      if (Locate(root, comps, target) != 0 || !target.exists || Stat(target, e.info) != 0) continue;
-    } else {
-      Fill_Info(st, e.info);
-    }
-    out.push_back(std::move(e));
-  }
-  closedir(d);
+  std::vector<Index_Name> names;
+  const bool read = Index_Names(fd, keep, names);
+  close(fd);
+  if (!read) return EACCES;
+  out.reserve(names.size());
+  for (Index_Name& n : names) out.push_back({std::move(n.host), std::move(n.dos)});
   return 0;
 }
 
-int Make_Folder(const Place& p) { return mkdirat(p.dir, p.name.c_str(), 0777) == 0 ? 0 : errno; }
+int Entry_Info(const std::string& root, const Place& at, Info& info) {
+  info = Info{};
+  struct stat st;
+  if (fstatat(at.dir, at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!S_ISLNK(st.st_mode)) {
+    Fill_Info(st, info);
+    return 0;
+  }
+  Place target;
+  if (int e = Locate(root, at.names, target)) return e;
+  if (!target.exists) return ENOENT;
+  return Stat(target, info);
+}
+
+std::string Dos_Name(const Place& p) {
+  if (!p.exists || p.name == ".") return {};
+  return Index_Dos_Name(p.dir, p.name);
+}
+
+int Make_Folder(const Place& p) {
+  const Change_Ticket t = Before_Change(p.dir);
+  if (mkdirat(p.dir, p.name.c_str(), 0777) != 0) return errno;
+  After_Added(t, p.dir, p.name);
+  return 0;
+}
 
 int Remove_Folder(const Place& p) {
+  const Change_Ticket t = Before_Change(p.dir);
   if (unlinkat(p.dir, p.name.c_str(), AT_REMOVEDIR) != 0) return errno;
+  After_Removed(t, p.dir, p.name);
   Forget_Bits(p.path);
   return 0;
 }
 
 int Remove_File(const Place& p) {
+  const Change_Ticket t = Before_Change(p.dir);
   if (unlinkat(p.dir, p.name.c_str(), 0) != 0) return errno;
+  After_Removed(t, p.dir, p.name);
   Forget_Bits(p.path);
   return 0;
 }
 
 int Rename(const Place& from, const Place& to) {
+  const Change_Ticket tf = Before_Change(from.dir), tt = Before_Change(to.dir);
   if (renameat(from.dir, from.name.c_str(), to.dir, to.name.c_str()) != 0) return errno;
+  After_Removed(tf, from.dir, from.name);
+  if (to.exists) After_Removed(tt, to.dir, to.name);
+  After_Added(tt, to.dir, to.name);
   Move_Bits(from.path, to.path);
   return 0;
 }

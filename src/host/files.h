@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ struct Place {
   std::string name;
   std::string path;                 // host path (for EXEC, messages and the attribute table)
   std::vector<std::string> names;   // host names from the drive's folder down, the last one included
+  std::vector<std::string> dos_names;   // their DOS names, when Locate was asked for them
   bool exists = false;
+  bool bad_name = false;   // missing, and DOS would refuse to create it under the name typed
 
   Place() = default;
   Place(Place&& o) noexcept;
@@ -45,12 +48,17 @@ struct Info {
 // How Locate treats the last name.
 struct Locate_Options {
   bool follow_last = true;   // a symlink as the last name is followed (false: the link itself)
-  bool upper_new = true;     // a missing last name is given upper case, as DOS creates names
+  bool upper_new = true;     // a missing last name is given as DOS creates names (upper case, 8.3)
+  bool dos_names = false;    // also give the DOS name of every name on the way
 };
 
 // Finds `comps` (as typed, "." and ".." already taken out) below `root`.
-// Every name but the last must be a folder. A missing last name is no error
-// (`exists` false); a missing folder on the way is ENOENT or ENOTDIR.
+// Each name is the exact host name, else the one whose DOS name it is, else
+// a host name that differs only in case, else (a name longer than 8.3) the
+// name DOS would have cut it to. Every name but the last must be a folder. A
+// missing last name is no error (`exists` false; its `name` is the one DOS
+// would create: upper case, cut to 8.3); a missing folder on the way is
+// ENOENT or ENOTDIR.
 int Locate(const std::string& root, const std::vector<std::string>& comps, Place& out,
            Locate_Options options = {});
 
@@ -60,7 +68,9 @@ int Stat(const Place& p, Info& info);
 // O_EXCL). A FIFO, socket or device is refused with EACCES before it is
 // opened. The descriptor is close-on-exec; O_TRUNC is left to the caller
 // (Truncate) so that sharing can be checked before a file is cut.
-int Open(const Place& p, int flags, mode_t mode, int& fd);
+// `known` is what the caller's own Stat of `p` just found (a File spares
+// the look before the open).
+int Open(const Place& p, int flags, mode_t mode, int& fd, Kind known = Kind::Missing);
 int Truncate(int fd, std::uint64_t size);
 
 // ---- Open files (files_io.cpp).
@@ -79,18 +89,29 @@ int Duplicate(int fd, int& copy);
 int Modified_Time(int fd, std::int64_t& seconds);
 int Set_Modified_Time(int fd, std::int64_t seconds);
 
-// The place of the entry `name` of the folder at `folder` (as List gave it;
-// `exists` is false when the folder cannot be opened).
+// The place of the entry `name` of the folder at `folder` (`exists` is
+// false when the folder cannot be opened). One such place serves for every
+// entry of the folder: set its `name`, `path` and last of `names`.
 Place Entry_Place(const Place& folder, const std::string& name);
 
-// The entries of the folder at `p` ("." and ".." included), sorted by name;
-// each with what it is, a symlink as what it leads to when that stays below
-// `root` (else it is left out).
-struct Entry {
-  std::string name;
-  Info info;
+// ---- DOS names. A host name that is an 8.3 name is its own DOS name in
+// upper case; every other one, and each but one of names that differ only in
+// case, gets a short name (LONGFI~1.TEX) that stays while the folder is
+// unchanged. A folder's names are read once and kept (files_index.cpp).
+struct Folder_Name {
+  std::string host, dos;   // dos is empty for a name that got none
 };
-int List(const std::string& root, const Place& p, std::vector<Entry>& out);
+// The names of the folder at `p` ("." and ".." left out) whose DOS names
+// `keep` takes, in no order.
+int Folder_Names(const Place& p, const std::function<bool(const std::string& dos)>& keep,
+                 std::vector<Folder_Name>& out);
+// The DOS name of the entry at `p`.
+std::string Dos_Name(const Place& p);
+// What the entry at `at` is (a place as Entry_Place gives it); a symlink as
+// what it leads to when that stays below `root` (else an error).
+int Entry_Info(const std::string& root, const Place& at, Info& info);
+// Drops every kept folder index (a new machine starts afresh).
+void Forget_Folder_Indexes();
 
 int Make_Folder(const Place& p);
 int Remove_Folder(const Place& p);   // an empty one

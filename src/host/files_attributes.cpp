@@ -25,24 +25,20 @@ std::map<std::string, std::uint8_t>& Table() {
   return table;
 }
 
-// The extended attributes of exactly the file at `p`, never of what a
-// symlink put there would name.
-struct Pinned {
-  int fd;
-  explicit Pinned(const Place& p) : fd(openat(p.dir, p.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)) {}
-  ~Pinned() {
-    if (fd >= 0) close(fd);
-  }
-  std::string Path() const { return "/proc/self/fd/" + std::to_string(fd); }
-};
+// The extended attributes of exactly the entry at `p`: its folder is held
+// open, and the l- calls never follow a symlink put in its place.
+std::string Entry_Path(const Place& p) { return "/proc/self/fd/" + std::to_string(p.dir) + "/" + p.name; }
 
 }  // namespace
 
 std::uint8_t Stored_Bits(const Place& p) {
-  Pinned pin(p);
-  if (pin.fd >= 0) {
+  if (p.dir >= 0) {
     unsigned char buf[256];
-    ssize_t n = getxattr(pin.Path().c_str(), kXattr, buf, sizeof buf - 1);
+    // Read by the entry's host path, which has no symlink below the drive's
+    // folder (the walk resolved them) and costs far less to look up than a
+    // path through /proc: a search reads this for every entry it returns.
+    // Only writes go through the folder held open.
+    ssize_t n = lgetxattr(p.path.c_str(), kXattr, buf, sizeof buf - 1);
     if (n >= 2 && buf[0] == '0' && (buf[1] == 'x' || buf[1] == 'X')) {
       buf[n] = 0;
       return std::uint8_t(std::strtoul(reinterpret_cast<char*>(buf) + 2, nullptr, 16) & kStoredBits);
@@ -64,8 +60,7 @@ void Store_Bits(const Place& p, std::uint8_t bits) {
   bits &= kStoredBits;
   char text[16];
   int len = std::snprintf(text, sizeof text, "0x%x", unsigned(bits));
-  Pinned pin(p);
-  if (pin.fd >= 0 && setxattr(pin.Path().c_str(), kXattr, text, std::size_t(len) + 1, 0) == 0) {
+  if (p.dir >= 0 && lsetxattr(Entry_Path(p).c_str(), kXattr, text, std::size_t(len) + 1, 0) == 0) {
     Table().erase(p.path);
     return;
   }

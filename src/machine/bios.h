@@ -54,5 +54,8 @@ std::uint8_t Read_Mouse_Event();      // 0 when none is waiting
 // ---- Sound and time --------------------------------------------------------------
 void Beep(std::uint16_t frequency, std::uint16_t milliseconds);  // recorded and rung
 std::uint32_t Ticks();                // timer ticks since midnight, 18.2 a second
+// Milliseconds until the clock's next whole second (1 to 1000), so that a
+// clock on the screen is redrawn once a second, right after it changes.
+int Ms_To_Next_Second();
 
 }  // namespace bios

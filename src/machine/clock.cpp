@@ -68,6 +68,8 @@ std::uint32_t Ticks() {
   return std::uint32_t(day_ms * 1193180 / 65536 / 1000);
 }
 
+int Ms_To_Next_Second() { return 1000 - Ms_Part(Now_Ms()); }
+
 }  // namespace bios
 
 namespace dos {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/files_names.h"
 #include "machine/dos_state.h"
 
 namespace dos {
@@ -42,38 +43,13 @@ void Fcb_Form(const std::string& n, char out[11]) {
 
 }  // namespace
 
-bool Is_8_3(const std::string& n) {
-  if (n == "." || n == "..") return true;
-  auto dot = n.find('.');
-  std::string name = n.substr(0, dot), ext = dot == std::string::npos ? "" : n.substr(dot + 1);
-  if (name.empty() || name.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos) return false;
-  for (unsigned char c : n)
-    if (c <= ' ' || c == '*' || c == '?' || c == '+' || c == ',' || c == ';' || c == '=' || c == '[' ||
-        c == ']' || c >= 0x7F)
-      return false;
-  return true;
-}
+bool Is_8_3(const std::string& n) { return n == "." || n == ".." || host::files::Is_Dos_Name(n); }
 
 namespace {
 
-bool Glob(const char* m, const char* n) {
-  for (; *m; ++m, ++n) {
-    if (*m == '*') {
-      while (*m == '*') ++m;
-      if (!*m) return true;
-      for (; *n; ++n)
-        if (Glob(m, n)) return true;
-      return Glob(m, n);
-    }
-    if (!*n) return false;
-    if (*m != '?' && std::toupper((unsigned char)*m) != std::toupper((unsigned char)*n)) return false;
-  }
-  return !*n;
-}
-
+// DOS's match of a DOS name against a mask, field by field as in an FCB.
 bool Matches(const std::string& mask, const std::string& name) {
-  if (mask == "*.*" || mask == "*") return mask == "*.*" || name.find('.') == std::string::npos || !Is_8_3(name);
-  if (!Is_8_3(name)) return Glob(mask.c_str(), name.c_str());
+  if (mask == "*.*" || mask == "*") return mask == "*.*" || name.find('.') == std::string::npos;
   if (name == "." || name == "..") return mask == name;
   char m[11], f[11];
   Fcb_Form(mask, m);
@@ -103,6 +79,79 @@ void Fill_Search(Search& s, std::uint32_t id, const Search_State& st) {
 // =====================================================================================================
 // Find first / next
 
+namespace {
+
+// The search entry of the entry at `at` (DOS name `shown`), when its
+// attributes pass the search's: normal files always, hidden, system and
+// directory entries only when asked for. `at` is a place in the folder the
+// search looks at (for "." and "..", that of the folder itself).
+bool Entry_Of(host::files::Place& at, const std::string& root, const std::string& shown, std::uint16_t attributes,
+              Search_State::Entry& en) {
+  host::files::Info info;
+  std::uint8_t a = kDirectory;
+  const bool dots = shown == "." || shown == "..";
+  if (dots) {
+    if (host::files::Stat(at, info)) return false;
+  } else {
+    if (host::files::Entry_Info(root, at, info)) return false;
+    a = std::uint8_t(Attributes_Of(at, info));
+  }
+  if ((a & (kHidden | kSystem | kDirectory)) & ~attributes) return false;
+  en.host_name = dots ? shown : at.name;
+  en.shown = shown;
+  en.attr = a;
+  Dos_Time(info.mtime, en.time, en.date);
+  en.size = info.kind == host::files::Kind::Folder ? 0 : std::uint32_t(std::min<std::uint64_t>(info.size, 0xFFFFFFFFu));
+  return true;
+}
+
+// A search for one name finds it as any call on the name does, and reads
+// nothing of the folder but that entry.
+int Find_One(const Path& p, std::uint16_t attributes, Search_State& st) {
+  host::files::Place place;
+  const std::string& root = St().drives[p.drive].cfg.root;
+  if (host::files::Locate(root, p.comps, place)) return kPathNotFound;
+  if (!place.exists) return kNoMoreFiles;
+  const std::string shown = host::files::Dos_Name(place);
+  if (shown.empty()) return kNoMoreFiles;   // a name the folder has no DOS name for
+  Search_State::Entry en;
+  if (!Entry_Of(place, root, shown, attributes, en)) return kNoMoreFiles;
+  st.entries.push_back(en);
+  return kOk;
+}
+
+int Find_Many(const Path& p, const std::string& pattern, std::uint16_t attributes, Search_State& st) {
+  const std::size_t dir_count = p.comps.size() - 1;
+  host::files::Place folder;
+  if (Find_Folder(p, dir_count, folder)) return kPathNotFound;
+  std::vector<host::files::Folder_Name> names;
+  if (host::files::Folder_Names(folder, [&](const std::string& dos) { return Matches(pattern, dos); }, names))
+    return kPathNotFound;
+  const std::string& root = St().drives[p.drive].cfg.root;
+  // "." and ".." lead every folder's entries but the root's.
+  if (dir_count > 0)
+    for (const char* dot : {".", ".."})
+      if (Matches(pattern, dot)) {
+        Search_State::Entry en;
+        if (Entry_Of(folder, root, dot, attributes, en)) st.entries.push_back(std::move(en));
+      }
+  // What matches, in byte order of the host names.
+  std::sort(names.begin(), names.end(),
+            [](const host::files::Folder_Name& a, const host::files::Folder_Name& b) { return a.host < b.host; });
+  host::files::Place at = host::files::Entry_Place(folder, "");
+  const std::string base = at.path;
+  for (const host::files::Folder_Name& n : names) {
+    at.name = n.host;
+    at.names.back() = n.host;
+    at.path = base + n.host;
+    Search_State::Entry en;
+    if (Entry_Of(at, root, n.dos, attributes, en)) st.entries.push_back(std::move(en));
+  }
+  return kOk;
+}
+
+}  // namespace
+
 int Find_First(std::string_view mask, std::uint16_t attributes, Search& s) {
   std::memset(&s, 0, sizeof s);
   Path p;
@@ -112,33 +161,11 @@ int Find_First(std::string_view mask, std::uint16_t attributes, Search& s) {
   // as in DOS: searching for a directory needs its name.
   const bool ends_in_sep = !mask.empty() && (mask.back() == '\\' || mask.back() == '/');
   if (p.comps.empty() || ends_in_sep) return kNoMoreFiles;
-  std::string pattern = p.comps.back();
-  std::size_t dir_count = p.comps.size() - 1;
-  if (Device_Name(p) != Dev::None && pattern.find_first_of("*?") == std::string::npos) return kFileNotFound;
-  host::files::Place folder;
-  if (Find_Folder(p, dir_count, folder)) return kPathNotFound;
-  std::vector<host::files::Entry> entries;
-  if (host::files::List(St().drives[p.drive].cfg.root, folder, entries)) return kPathNotFound;
+  const std::string pattern = p.comps.back();
+  const bool wild = pattern.find_first_of("*?") != std::string::npos;
+  if (Device_Name(p) != Dev::None && !wild) return kFileNotFound;
   Search_State st;
-  const bool root = dir_count == 0;
-  for (const host::files::Entry& entry : entries) {
-    const std::string& n = entry.name;
-    if (root && (n == "." || n == "..")) continue;
-    std::uint8_t a = kDirectory;
-    if (n != "." && n != "..") {
-      a = std::uint8_t(Attributes_Of(host::files::Entry_Place(folder, n), entry.info));
-    }
-    // Normal files always match; hidden, system and directory entries only when asked for.
-    if ((a & (kHidden | kSystem | kDirectory)) & ~attributes) continue;
-    if (!Matches(pattern, n)) continue;
-    Search_State::Entry en;
-    en.host_name = n;
-    en.shown = Is_8_3(n) ? Upper(n) : n;
-    en.attr = a;
-    Dos_Time(entry.info.mtime, en.time, en.date);
-    en.size = entry.info.kind == host::files::Kind::Folder ? 0 : std::uint32_t(std::min<std::uint64_t>(entry.info.size, 0xFFFFFFFFu));
-    st.entries.push_back(en);
-  }
+  if (int e = wild ? Find_Many(p, pattern, attributes, st) : Find_One(p, attributes, st)) return e;
   if (st.entries.empty()) return kNoMoreFiles;
   State& S = St();
   if (S.searches.size() > 64) S.searches.erase(S.searches.begin());
@@ -174,7 +201,7 @@ std::string Found_Long_Name(const Search& s) {
   std::memcpy(&idx, s.reserved + 5, 4);
   auto it = St().searches.find(id);
   if (s.reserved[0] == 0xD5 && it != St().searches.end() && idx >= 1 && idx <= it->second.entries.size())
-    return it->second.entries[idx - 1].shown;
+    return it->second.entries[idx - 1].host_name;
   return std::string(s.name, strnlen(s.name, sizeof s.name));
 }
 

@@ -115,7 +115,7 @@ namespace {
 int Create_File(std::string_view name, std::uint16_t attributes, bool only_new, std::uint16_t& handle) {
   Named n;
   // For a new file, a symlink of that name is there already, wherever it leads.
-  if (int e = Find_Named(name, n, kForWrite | kCheckWrite | (only_new ? unsigned(kNoFollow) : 0u))) return e;
+  if (int e = Find_Named(name, n, kForWrite | kCheckWrite | kNewName | (only_new ? unsigned(kNoFollow) : 0u))) return e;
   if (n.dev != Dev::None) return Open_Device(n.dev, 2, handle);
   if (n.path.comps.empty() || (attributes & (kDirectory | kVolume))) return kAccessDenied;
   files::Info info;
@@ -148,8 +148,11 @@ int Create_File(std::string_view name, std::uint16_t attributes, bool only_new, 
     return Map_Errno(e);
   }
   if (n.place.exists && (attributes & (kHidden | kSystem))) files::Set_Owner_Only(fd);
-  if (!n.place.exists) n.place.exists = true;
-  files::Store_Bits(n.place, std::uint8_t(attributes | kArchive));
+  // A file that carries no bits is a plain archive file: a new one needs none.
+  const bool created = !n.place.exists;
+  n.place.exists = true;
+  if (created && !(attributes & (kHidden | kSystem))) files::Forget_Bits(n.place.path);
+  else files::Store_Bits(n.place, std::uint8_t(attributes | kArchive));
   Handle* entry;
   if (int e = New_Handle(handle, entry)) {
     files::Close(fd);
@@ -188,7 +191,7 @@ int Open(std::string_view name, std::uint8_t access, std::uint16_t& handle) {
   int fd;
   Write_Block block = Write_Block::None;
   for (;;) {
-    int e = files::Open(n.place, mode == 0 ? O_RDONLY : O_RDWR, 0, fd);
+    int e = files::Open(n.place, mode == 0 ? O_RDONLY : O_RDWR, 0, fd, info.kind);
     if (e == EACCES && mode == 1) e = files::Open(n.place, O_WRONLY, 0, fd);
     // A running program's file, or a file on a read-only file system, opens
     // for reading; a write through the handle then fails (access denied) or
@@ -305,7 +308,16 @@ int Seek(std::uint16_t handle, std::uint8_t whence, std::int32_t offset, std::ui
   if (h->kind == Kind::Device) return kOk;
   std::uint64_t r;
   const files::Whence w = whence == 0 ? files::Whence::Start : whence == 1 ? files::Whence::Here : files::Whence::End;
-  if (int e = files::Seek(h->fd, offset, w, r)) return e == EINVAL ? kSeekError : Map_Errno(e);
+  // DOS keeps positions in 32 unsigned bits: from the start the offset is
+  // unsigned, and no position lies past 4 GiB (the handle stays where it was).
+  const std::int64_t by = whence == 0 ? std::int64_t(std::uint32_t(offset)) : offset;
+  std::uint64_t was = 0;
+  if (int e = files::Seek(h->fd, 0, files::Whence::Here, was)) return Map_Errno(e);
+  if (int e = files::Seek(h->fd, by, w, r)) return e == EINVAL ? kSeekError : Map_Errno(e);
+  if (r > 0xFFFFFFFFu) {
+    files::Seek(h->fd, std::int64_t(was), files::Whence::Start, r);
+    return kSeekError;
+  }
   position = std::uint32_t(r);
   return kOk;
 }
@@ -336,7 +348,7 @@ namespace {
 int Move(std::string_view from, std::string_view to, bool replace) {
   Named a, b;
   if (int e = Find_Named(from, a, kForWrite | kNoFollow | kCheckWrite)) return e;
-  if (int e = Find_Named(to, b, kForWrite | kNoFollow)) return e;
+  if (int e = Find_Named(to, b, kForWrite | kNoFollow | kNewName)) return e;
   if (a.path.comps.empty() || b.path.comps.empty() || a.dev != Dev::None || b.dev != Dev::None)
     return kAccessDenied;
   if (a.path.drive != b.path.drive && Root(a.path.drive) != Root(b.path.drive)) return kNotSameDevice;

@@ -84,15 +84,18 @@ int Find_Named(std::string_view name, Named& out, unsigned use) {
   out = Named{};
   if (int e = Parse_Path(name, out.path, use & kWildcards)) {
     if (use & kFolderCall) return e == kInvalidDrive ? kInvalidDrive : kPathNotFound;
-    return e == kInvalidDrive ? kPathNotFound : e;
+    // A name to create that holds a character DOS refuses is "path not found".
+    return e == kInvalidDrive || (use & kNewName) ? kPathNotFound : e;
   }
   out.dev = Device_Name(out.path);
   if (out.dev != Dev::None) return kOk;
   if (int e = Check_Drive(out.path.drive, use & kCheckWrite)) return e;
   host::files::Locate_Options options;
   options.follow_last = !(use & kNoFollow);
+  options.dos_names = use & kDosNames;
   if (int e = host::files::Locate(St().drives[out.path.drive].cfg.root, out.path.comps, out.place, options))
     return Locate_Error(e, use);
+  if ((use & kNewName) && !out.place.exists && out.place.bad_name) return kPathNotFound;
   return kOk;
 }
 
@@ -139,26 +142,39 @@ int Get_Current_Directory(std::uint8_t drive1, std::string& dir) {
   dir.clear();
   int d;
   if (!Valid_Drive(drive1, d)) return kInvalidDrive;
-  for (const auto& c : St().drives[d].cwd) {
+  Drive& drive = St().drives[d];
+  if (drive.cwd_shown.size() != drive.cwd.size()) {
+    host::files::Place place;
+    host::files::Locate_Options options;
+    options.dos_names = true;
+    drive.cwd_shown.clear();
+    if (host::files::Locate(drive.cfg.root, drive.cwd, place, options) == 0 && place.dos_names.size() == drive.cwd.size())
+      drive.cwd_shown = place.dos_names;
+    else
+      for (const auto& c : drive.cwd) drive.cwd_shown.push_back(Upper(c));
+  }
+  for (const auto& c : drive.cwd_shown) {
     if (!dir.empty()) dir += '\\';
-    dir += Is_8_3(c) ? Upper(c) : c;
+    dir += c;
   }
   return kOk;
 }
 
 int Change_Directory(std::string_view path) {
   Named n;
-  if (int e = Find_Named(path, n, kFolderCall)) return e;
+  if (int e = Find_Named(path, n, kFolderCall | kDosNames)) return e;
   host::files::Info info;
   if (n.dev != Dev::None || !n.place.exists || host::files::Stat(n.place, info) || info.kind != host::files::Kind::Folder)
     return kPathNotFound;
-  St().drives[n.path.drive].cwd = n.place.names;
+  Drive& drive = St().drives[n.path.drive];
+  drive.cwd = n.place.names;
+  drive.cwd_shown = n.place.dos_names;
   return kOk;
 }
 
 int Make_Directory(std::string_view path) {
   Named n;
-  if (int e = Find_Named(path, n, kFolderCall | kForWrite | kCheckWrite)) return e;
+  if (int e = Find_Named(path, n, kFolderCall | kForWrite | kCheckWrite | kNewName)) return e;
   if (n.path.comps.empty() || n.dev != Dev::None || n.place.exists) return kAccessDenied;
   for (;;) {
     int e = host::files::Make_Folder(n.place);

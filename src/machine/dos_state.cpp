@@ -92,6 +92,7 @@ void Boot(const machine::Settings& c) {
   Close_All_Files();
   s = State{};
   host::files::Clear_Bit_Table();
+  host::files::Forget_Folder_Indexes();
   s.cfg = c;
   for (int i = 0; i < 26; ++i) s.drives[i].cfg = c.drives[i];
   // Z: is the machine's own drive with COMMAND.COM, unless the map gives it.

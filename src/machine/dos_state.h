@@ -62,6 +62,7 @@ struct Handle {
 struct Drive {
   machine::Drive_Settings cfg;
   std::vector<std::string> cwd;  // host names of the current directory, from the root
+  std::vector<std::string> cwd_shown;  // their DOS names, as the directory was entered
   // Bytes this run has added to the drive (less what it gave back), which
   // a free=BYTES limit counts against.
   std::int64_t grown = 0;
@@ -161,6 +162,8 @@ enum Name_Use : unsigned {
   kFolderCall = 4,   // an invalid drive is 15 and any other bad name 3, as CD and MD answer
   kNoFollow = 8,     // a symlink as the last part is the link itself (delete, rename)
   kCheckWrite = 16,  // the drive must take writes before the name is looked at (create, delete)
+  kDosNames = 32,    // the place carries the DOS name of every part (CD)
+  kNewName = 64,     // a missing last part is to be created: a name DOS refuses is "path not found"
 };
 struct Named {
   Path path;

@@ -246,6 +246,11 @@ void Runtime_Error(int code, std::source_location where) {
   throw Program_End{code};
 }
 
+void Halt_With_Report(int code, std::string_view report) {
+  St().report = report;
+  throw Program_End{code};
+}
+
 void Swap_Vectors() {
   State& s = St();
   for (std::size_t i = 0; i < kSavedCount; ++i) {
@@ -320,20 +325,20 @@ void Block_Write(File& f, const void* buf, std::uint16_t count, std::source_loca
   if (put < want) Fail(101, w);  // disk write error (the disk is full)
 }
 
-std::int32_t File_Pos(File& f, std::source_location w) {
+std::uint32_t File_Pos(File& f, std::source_location w) {
   if (Skip() || !Is_Open(f, w)) return 0;
   std::uint32_t pos;
   if (!Ok(dos::Seek(f.handle, 1, 0, pos), w)) return 0;
-  return std::int32_t(pos / f.rec_size);
+  return pos / f.rec_size;
 }
 
-std::int32_t File_Size(File& f, std::source_location w) {
+std::uint32_t File_Size(File& f, std::source_location w) {
   if (Skip() || !Is_Open(f, w)) return 0;
   std::uint32_t pos, end, back;
   if (!Ok(dos::Seek(f.handle, 1, 0, pos), w)) return 0;
   if (!Ok(dos::Seek(f.handle, 2, 0, end), w)) return 0;
   if (!Ok(dos::Seek(f.handle, 0, std::int32_t(pos), back), w)) return 0;
-  return std::int32_t(end / f.rec_size);
+  return end / f.rec_size;
 }
 
 bool Eof(File& f, std::source_location w) {
@@ -345,11 +350,13 @@ bool Eof(File& f, std::source_location w) {
   return pos >= end;
 }
 
-void Seek(File& f, std::int32_t record, std::source_location w) {
+void Seek(File& f, std::int64_t record, std::source_location w) {
   if (Skip() || !Is_Open(f, w)) return;
-  if (record < 0) { Fail(131, w); return; }
+  const std::int64_t at = record * f.rec_size;
+  if (record < 0 || at > 0xFFFFFFFF) { Fail(131, w); return; }
   std::uint32_t pos;
-  Ok(dos::Seek(f.handle, 0, record * f.rec_size, pos), w);
+  // From the start, DOS takes the offset as unsigned.
+  Ok(dos::Seek(f.handle, 0, std::int32_t(std::uint32_t(at)), pos), w);
 }
 
 void Close(File& f, std::source_location w) {
@@ -365,25 +372,54 @@ void Erase(File& f, std::source_location w) {
 
 namespace {
 
+bool Hex_Digits(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789ABCDEFabcdef") == std::string_view::npos;
+}
+
+// The 8.3 name of a save's temporary file beside `target`: the target's name
+// part, and ".$" with two hex digits as the extension (KERLOM.$3F). Earlier
+// saves named it the target's whole name, a dot, four hex digits (or
+// nothing) and ".$$$".
+bool Is_Temporary_Of(const std::string& target_name, const std::string& found) {
+  // The name part as DOS created it: at most 8 characters.
+  const std::string base = target_name.substr(0, std::min<std::size_t>(target_name.find('.'), 8));
+  std::string f = found;
+  for (char& c : f)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  if (f.size() == base.size() + 4 && f.compare(0, base.size() + 2, base + ".$") == 0)
+    return Hex_Digits(std::string_view(f).substr(base.size() + 2));
+  const std::string old = target_name + ".";
+  if (f.size() < old.size() + 3 || f.compare(0, old.size(), old) != 0 || f.compare(f.size() - 3, 3, "$$$") != 0)
+    return false;
+  const std::string_view middle = std::string_view(f).substr(old.size(), f.size() - 3 - old.size());
+  return middle.empty() || (middle.size() == 5 && middle.back() == '.' && Hex_Digits(middle.substr(0, 4)));
+}
+
 // Temporary files beside `target` that an earlier save left (a killed run):
 // a save still writing holds its own open, so deleting it fails and it stays.
 void Remove_Stale_Beside(const std::string& target) {
-  const std::string dir = target.substr(0, target.find_last_of("\\:") + 1);
-  for (const std::string& mask : {target + ".$$$", target + ".????.$$$"}) {
-    dos::Search s;
-    for (int e = dos::Find_First(mask, 0, s); e == 0; e = dos::Find_Next(s))
-      dos::Delete(dir + dos::Found_Long_Name(s));
+  const std::size_t cut = target.find_last_of("\\:") + 1;
+  const std::string dir = target.substr(0, cut);
+  std::string name = target.substr(cut);
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  dos::Search s;
+  for (int e = dos::Find_First(dir + "*.$??", 0, s); e == 0; e = dos::Find_Next(s)) {
+    const std::string found = dos::Found_Long_Name(s);
+    if (Is_Temporary_Of(name, found)) dos::Delete(dir + found);
   }
 }
 
 // A new file beside `target` under a name that no other save uses now.
 int Create_Beside(const std::string& target, std::string& beside, std::uint16_t& h) {
-  static std::uint16_t next = 0;
-  if (next == 0) next = std::uint16_t(dos::Get_Time().hundredths * 613 + dos::Get_Time().second * 97 + 1);
-  for (int tries = 0; tries < 64; ++tries) {
+  static std::uint8_t next = 0;
+  if (next == 0) next = std::uint8_t(dos::Get_Time().hundredths * 61 + dos::Get_Time().second * 7 + 1);
+  const std::size_t cut = target.find_last_of("\\:") + 1;
+  const std::string stem = target.substr(0, target.find('.', cut));
+  for (int tries = 0; tries < 256; ++tries) {
     char tag[8];
-    std::snprintf(tag, sizeof tag, "%04X", unsigned(next++));
-    beside = target + "." + tag + ".$$$";
+    std::snprintf(tag, sizeof tag, "%02X", unsigned(next++));
+    beside = stem + ".$" + tag;
     int e = dos::Create_New(beside, 0, h);
     if (e != dos::kFileExists) return e;
   }

@@ -52,6 +52,9 @@ const std::string& Error_Report();
 // Ends the program with "Runtime error N at PLACE" and exit code N. The place
 // is a stable identifier of the failing call, taken from its source location.
 [[noreturn]] void Runtime_Error(int code, std::source_location where = std::source_location::current());
+// Ends the program with exit code `code` and `report` as the one line
+// shown for it, for a fault a run-time error number would not explain.
+[[noreturn]] void Halt_With_Report(int code, std::string_view report);
 
 // ---- I/O checking -------------------------------------------------------------
 
@@ -86,9 +89,10 @@ void Rewrite(File& f, std::uint16_t rec_size, std::source_location w = std::sour
 void Block_Read(File& f, void* buf, std::uint16_t count, std::source_location w = std::source_location::current());
 void Block_Write(File& f, const void* buf, std::uint16_t count, std::source_location w = std::source_location::current());
 bool Eof(File& f, std::source_location w = std::source_location::current());
-std::int32_t File_Pos(File& f, std::source_location w = std::source_location::current());   // in records
-std::int32_t File_Size(File& f, std::source_location w = std::source_location::current());  // in records
-void Seek(File& f, std::int32_t record, std::source_location w = std::source_location::current());
+// Positions and sizes as DOS keeps them: unsigned, up to 4 GiB.
+std::uint32_t File_Pos(File& f, std::source_location w = std::source_location::current());   // in records
+std::uint32_t File_Size(File& f, std::source_location w = std::source_location::current());  // in records
+void Seek(File& f, std::int64_t record, std::source_location w = std::source_location::current());
 void Close(File& f, std::source_location w = std::source_location::current());
 void Erase(File& f, std::source_location w = std::source_location::current());
 

@@ -282,8 +282,10 @@ Byte Next_Key() {
       if (ch != 0) return ch;
       return static_cast<Byte>(128 + ((word >> 8) & 0x7F));
     }
+    // The idle hook shows the clock: one wake-up a second, just after the
+    // second changes, is all it needs (a key or a lock change wakes at once).
     if (Idle_Hook hook = State().idle) hook();
-    bios::Wait_For_Input(250);
+    bios::Wait_For_Input(bios::Ms_To_Next_Second() + 1);
   }
 }
 

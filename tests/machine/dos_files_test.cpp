@@ -218,11 +218,12 @@ TEST(DosFind, MasksAndAttributes) {
   };
   using Names = std::set<std::string>;
   struct Case { std::string mask; std::uint16_t attr; Names expect; } cases[] = {
-      {"*.*", 0, {"A.TXT", "B.DAT", "NOEXT", "A Long Name."}},
-      {"*.*", 63, {"A.TXT", "B.DAT", "NOEXT", "A Long Name.", "H.TXT", "SUB"}},
+      {"*.*", 0, {"A.TXT", "B.DAT", "NOEXT", "ALONGN~1.TEX"}},
+      {"*.*", 63, {"A.TXT", "B.DAT", "NOEXT", "ALONGN~1.TEX", "H.TXT", "SUB"}},
       {"*.TXT", dos::kHidden, {"A.TXT", "H.TXT"}},
       {"?.*", dos::kDirectory, {"A.TXT", "B.DAT"}},
-      {"*", 0, {"NOEXT", "A Long Name."}},
+      {"*", 0, {"NOEXT"}},
+      {"*.TEX", 0, {"ALONGN~1.TEX"}},
       {"c:\\sub\\*.*", 63, {".", "..", "IN.TXT", "HID.TXT"}},
       {"c:\\sub\\*.*", 0, {"IN.TXT"}},
       // A mask without a name finds nothing: a directory is found by its name.
@@ -241,7 +242,7 @@ TEST(DosFind, MasksAndAttributes) {
   std::uint32_t size = s.size;  // the record is packed
   EXPECT_EQ(size, 5u);
   EXPECT_EQ(s.attribute, dos::kArchive);
-  ASSERT_EQ(dos::Find_First("A L*", 0, s), 0);
+  ASSERT_EQ(dos::Find_First("ALONG*.*", 0, s), 0);
   EXPECT_EQ(dos::Found_Long_Name(s), "A Long Name.text");
 }
 

@@ -4,7 +4,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+
+#include "machine/dos.h"
 
 #include "support/machine_fixture.h"
 #include "programs/shell/main_loop.h"
@@ -306,6 +309,40 @@ TEST(MenuFile, ProgramPathSubMenuTestAndSubMenuFileName) {
     EXPECT_EQ(c.parameters, s.parameters.Text());
     EXPECT_EQ(c.sub_menu, Is_Sub_Menu(s.program_path.View()));
     EXPECT_EQ(c.sub_menu_file, file);
+  }
+}
+
+// Sizes as DOS keeps them: a menu file just under 4 GiB (sparse) loads its
+// last record; one past 4 GiB ends the program with one line saying why.
+TEST(MenuFile, FilesUpTo4GiBLoadTheirLastRecord) {
+  constexpr std::uint64_t kRecords = 0xFFFFFFFFull / kRecordSize;
+  struct Case {
+    std::uint64_t size;
+    int exit_code;
+  } cases[] = {
+      {kRecords * kRecordSize, 0},
+      {(kRecords + 2) * kRecordSize, dos::kSeekError},
+  };
+  for (const Case& c : cases) {
+    Test_Machine m;
+    {
+      std::ofstream f(m.Path("BIG.DAT"), std::ios::binary);
+      const std::string last = Record('\0', "the last one");
+      f.seekp(std::streamoff(c.size - kRecordSize));
+      f.write(last.data(), std::streamsize(last.size()));
+    }
+    ASSERT_EQ(std::filesystem::file_size(m.Path("BIG.DAT")), c.size);
+    const auto load = [] {
+      Clear_Table();
+      Load_Menu("BIG.DAT");
+      EXPECT_EQ(std::string(Table().title1.View()), "the last one");
+    };
+    if (c.exit_code == 0) {
+      EXPECT_EQ(m.Run_Body(load), 0) << rt::Error_Report();
+    } else {
+      m.Run_Body_Ending(c.exit_code, load);
+      EXPECT_EQ(rt::Error_Report(), "BIG.DAT is larger than the 4 GiB that DOS can read.");
+    }
   }
 }
 

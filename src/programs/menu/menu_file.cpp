@@ -39,9 +39,20 @@ void Load_Menu(std::string_view name) {
   // record size shows as a short read (I/O error 100) at its last record.
   rt::Reset(f, 1);
   rt::Set_File_Mode(kReadWriteAccess);
-  // Each record goes through a buffer first, so a failed read leaves the
-  // table as it was.
+  // DOS keeps sizes up to 4 GiB; a larger file is refused with one line.
+  rt::Set_IO_Checking(false);
+  const std::uint32_t size = rt::File_Size(f);
+  const int size_error = rt::IO_Result();
+  rt::Set_IO_Checking(true);
+  if (size_error == dos::kSeekError) {
+    rt::Close(f);
+    rt::Halt_With_Report(size_error, std::string(file_name.View()) + " is larger than the 4 GiB that DOS can read.");
+  }
+  if (size_error) rt::Runtime_Error(size_error);
+  // Only the last record counts, so reading starts there; each record goes
+  // through a buffer first, so a failed read leaves the table as it was.
   Menu_Table record;
+  if (size >= kRecordSize) rt::Seek(f, (size / kRecordSize - 1) * std::int64_t(kRecordSize));
   while (!rt::Eof(f)) {
     rt::Block_Read(f, &record, kRecordSize);
     *S = record;
@@ -150,18 +161,23 @@ void Create_Empty(std::string_view name) {
 
 namespace {
 
-// The temporary file of a save of a menu file or of CHOICES.BAT: the file's
-// name, a dot and four hex digits (or nothing, as older saves named it), ".$$$".
+// The temporary file of a save: the file's name part, ".$" and two hex
+// digits; or, as older saves named it, the file's name (a menu file or
+// CHOICES.BAT), a dot and four hex digits or nothing, ".$$$".
 bool Is_Save_Temporary(std::string name) {
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = char(c - 32);
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  const std::size_t last = name.rfind('.');
+  if (name.size() == last + 4 && name[last + 1] == '$' && name.compare(last, 4, ".$$$") != 0)
+    return name.find_first_not_of(kHex, last + 2) == std::string::npos;
   constexpr std::string_view kTail = ".$$$";
   if (name.size() <= kTail.size() || name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0)
     return false;
   name.resize(name.size() - kTail.size());
   const std::size_t dot = name.rfind('.');
   if (dot != std::string::npos && name.size() - dot == 5 &&
-      name.find_first_not_of("0123456789ABCDEF", dot + 1) == std::string::npos)
+      name.find_first_not_of(kHex, dot + 1) == std::string::npos)
     name.resize(dot);
   const auto ends = [&](std::string_view s) {
     return name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
@@ -174,7 +190,7 @@ bool Is_Save_Temporary(std::string name) {
 void Remove_Stale_Saves() {
   dos::Search s;
   // A save in progress holds its file open: deleting it fails, and it stays.
-  for (int e = dos::Find_First("*.$$$", 0, s); e == 0; e = dos::Find_Next(s)) {
+  for (int e = dos::Find_First("*.$??", 0, s); e == 0; e = dos::Find_Next(s)) {
     const std::string name = dos::Found_Long_Name(s);
     if (Is_Save_Temporary(name)) dos::Delete(name);
   }

@@ -7,6 +7,7 @@
 #include "programs/menu/menu_file.h"
 #include "machine/bios.h"
 #include "machine/console.h"
+#include "machine/memory.h"
 #include "machine/runtime.h"
 #include "programs/shell/function_keys.h"
 #include "programs/shell/main_screen.h"
@@ -17,6 +18,25 @@
 namespace {
 
 constexpr std::string_view kTopMenu = "KERLOM.DAT";
+
+// Looking for the half-done saves a killed run left reads the whole folder,
+// which in a big one would hold back a frame; so the search waits until the
+// user is idle with the menu on the screen: two idle calls with no key read
+// between them (the wait between them sent the screen out), or the end
+// when the menu never waited.
+struct Stale_Save_Search {
+  bool pending;
+  bool idle_seen;
+  std::uint16_t buffer_head;   // the BIOS keyboard buffer's head at that idle call
+};
+rt::Module_State<Stale_Save_Search> stale_saves;
+constexpr std::uint32_t kKeyBufferHead = 0x41A;
+
+void Remove_Stale_Saves_Now() {
+  if (!stale_saves->pending) return;
+  stale_saves->pending = false;
+  Remove_Stale_Saves();
+}
 
 void Start_Up_Error_Window() {
   const Screen_Colours& c = Colours();
@@ -33,9 +53,10 @@ void Start_Up() {
   Toolkit_Init();
   Install_Critical_Handler();
   Launcher_Init();
-  // What a killed run in this folder left: its swap file and half-done saves.
+  // What a killed run in this folder left: its swap file, and (once the menu
+  // is shown) its half-done saves.
   Remove_Stale_Swap_File("KWZ.$$$");
-  Remove_Stale_Saves();
+  *stale_saves = Stale_Save_Search{true, false, 0};
   const std::uint8_t mode = bios::Video_Mode();
   if (mode != 2 && mode != 3 && mode != 7) con::Text_Mode(3);
   Loop().launch = Launch_Strings{};
@@ -79,6 +100,13 @@ void Act_On_Choice() {
   }
 }
 
+// While the main menu waits: the status line, and once the user is idle the
+// search for saves that a killed TOLVANE left half done.
+void Idle_At_Menu() {
+  Remove_Stale_Saves_When_Idle();
+  Show_Status_Line();
+}
+
 void One_Pass() {
   Loop_State& l = Loop();
   l.abandoned = false;
@@ -95,6 +123,7 @@ void One_Pass() {
   l.choice = 1;
   Menu_Record menu;
   Build_Main_Menu(menu, Function_Key_Hook);
+  Set_Idle_Hook(Idle_At_Menu);
   Run_Menu(menu, true, l.choice, l.menu_result);
 
   if (l.menu_result == 0 && In_Selectable_Set(l.choice)) Act_On_Choice();
@@ -141,5 +170,18 @@ void Tolvane_Main(const std::vector<std::string>& args) {
   Start_Up();
   do One_Pass();
   while (!Loop().leave);
+  Remove_Stale_Saves_Now();
   Ending();
+}
+
+void Remove_Stale_Saves_When_Idle() {
+  Stale_Save_Search& s = *stale_saves;
+  if (!s.pending) return;
+  const std::uint16_t head = mem::Peek_Word(kKeyBufferHead);
+  if (s.idle_seen && head == s.buffer_head) {
+    Remove_Stale_Saves_Now();
+    return;
+  }
+  s.idle_seen = true;
+  s.buffer_head = head;
 }

@@ -11,3 +11,7 @@ constexpr bool In_Selectable_Set(int choice) { return choice >= 1 && choice <= 2
 
 // The whole program: start-up, the passes of the main loop, the ending.
 void Tolvane_Main(const std::vector<std::string>& args);
+
+// The idle hook's call: removes the half-done saves a killed run left once
+// the user is idle with the menu on the screen.
+void Remove_Stale_Saves_When_Idle();
