@@ -140,14 +140,22 @@ TEST(CommandLimits, BadCommandWhereDosSaysIt) {
 
 // A name that holds control bytes shows them as glyphs on the screen: it
 // cannot move the cursor back over what is shown.
-TEST(CommandLimits, ControlBytesInNamesShowAsGlyphs) {
+TEST(CommandLimits, ControlBytesNeverReachTheScreenRaw) {
   Folder f;
-  f.Write("A\b\bSAFE.TXT", "");
+  // A host name with control bytes is no DOS name: it is listed, and
+  // reached, by its short name.
+  f.Write("A\b\bSAFE.TXT", "inside");
   f.Run("/C 'DIR /B'");
-  EXPECT_EQ(f.Read("OUT.TXT"), "A\u25D8\u25D8SAFE.TXT\r\n");
-  // Into a file the name goes as the bytes it is.
-  f.Run("/C 'DIR /B > LIST.TXT'");
-  EXPECT_EQ(f.Read("LIST.TXT"), "A\b\bSAFE.TXT\r\nLIST.TXT\r\n");
+  EXPECT_EQ(f.Read("OUT.TXT"), "A__SAF~1.TXT\r\n");
+  f.Run("/C 'TYPE A__SAF~1.TXT'");
+  EXPECT_EQ(f.Read("OUT.TXT"), "inside");
+  // A text that carries them (a variable's value) shows them as glyphs on
+  // the screen, and goes into a file as the bytes it is.
+  const std::string value = "V=\"$(printf 'A\\b\\bB')\"";
+  f.Run("/C 'SET'", "", value);
+  EXPECT_NE(f.Read("OUT.TXT").find("V=A\u25D8\u25D8B\r\n"), std::string::npos) << f.Read("OUT.TXT");
+  f.Run("/C 'SET > LIST.TXT'", "", value);
+  EXPECT_NE(f.Read("LIST.TXT").find("V=A\b\bB\r\n"), std::string::npos);
 }
 
 }  // namespace
