@@ -50,6 +50,21 @@ void Int09(Regs&) {
   if (!k.release) bios::hw::Put_Key(k.word);
 }
 
+// DOS's INT 1Bh: a Ctrl-Break becomes a Ctrl-C that the next console call
+// of the program finds, and so its INT 23h.
+void Int1B(Regs&) { bios::hw::Put_Key(0x2E03); }
+
+// Ctrl-Break at the head of the BIOS buffer: the BIOS takes it out, notes
+// it at 0040:0071 and calls INT 1Bh. True when it did.
+bool Take_Ctrl_Break() {
+  const std::uint16_t head = mem::Peek_Word(bios::hw::kBufferHead);
+  if (head == mem::Peek_Word(bios::hw::kBufferTail) || mem::Peek_Word(0x400u + head) != 0x0000) return false;
+  mem::Poke_Word(bios::hw::kBufferHead, std::uint16_t(head + 2 >= 0x3E ? 0x1E : head + 2));
+  mem::Poke_Byte(0x471, mem::Peek_Byte(0x471) | 0x80);
+  internal::Interrupt_Guest(0x1B);
+  return true;
+}
+
 void Divide_Overflow(Regs&) {
   Report_Line("\r\nDivide overflow\r\n");
   dos::Terminate(0xFF);
@@ -93,6 +108,8 @@ void Deliver_Hardware_Interrupts() {
     next_tick += std::chrono::microseconds(kTickMicros);
     if (next_tick < now) next_tick = now + std::chrono::microseconds(kTickMicros);  // a long handler: no burst
     polls_this_tick = 0;
+    bios::hw::Present_If_Stale();
+    if (Take_Ctrl_Break()) return;
     Route_Keys_Through_Int09();
     internal::Interrupt_Guest(0x08);
     return;
@@ -152,6 +169,7 @@ void Init_Cpu() {
   ivt::Set_Vector(0x06, ivt::Entry_Point(cpu::Invalid_Opcode));
   ivt::Set_Vector(0x08, ivt::Entry_Point(cpu::Int08));
   ivt::Set_Vector(0x09, ivt::Entry_Point(cpu::Int09));
+  ivt::Set_Vector(0x1B, ivt::Entry_Point(cpu::Int1B));
   cpu::keys_in_flight.clear();
   cpu::key_in_service = false;
   dos::load::Install();

@@ -121,6 +121,13 @@ TEST(Dos_Cpu, NestedExecThreeDeepKeepsTheRedirectedHandles) {
   EXPECT_EQ(f.File("INNER.TXT"), "level 0\r\n");  // level 1's handle 1, inherited by level 0
 }
 
+TEST(Dos_Cpu, ADosProgramStartsCommandAsAHostProcessWithItsRedirectedHandle) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  EXPECT_EQ(f.Run("RUNCMD"), 0);
+  EXPECT_EQ(f.File("CMDOUT.TXT"), "inner\r\n");
+}
+
 TEST(Dos_Cpu, AResidentProgramsHandlerServesTheNextProgram) {
   if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
   Dos_Folder f;
