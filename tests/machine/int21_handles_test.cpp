@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "machine/dos.h"
 #include "machine/dos_handle_table.h"
@@ -122,6 +123,90 @@ TEST(Int21Handles, DuplicatesShareOneEntry) {
   EXPECT_FALSE(Carry(Int21(0x4600, {.bx = copy, .cx = h})));
   EXPECT_EQ(mem::Peek_Byte(mem::Linear(dos::internal::Program_Psp(), 0x18 + h)),
             mem::Peek_Byte(mem::Linear(dos::internal::Program_Psp(), 0x18 + copy)));
+}
+
+// 5Ah, 5Bh, 5Ch and 6Ch, each by what it leaves on the disk and in CX.
+TEST(Int21Handles, TemporaryNewLockedAndExtendedOpen) {
+  Test_Machine m;
+  std::filesystem::create_directories(m.dir / "TMP");
+  Put_Asciiz(kName, "TMP\\");
+  Regs r = Int21(0x5A00, {.cx = 0, .dx = kName});
+  ASSERT_FALSE(Carry(r));
+  const std::string first = Get_Asciiz(kScratchSeg, kName);
+  Int21(0x3E00, {.bx = r.ax});
+  Put_Asciiz(kName, "TMP\\");
+  r = Int21(0x5A00, {.cx = 0, .dx = kName});
+  ASSERT_FALSE(Carry(r));
+  EXPECT_NE(Get_Asciiz(kScratchSeg, kName), first);
+  EXPECT_EQ(first.substr(0, 4), "TMP\\");
+  EXPECT_TRUE(m.Exists("TMP/" + first.substr(4)));
+  Int21(0x3E00, {.bx = r.ax});
+
+  m.Write_File("OLD.TXT", "old text");
+  Put_Asciiz(kName, "OLD.TXT");
+  r = Int21(0x5B00, {.cx = 0, .dx = kName});
+  EXPECT_TRUE(Carry(r));
+  EXPECT_EQ(r.ax, 80);
+
+  // 6Ch: DX says what to do when the file is there (low nibble) or not.
+  struct Case { const char* what; const char* name; std::uint16_t dx; bool fails; std::uint16_t result; std::string after; };
+  const Case cases[] = {
+      {"open existing", "OLD.TXT", 0x0001, false, 1, "old text"},
+      {"fail if it exists", "OLD.TXT", 0x0010, true, 80, "old text"},
+      {"replace existing", "OLD.TXT", 0x0012, false, 3, ""},
+      {"create missing", "NEW.TXT", 0x0010, false, 2, ""},
+      {"fail if missing", "NONE.TXT", 0x0001, true, 2, "<none>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put_Asciiz(kName, c.name);
+    r = Int21(0x6C00, {.bx = 0x0002, .dx = c.dx, .si = kName});
+    EXPECT_EQ(Carry(r), c.fails);
+    EXPECT_EQ(c.fails ? r.ax : r.cx, c.result);
+    if (!Carry(r)) Int21(0x3E00, {.bx = r.ax});
+    EXPECT_EQ(m.Exists(c.name) ? m.Read_File(c.name) : "<none>", c.after);
+  }
+
+  // Locks: another handle on the file meets a locked region; an unlock must
+  // name the region as it was locked.
+  m.Write_File("LOCK.DAT", std::string(100, 'x'));
+  Put_Asciiz(kName, "LOCK.DAT");
+  const std::uint16_t a = Int21(0x3D42, {.dx = kName}).ax;
+  const std::uint16_t b = Int21(0x3D42, {.dx = kName}).ax;
+  EXPECT_FALSE(Carry(Int21(0x5C00, {.bx = a, .cx = 0, .dx = 10, .si = 0, .di = 20})));
+  r = Int21(0x5C00, {.bx = b, .cx = 0, .dx = 25, .si = 0, .di = 10});
+  EXPECT_TRUE(Carry(r));
+  EXPECT_EQ(r.ax, 33);
+  EXPECT_FALSE(Carry(Int21(0x5C00, {.bx = b, .cx = 0, .dx = 30, .si = 0, .di = 10})));
+  EXPECT_TRUE(Carry(Int21(0x5C01, {.bx = a, .cx = 0, .dx = 10, .si = 0, .di = 5})));
+  EXPECT_FALSE(Carry(Int21(0x5C01, {.bx = a, .cx = 0, .dx = 10, .si = 0, .di = 20})));
+  EXPECT_FALSE(Carry(Int21(0x5C00, {.bx = b, .cx = 0, .dx = 10, .si = 0, .di = 5})));
+}
+
+// 67h moves the table into a block of its own, with room for more than 20.
+TEST(Int21Handles, HandleCountGrowsTheTable) {
+  Test_Machine m;
+  const std::uint16_t psp = dos::internal::Program_Psp();
+  Int21(0x4A00, {.bx = 0x1000, .es = psp});  // room for the new table
+  ASSERT_FALSE(Carry(Int21(0x6700, {.bx = 30})));
+  EXPECT_EQ(mem::Peek_Word(mem::Linear(psp, 0x32)), 30);
+  EXPECT_NE(mem::Peek_Word(mem::Linear(psp, 0x36)), psp);
+  m.Write_File("F.TXT", "f");
+  Put_Asciiz(kName, "F.TXT");
+  std::uint16_t last = 0;
+  for (int i = 0; i < 25; ++i) {
+    Regs r = Int21(0x3D00, {.dx = kName});
+    ASSERT_FALSE(Carry(r)) << i;
+    last = r.ax;
+  }
+  EXPECT_EQ(last, 29);
+  Regs r = Int21(0x3D00, {.dx = kName});
+  EXPECT_TRUE(Carry(r));
+  EXPECT_EQ(r.ax, 4);
+  // Back to 20 cannot drop open handles.
+  EXPECT_TRUE(Carry(Int21(0x6700, {.bx = 20})));
+  Int21(0x3F00, {.bx = last, .cx = 1, .dx = kBuf});
+  EXPECT_EQ(mem::Peek_Byte(mem::Linear(kScratchSeg, kBuf)), 'f');
 }
 
 }  // namespace
