@@ -52,13 +52,7 @@ void Finish(Regs& r, int error) {
 }
 
 void Debug_Log(const std::string& line) {
-  static std::string path;
-  static bool looked = false;
-  if (!looked) {
-    looked = true;
-    for (const std::string& e : St().cfg.environment)
-      if (e.compare(0, 9, "DOSDEBUG=") == 0) path = e.substr(9);
-  }
+  const std::string& path = Sh().debug_log;
   if (path.empty()) return;
   if (std::FILE* f = std::fopen(path.c_str(), "a")) {
     std::fprintf(f, "%s\n", line.c_str());
@@ -104,20 +98,40 @@ void Set_Dta(mem::Far_Ptr p) { Sh().dta = p; }
 bool Break_Check() { return Sh().break_check; }
 void Set_Break_Check(bool on) { Sh().break_check = on; }
 
+namespace {
+
+// InDOS counts the calls in progress; a call that ends the program leaves
+// through an exception, and the count still comes down.
+struct In_Dos {
+  In_Dos() { In_Dos_Flag(std::uint8_t(++Sh().in_dos_depth)); }
+  ~In_Dos() { In_Dos_Flag(std::uint8_t(--Sh().in_dos_depth)); }
+  In_Dos(const In_Dos&) = delete;
+  In_Dos& operator=(const In_Dos&) = delete;
+};
+
+// With BREAK ON every call looks for a Ctrl-C typed meanwhile; with it off
+// only the console calls do (they take it themselves).
+bool Console_Call(std::uint8_t ah) { return ah >= 0x01 && ah <= 0x0C; }
+
+void Terminate_Int20(Regs&) { Terminate(0); }
+
+}  // namespace
+
 void Dispatch(Regs& r) {
-  Sh().in_dos_depth++;
-  In_Dos_Flag(std::uint8_t(Sh().in_dos_depth));
+  In_Dos busy;
+  if (Sh().break_check && !Console_Call(r.ah()) && r.ah() != 0x59) Take_Typed_Ctrl_C();
   if (Call c = Calls()[r.ah()]) c(r);
   else Unsupported(r);
-  Sh().in_dos_depth--;
-  In_Dos_Flag(std::uint8_t(Sh().in_dos_depth));
 }
 
 void Install() {
   Build_Table();
   Sh() = Shared{};
+  for (const std::string& e : St().cfg.environment)
+    if (e.compare(0, 9, "DOSDEBUG=") == 0) Sh().debug_log = e.substr(9);
   Write_Dos_Tables();
   ivt::Set_Vector(0x21, ivt::Entry_Point(Dispatch));
+  ivt::Set_Vector(0x20, ivt::Entry_Point(Terminate_Int20));
 }
 
 }  // namespace dos::int21

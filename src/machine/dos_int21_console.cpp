@@ -107,6 +107,7 @@ void Read_Echo_01(Regs& r) {
 }
 
 void Output_02(Regs& r) {
+  Take_Typed_Ctrl_C();
   Out_Char(std::uint8_t(r.dx));
   r.set_al(std::uint8_t(r.dx));
 }
@@ -152,6 +153,7 @@ void Output_String_09(Regs& r) {
   std::string text;
   for (std::uint32_t a = mem::Linear(r.ds, r.dx); a < mem::kAddressSpace && mem::Peek_Byte(a) != '$' && text.size() < 0x10000; ++a)
     text += char(mem::Peek_Byte(a));
+  Take_Typed_Ctrl_C();
   Out(text);
   r.set_al('$');
 }
@@ -239,13 +241,7 @@ void Buffered_Input_0A(Regs& r) {
 }
 
 void Input_Status_0B(Regs& r) {
-  // A Ctrl-C at the head of the keyboard buffer is taken here, as DOS's
-  // check takes it; any other key stays for the next read.
-  if (Input() == Source::Keyboard && Sh().pending_scan < 0 && bios::Key_Available() &&
-      (mem::Peek_Word(0x400 + mem::Peek_Word(bios::hw::kBufferHead)) & 0xFF) == kCtrlC) {
-    Read_Key_Word();
-    Ctrl_C();
-  }
+  Take_Typed_Ctrl_C();
   r.set_al(Input_Waiting() ? 0xFF : 0x00);
 }
 
@@ -274,6 +270,14 @@ void Ctrl_C() {
   if (r.flags & kCarry) {
     St().child_type = 1;
     Terminate(0);
+  }
+}
+
+void Take_Typed_Ctrl_C() {
+  if (Input() == Source::Keyboard && Sh().pending_scan < 0 && bios::Key_Available() &&
+      (mem::Peek_Word(0x400 + mem::Peek_Word(bios::hw::kBufferHead)) & 0xFF) == kCtrlC) {
+    Read_Key_Word();
+    Ctrl_C();
   }
 }
 
