@@ -285,6 +285,7 @@ bool Console_Key_Waiting() { return Sh().pending_scan >= 0 || bios::Key_Availabl
 
 std::uint16_t Read_Console_Line(std::uint8_t* buf, std::uint16_t count) {
   Shared& s = Sh();
+  if (count == 0) return 0;
   if (s.console_pending.empty()) {
     const std::string line = Edit_Line(128, std::string(reinterpret_cast<const char*>(s.template_line), s.template_length), true);
     s.template_length = std::uint8_t(line.size());

@@ -72,7 +72,9 @@ void Put_Field_Name(std::uint32_t at, const std::string& shown) {
 Handle* Entry_Of(const Fcb& f) {
   if (mem::Peek_Byte(f.at + kOpenMark) != kMark) return nullptr;
   const std::uint8_t i = mem::Peek_Byte(f.at + kEntry);
-  if (i >= kSftEntries || St().sft[i].refs <= 0 || St().sft[i].kind == Kind::Free) return nullptr;
+  // Only an entry an FCB holds: a stale FCB never reaches a handle's file.
+  if (i >= kSftEntries || St().sft[i].refs <= 0 || St().sft[i].kind == Kind::Free || !St().sft[i].fcb_psp)
+    return nullptr;
   return &St().sft[i];
 }
 
@@ -142,6 +144,7 @@ void Fill_Opened(const Fcb& f, std::uint16_t h) {
   mem::Poke_Byte(f.at + kOpenMark, kMark);
   mem::Poke_Byte(f.at + kEntry, std::uint8_t(entry));
   ++St().sft[entry].refs;
+  St().sft[entry].fcb_psp = St().psp;
   Close(h);
 }
 

@@ -176,6 +176,12 @@ void Close_Process_Handles(std::uint16_t psp) {
     if (i >= 0) Release(St().sft[i]);
     if (std::uint32_t a = Slot(psp, h)) mem::Poke_Byte(a, kJftClosed);
   }
+  // The files its FCBs left open go too.
+  for (Handle& e : St().sft)
+    if (e.refs > 0 && e.fcb_psp == psp) {
+      e.fcb_psp = 0;
+      Release(e);
+    }
 }
 
 }  // namespace dos

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "machine/dos_handle_table.h"
+#include "machine/dos_internal.h"
 #include "machine/memory.h"
 #include "support/int21_call.h"
 #include "support/machine_fixture.h"
@@ -93,6 +95,20 @@ TEST(Int21Fcb, FindRenameDeleteByName) {
   EXPECT_FALSE(m.Exists("ONE.OLD"));
   EXPECT_EQ(Int21(0x0F00, {.dx = kFcb}).al(), 0xFF);
   EXPECT_EQ(Int21(0x5900, {}).ax, 2);
+}
+
+// A program's end closes the files its FCBs left open; the FCB then
+// reaches nothing.
+TEST(Int21Fcb, ProcessEndClosesFcbFiles) {
+  Test_Machine m;
+  m.Write_File("KEEP.DAT", std::string(128, 'k'));
+  Int21(0x1A00, {.dx = kBuf});
+  std::memset(mem::Ptr(At(kFcb)), 0, 37);
+  std::memcpy(mem::Ptr(At(kFcb + 1)), "KEEP    DAT", 11);
+  ASSERT_EQ(Int21(0x0F00, {.dx = kFcb}).al(), 0);
+  dos::Close_Process_Handles(dos::internal::Program_Psp());
+  EXPECT_EQ(Int21(0x1400, {.dx = kFcb}).al(), 1);
+  EXPECT_EQ(Int21(0x1000, {.dx = kFcb}).al(), 0xFF);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 
 #include "machine/dos.h"
 #include "machine/dos_handle_table.h"
@@ -60,10 +61,15 @@ TEST(Int21Handles, FailuresSetCarryAndTheError) {
   }
 }
 
-TEST(Int21Handles, UnknownFunctionAnswersAlZero) {
-  Test_Machine m;
+// An unknown function answers AL = 0 and is noted in the DOSDEBUG file.
+TEST(Int21Handles, UnknownFunctionAnswersAlZeroAndIsLogged) {
+  const std::filesystem::path log = std::filesystem::temp_directory_path() / ("int21_debug_" + std::to_string(getpid()));
+  std::filesystem::remove(log);
+  Test_Machine m({"DOSDEBUG=" + log.string()});
   Regs r = Int21(0x80FF, {});
   EXPECT_EQ(r.al(), 0);
+  EXPECT_NE(Slurp(log).find("AX=80FF"), std::string::npos);
+  std::filesystem::remove(log);
 }
 
 // A child's job file table gets every handle but the no-inherit ones, each
