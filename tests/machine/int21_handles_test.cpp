@@ -9,6 +9,7 @@
 #include "machine/dos.h"
 #include "machine/dos_handle_table.h"
 #include "machine/dos_internal.h"
+#include "machine/dos_state.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
 #include "support/int21_call.h"
@@ -213,6 +214,27 @@ TEST(Int21Handles, HandleCountGrowsTheTable) {
   EXPECT_TRUE(Carry(Int21(0x6700, {.bx = 20})));
   Int21(0x3F00, {.bx = last, .cx = 1, .dx = kBuf});
   EXPECT_EQ(mem::Peek_Byte(mem::Linear(kScratchSeg, kBuf)), 'f');
+}
+
+// A host child gets the files of the handles, but the no-inherit ones, and
+// the standard handles as redirected.
+TEST(Int21Handles, HostChildGetsInheritableHandles) {
+  Test_Machine m;
+  m.Write_File("A.TXT", "a");
+  m.Write_File("B.TXT", "b");
+  std::uint16_t a = 0, b = 0, out = 0;
+  ASSERT_EQ(dos::Open("A.TXT", 0x00, a), 0);
+  ASSERT_EQ(dos::Open("B.TXT", 0x80, b), 0);
+  ASSERT_EQ(dos::Create("OUT.TXT", 0, out), 0);
+  ASSERT_EQ(dos::Force_Duplicate(out, 1), 0);
+  const std::string script = "test -e /proc/self/fd/" + std::to_string(dos::Get(a)->fd) + " && echo A; " +
+                             "test -e /proc/self/fd/" + std::to_string(dos::Get(b)->fd) + " && echo B; true";
+  int code = -1;
+  ASSERT_EQ(dos::Exec_Host({"/bin/sh", "-c", script}, code), 0);
+  EXPECT_EQ(code, 0);
+  dos::Close(1);
+  dos::Close(out);
+  EXPECT_EQ(m.Read_File("OUT.TXT"), "A\n");
 }
 
 }  // namespace
