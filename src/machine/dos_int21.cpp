@@ -68,7 +68,10 @@ void Log_Unsupported(const Regs& r) {
 }
 }  // namespace
 
+// The calls from 5Dh on report errors in carry, so an unknown one there
+// fails that way; below, DOS answers AL = 0 (as for CP/M's null calls).
 void Unsupported(Regs& r) {
+  if (r.ah() >= 0x5D) return Bad_Subfunction(r);
   Log_Unsupported(r);
   Note_Error(kInvalidFunction);
   r.set_al(0);

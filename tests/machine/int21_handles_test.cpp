@@ -62,14 +62,21 @@ TEST(Int21Handles, FailuresSetCarryAndTheError) {
   }
 }
 
-// An unknown function answers AL = 0 and is noted in the DOSDEBUG file.
-TEST(Int21Handles, UnknownFunctionAnswersAlZeroAndIsLogged) {
+// An unknown function answers AL = 0, or carry with error 1 among the calls
+// that report errors in carry, and is noted in the DOSDEBUG file.
+TEST(Int21Handles, UnknownFunctionsAnswerAsDosAndAreLogged) {
   const std::filesystem::path log = std::filesystem::temp_directory_path() / ("int21_debug_" + std::to_string(getpid()));
   std::filesystem::remove(log);
   Test_Machine m({"DOSDEBUG=" + log.string()});
-  Regs r = Int21(0x80FF, {});
+  Regs r = Int21(0x18FF, {});
   EXPECT_EQ(r.al(), 0);
-  EXPECT_NE(Slurp(log).find("AX=80FF"), std::string::npos);
+  EXPECT_FALSE(Carry(r));
+  r = Int21(0x80FF, {});
+  EXPECT_TRUE(Carry(r));
+  EXPECT_EQ(r.ax, 1);
+  const std::string noted = Slurp(log);
+  EXPECT_NE(noted.find("AX=18FF"), std::string::npos);
+  EXPECT_NE(noted.find("AX=80FF"), std::string::npos);
   std::filesystem::remove(log);
 }
 
@@ -93,6 +100,16 @@ TEST(Int21Handles, ChildInheritsAllButNoInheritHandles) {
     else EXPECT_EQ(cj[h], pj[h]) << h;
   }
   EXPECT_EQ(mem::Peek_Word(mem::Linear(child, 0x32)), 20);
+
+  // 55h builds the same table for a PSP of its own, and makes it current.
+  const std::uint16_t other = 0x9100;
+  Int21(0x5500, {.dx = other, .si = 0x9F00});
+  EXPECT_EQ(Int21(0x6200, {}).bx, other);
+  EXPECT_EQ(mem::Peek_Word(mem::Linear(other, 0x16)), parent);
+  EXPECT_EQ(mem::Peek_Byte(mem::Linear(other, 0x18 + b)), 0xFF);
+  EXPECT_EQ(mem::Peek_Byte(mem::Linear(other, 0x18 + a)), pj[a]);
+  dos::Close_Process_Handles(other);
+  Set_Psp(parent);
 
   // The parent closes A; the child still reads it through the same entry.
   ASSERT_EQ(dos::Close(a), 0);
