@@ -173,11 +173,10 @@ void File_Time_57(Regs& r) {
 void Create_Temporary_5A(Regs& r) {
   std::string dir = Name_At_Dx(r);
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && dir.back() != ':') dir += '\\';
-  static std::uint32_t serial = 0;
   for (int tries = 0; tries < 1000; ++tries) {
     const Time t = Get_Time();
     char name[13];
-    std::snprintf(name, sizeof name, "%08X", unsigned(((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths + (serial++ << 24)) & 0xFFFFFFFFu);
+    std::snprintf(name, sizeof name, "%08X", unsigned(((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths + (Sh().temporary_serial++ << 24)) & 0xFFFFFFFFu);
     std::uint16_t h = 0;
     const int e = Create_New(dir + name, r.cx, h);
     if (e == kFileExists) continue;

@@ -129,7 +129,8 @@ int Set_Handle_Count(std::uint16_t count) {
   for (std::uint16_t h = count; h < old_size; ++h)
     if (Sft_Index(psp, h) >= 0) return kTooManyOpenFiles;
   std::vector<std::uint8_t> entries(std::max<std::size_t>(count, kJftDefault), kJftClosed);
-  for (std::uint16_t h = 0; h < std::min(old_size, count); ++h) entries[h] = mem::Peek_Byte(old_at + h);
+  for (std::uint16_t h = 0; h < std::min(old_size, count); ++h)
+    if (std::uint32_t a = Slot(psp, h)) entries[h] = mem::Peek_Byte(a);
   const bool own_block = old_at != mem::Linear(psp, 0x18);
   mem::Far_Ptr at{0x18, psp};
   std::uint16_t size = kJftDefault;

@@ -154,4 +154,26 @@ TEST(Int21Calls, ExtendedErrorAfterAFailingCall) {
   }
 }
 
+// Pointers at the very top of the address space (FFFF:FFFF) in every
+// register: no call reads or writes past the end. The calls that wait for a
+// key or end the program are left out.
+TEST(Int21Calls, WildPointersStayInsideTheAddressSpace) {
+  Test_Machine m;
+  m.Write_File("DATA.BIN", std::string(1000, 'd'));
+  std::uint16_t file = 0;
+  ASSERT_EQ(dos::Open("DATA.BIN", 2, file), 0);
+  const std::set<int> waits_or_ends = {0x00, 0x01, 0x07, 0x08, 0x0A, 0x0C, 0x4C};
+  for (int ah = 0; ah <= 0x6C; ++ah) {
+    if (waits_or_ends.count(ah)) continue;
+    for (std::uint8_t al : {0x00, 0x01, 0x02, 0x05, 0x21}) {
+      Regs in{.bx = 0xFFFF, .cx = 0xFFFF, .dx = 0xFFFF, .si = 0xFFFF, .di = 0xFFFF, .ds = 0xFFFF, .es = 0xFFFF};
+      if (ah == 0x3F || ah == 0x40) in.bx = file;  // a handle that is open
+      if (ah == 0x50) continue;                  // the program stays the running one
+      if (ah == 0x25 && al == 0x21) continue;    // and INT 21h stays DOS
+      Int21(std::uint16_t(ah << 8 | al), in);
+    }
+  }
+  EXPECT_EQ(Int21(0x3000, {}).al(), 5);
+}
+
 }  // namespace
