@@ -192,6 +192,12 @@ std::string Edit_Line(std::uint8_t max, const std::string& model, bool keyboard)
     if (from) --from;
   };
   for (;;) {
+    // With no keyboard left (nothing to type on, or the program ending on a
+    // signal) every wait would give Esc at once: the line ends as it stands.
+    if ((bios::hw::Ending() || !bios::hw::Has_Host()) && !bios::Key_Available()) {
+      Out_Char(kEnter);
+      return line;
+    }
     const std::uint16_t w = Read_Key_Word();
     const std::uint8_t c = std::uint8_t(w), scan = std::uint8_t(w >> 8);
     if (Extended(w)) {
