@@ -68,13 +68,17 @@ void Log_Unsupported(const Regs& r) {
 }
 }  // namespace
 
-// The calls from 5Dh on report errors in carry, so an unknown one there
-// fails that way; below, DOS answers AL = 0 (as for CP/M's null calls).
+// Below 5Dh an unknown call answers AL = 0, as DOS does for CP/M's null
+// calls. From 5Dh to 6Ch the calls report errors in carry: carry and error
+// 1. Above 6Ch (calls of later DOS versions) AL = 0 with carry set, so a
+// program that probes for them (AX = 7100h and carry for no long names)
+// sees the call is not there either way.
 void Unsupported(Regs& r) {
-  if (r.ah() >= 0x5D) return Bad_Subfunction(r);
+  if (r.ah() >= 0x5D && r.ah() <= 0x6C) return Bad_Subfunction(r);
   Log_Unsupported(r);
   Note_Error(kInvalidFunction);
   r.set_al(0);
+  if (r.ah() > 0x6C) r.flags |= kCarry;
 }
 
 void Bad_Subfunction(Regs& r) {

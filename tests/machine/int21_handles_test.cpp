@@ -63,7 +63,8 @@ TEST(Int21Handles, FailuresSetCarryAndTheError) {
 }
 
 // An unknown function answers AL = 0, or carry with error 1 among the calls
-// that report errors in carry, and is noted in the DOSDEBUG file.
+// that report errors in carry, or both above DOS 5's last call; each is
+// noted in the DOSDEBUG file.
 TEST(Int21Handles, UnknownFunctionsAnswerAsDosAndAreLogged) {
   const std::filesystem::path log = std::filesystem::temp_directory_path() / ("int21_debug_" + std::to_string(getpid()));
   std::filesystem::remove(log);
@@ -71,12 +72,15 @@ TEST(Int21Handles, UnknownFunctionsAnswerAsDosAndAreLogged) {
   Regs r = Int21(0x18FF, {});
   EXPECT_EQ(r.al(), 0);
   EXPECT_FALSE(Carry(r));
-  r = Int21(0x80FF, {});
+  r = Int21(0x5F02, {});
   EXPECT_TRUE(Carry(r));
   EXPECT_EQ(r.ax, 1);
+  r = Int21(0x71A0, {});
+  EXPECT_TRUE(Carry(r));
+  EXPECT_EQ(r.ax, 0x7100);
   const std::string noted = Slurp(log);
   EXPECT_NE(noted.find("AX=18FF"), std::string::npos);
-  EXPECT_NE(noted.find("AX=80FF"), std::string::npos);
+  EXPECT_NE(noted.find("AX=5F02"), std::string::npos);
   std::filesystem::remove(log);
 }
 
