@@ -66,6 +66,8 @@ void Take_Typed_Ctrl_C();
 // 0Ah edits it, with CR LF, handed out `count` bytes at a time.
 std::uint16_t Read_Console_Line(std::uint8_t* buf, std::uint16_t count);
 bool Console_Key_Waiting();
+// Whether a read of the file open on `handle` would give a byte now.
+bool Bytes_Left(std::uint16_t handle);
 // 60h: the canonical form of a path, "C:\DIR\FILE.EXT".
 int True_Name(std::string_view name, std::string& full);
 

@@ -74,12 +74,7 @@ bool Next_Char(std::uint8_t& c, bool wait) {
 bool Input_Waiting() {
   switch (Input()) {
     case Source::Keyboard: return Sh().pending_scan >= 0 || bios::Key_Available();
-    case Source::File: {
-      std::uint32_t here = 0, end = 0;
-      if (Seek(0, 1, 0, here) || Seek(0, 2, 0, end)) return false;
-      Seek(0, 0, std::int32_t(here), here);
-      return here < end;
-    }
+    case Source::File: return Bytes_Left(0);
     case Source::None: return false;
   }
   return false;

@@ -77,14 +77,6 @@ void Attributes_43(Regs& r) {
   }
 }
 
-// The bytes left to read on a file handle decide its input status.
-bool At_End(std::uint16_t h) {
-  std::uint32_t here = 0, end = 0;
-  if (Seek(h, 1, 0, here) || Seek(h, 2, 0, end)) return true;
-  Seek(h, 0, std::int32_t(here), here);
-  return here >= end;
-}
-
 void Ioctl_44(Regs& r) {
   switch (r.al()) {
     case 0x00: {
@@ -105,7 +97,7 @@ void Ioctl_44(Regs& r) {
       if (!h) return Fail(r, kInvalidHandle);
       Clear_Carry(r);
       bool ready;
-      if (h->kind == Kind::File) ready = !At_End(r.bx);
+      if (h->kind == Kind::File) ready = Bytes_Left(r.bx);
       else ready = h->dev == Dev::Con && Console_Key_Waiting();
       r.set_al(ready ? 0xFF : 0x00);
       return;
@@ -244,6 +236,13 @@ void Extended_Open_6C(Regs& r) {
 }
 
 }  // namespace
+
+bool Bytes_Left(std::uint16_t handle) {
+  std::uint32_t here = 0, end = 0;
+  if (Seek(handle, 1, 0, here) || Seek(handle, 2, 0, end)) return false;
+  Seek(handle, 0, std::int32_t(here), here);
+  return here < end;
+}
 
 void Add_Handle_Calls(Table& t) {
   t[0x3C] = Create_3C;
