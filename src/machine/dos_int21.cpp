@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "host/debug_log.h"
 #include "machine/dos.h"
 #include "machine/dos_int21_state.h"
 #include "machine/dos_state.h"
@@ -51,14 +52,7 @@ void Finish(Regs& r, int error) {
   else Clear_Carry(r);
 }
 
-void Debug_Log(const std::string& line) {
-  const std::string& path = Sh().debug_log;
-  if (path.empty()) return;
-  if (std::FILE* f = std::fopen(path.c_str(), "a")) {
-    std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
-  }
-}
+void Debug_Log(const std::string& line) { host::Append_Log_Line(Sh().debug_log, line); }
 
 namespace {
 void Log_Unsupported(const Regs& r) {
