@@ -48,7 +48,6 @@ void Create_Child_Psp_55(Regs& r) {
     mem::Poke_Word(at, p.ofs);
     mem::Poke_Word(at + 2, p.seg);
   }
-  Init_Jft(child);
   Inherit_Handles(parent, child);
   St().psp = child;
   r.set_al(0xF0);

@@ -157,6 +157,7 @@ void Init_Jft(std::uint16_t psp) {
 
 void Inherit_Handles(std::uint16_t parent_psp, std::uint16_t child_psp) {
   State& s = St();
+  Init_Jft(child_psp);
   const std::uint16_t n = std::min(Jft_Size(parent_psp), Jft_Size(child_psp));
   for (std::uint16_t h = 0; h < n; ++h) {
     const std::uint32_t to = Slot(child_psp, h);

@@ -95,7 +95,7 @@ TEST(Int21Handles, ChildInheritsAllButNoInheritHandles) {
   ASSERT_EQ(dos::Open("B.TXT", 0x80, b), 0);  // not inherited
   const std::uint16_t parent = dos::internal::Program_Psp();
   const std::uint16_t child = 0x9000;
-  dos::Init_Jft(child);
+  std::memset(mem::Ptr(child, 0), 0xAA, 0x100);  // whatever was there before
   dos::Inherit_Handles(parent, child);
   const std::uint8_t* pj = mem::Ptr(parent, 0x18);
   const std::uint8_t* cj = mem::Ptr(child, 0x18);
