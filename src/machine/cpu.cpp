@@ -220,7 +220,9 @@ void Loop(bool until_return) {
         break;
       case Stop::Trap:
         try {
-          Run_Handler(pending);
+          // A copy: the handler may run guest code, whose stops reuse `pending`.
+          const Pending trap = pending;
+          Run_Handler(trap);
         } catch (const Resume& go_on) {
           Load(go_on.r);
         }

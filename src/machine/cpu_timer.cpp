@@ -122,6 +122,20 @@ void Deliver_Hardware_Interrupts() {
   }
 }
 
+int Ms_To_Next_Tick() {
+  if (!In_Guest()) return -1;
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_tick - Clock::now()).count();
+  return wait < 1 ? 1 : int(wait);
+}
+
+void Tick_While_Waiting() {
+  if (!In_Guest() || Clock::now() < next_tick || !Irq_Enabled(0)) return;
+  next_tick = Clock::now() + std::chrono::microseconds(kTickMicros);
+  polls_this_tick = 0;
+  Regs r = Guest_Registers();
+  ivt::Interrupt(0x08, r);
+}
+
 void Wait_For_Interrupt(bool interrupts_enabled) {
   const auto now = Clock::now();
   auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_tick - now).count();

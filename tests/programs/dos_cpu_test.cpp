@@ -57,11 +57,12 @@ struct Dos_Folder {
   std::string Output() const { return Read(root / "OUT.TXT"); }
 
   // COMMAND /C `line`, standard input from `input`; gives COMMAND's exit code.
-  int Run(const std::string& line, const std::string& input = "") const {
+  // `drives` adds to C: (",A=...").
+  int Run(const std::string& line, const std::string& input = "", const std::string& drives = "") const {
     std::ofstream(root / "IN.TXT", std::ios::binary) << input;
     std::string quoted;
     for (char ch : line) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    const std::string command = "cd '" + c.string() + "' && env -i PATH=/usr/bin:/bin DOSDRIVES=C=" + c.string() +
+    const std::string command = "cd '" + c.string() + "' && env -i PATH=/usr/bin:/bin DOSDRIVES=C=" + c.string() + drives +
                                 " timeout -k 2 30 '" + kCommand.string() + "' /C '" + quoted + "' <'" +
                                 (root / "IN.TXT").string() + "' >'" + (root / "OUT.TXT").string() + "' 2>&1";
     const int status = std::system(command.c_str());
@@ -92,6 +93,7 @@ TEST(Dos_Cpu, ProgramsRunFromCommandWithTheirOutputAndExitCode) {
       {"SELFMOD", 2, ""},                                   // code read over by DOS runs fresh
       {"BADOP", 6, ""},                                     // UD2 through the program's INT 6
       {"WALLS", 0x25, ""},                                  // out through a link: 2 to read, 5 to write
+      {"PORTS", 0, ""},                                     // timer count, CGA retrace, interrupt mask
   };
   for (const Case& c : cases) {
     EXPECT_EQ(f.Run(c.line), c.code) << c.line;
@@ -126,6 +128,14 @@ TEST(Dos_Cpu, ADosProgramStartsCommandAsAHostProcessWithItsRedirectedHandle) {
   Dos_Folder f;
   EXPECT_EQ(f.Run("RUNCMD"), 0);
   EXPECT_EQ(f.File("CMDOUT.TXT"), "inner\r\n");
+}
+
+TEST(Dos_Cpu, ACriticalErrorCallsTheProgramsOwnInt24) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  fs::create_directories(f.root / "a");
+  EXPECT_EQ(f.Run("CRIT", "", ",A=" + (f.root / "a").string() + ":ro"), 0x80 | 83);  // 83: failed on INT 24h
+  EXPECT_FALSE(fs::exists(f.root / "a" / "NEW.TXT"));
 }
 
 TEST(Dos_Cpu, AResidentProgramsHandlerServesTheNextProgram) {
