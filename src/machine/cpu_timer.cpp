@@ -24,6 +24,7 @@ using Clock = std::chrono::steady_clock;
 Clock::time_point next_tick{};
 std::int64_t clock_ms_left = 0;  // the tick's 54.925 ms, in whole milliseconds over time
 
+constexpr std::uint32_t kTicksPerDay = 0x1800B0;
 int polls_this_tick = 0;  // questions "is there a key?" answered no since the last tick
 
 // Keys on their way through INT 09h: the word, then its release.
@@ -37,7 +38,16 @@ void Int08(Regs& r) {
   clock_ms_left += kTickMicros;
   bios::hw::Advance_Clock(clock_ms_left / 1000);
   clock_ms_left %= 1000;
-  bios::hw::Update_Timer_Count();
+  // One more tick at 0040:006C, as the BIOS counts them; at midnight the
+  // count starts again and 0040:0070 says a day has passed.
+  std::uint32_t count = std::uint32_t(mem::Peek_Word(bios::hw::kTimerCount)) |
+                        std::uint32_t(mem::Peek_Word(bios::hw::kTimerCount + 2)) << 16;
+  if (++count >= kTicksPerDay) {
+    count = 0;
+    mem::Poke_Byte(0x470, 1);
+  }
+  mem::Poke_Word(bios::hw::kTimerCount, std::uint16_t(count));
+  mem::Poke_Word(bios::hw::kTimerCount + 2, std::uint16_t(count >> 16));
   bios::hw::Present_If_Stale();
   ivt::Interrupt(0x1C, r);
 }
