@@ -111,6 +111,9 @@ void Route_Keys_Through_Int09() {
 }  // namespace
 
 void Deliver_Hardware_Interrupts() {
+  // A signal that ends the machine's program ends it here too, however the
+  // DOS program loops.
+  bios::hw::Act_On_Signal();
   const auto now = Clock::now();
   if (next_tick == Clock::time_point{}) next_tick = now + std::chrono::microseconds(kTickMicros);
   if (!internal::Interrupts_Enabled()) return;
