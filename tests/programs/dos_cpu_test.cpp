@@ -57,12 +57,13 @@ struct Dos_Folder {
   std::string Output() const { return Read(root / "OUT.TXT"); }
 
   // COMMAND /C `line`, standard input from `input`; gives COMMAND's exit code.
-  // `drives` adds to C: (",A=...").
-  int Run(const std::string& line, const std::string& input = "", const std::string& drives = "") const {
+  // `drives` adds to C: (",A=..."), `env` more NAME=value words.
+  int Run(const std::string& line, const std::string& input = "", const std::string& drives = "",
+          const std::string& env = "") const {
     std::ofstream(root / "IN.TXT", std::ios::binary) << input;
     std::string quoted;
     for (char ch : line) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    const std::string command = "cd '" + c.string() + "' && env -i PATH=/usr/bin:/bin DOSDRIVES=C=" + c.string() + drives +
+    const std::string command = "cd '" + c.string() + "' && env -i PATH=/usr/bin:/bin DOSDRIVES=C=" + c.string() + drives + " " + env +
                                 " timeout -k 2 30 '" + kCommand.string() + "' /C '" + quoted + "' <'" +
                                 (root / "IN.TXT").string() + "' >'" + (root / "OUT.TXT").string() + "' 2>&1";
     const int status = std::system(command.c_str());
@@ -144,6 +145,15 @@ TEST(Dos_Cpu, AResidentProgramsHandlerServesTheNextProgram) {
   f.Write("T.BAT", "@ECHO OFF\r\nTSR\r\nUSE60\r\nIF ERRORLEVEL 52 ECHO served\r\n");
   f.Run("T.BAT");
   EXPECT_EQ(Without_Cr(f.Output()), "served\n");
+}
+
+TEST(Dos_Cpu, TheDosboxRunnerIsFoundOnTheHostPathWhateverTheDosPathSays) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  if (std::system("command -v dosbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "dosbox is not installed";
+  Dos_Folder f;
+  f.Write("T.BAT", "@ECHO OFF\r\nPATH C:\\SUB\r\nHELLO 4\r\nIF ERRORLEVEL 4 ECHO four\r\n");
+  f.Run("T.BAT", "", "", "DOSRUNNER=dosbox");
+  EXPECT_EQ(Without_Cr(f.Output()), "Hello from DOS: 4\nfour\n");
 }
 
 TEST(Dos_Cpu, RedirectionPipesAndErrorlevelReachACProgram) {
