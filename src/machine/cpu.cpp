@@ -213,7 +213,9 @@ void Loop(bool until_return) {
       Enter_Vector(6);
       continue;
     }
-    if (err != UC_ERR_OK) Fault("Memory fault");
+    if (err == UC_ERR_READ_UNMAPPED || err == UC_ERR_WRITE_UNMAPPED || err == UC_ERR_FETCH_UNMAPPED)
+      Fault("Memory fault");  // an address beyond the megabyte (a 32-bit offset)
+    if (err != UC_ERR_OK) Fault("Processor fault");
     switch (pending.kind) {
       case Stop::Returned:
         if (until_return) return;

@@ -95,6 +95,7 @@ TEST(Dos_Cpu, ProgramsRunFromCommandWithTheirOutputAndExitCode) {
       {"BADOP", 6, ""},                                     // UD2 through the program's INT 6
       {"WALLS", 0x25, ""},                                  // out through a link: 2 to read, 5 to write
       {"PORTS", 0, ""},                                     // timer count, CGA retrace, interrupt mask
+      {"LOADRUN", 8, "Hello from DOS: 7\r\n"},            // 4B01h, started by hand, back through INT 22h
   };
   for (const Case& c : cases) {
     EXPECT_EQ(f.Run(c.line), c.code) << c.line;
