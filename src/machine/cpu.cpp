@@ -191,9 +191,14 @@ void Run_Handler(const Pending& p) {
 }
 
 // A program that ran into something the processor cannot go on from.
-[[noreturn]] void Fault(const char* what) {
+// The emulator keeps IP exact only for faults of its own (an access outside
+// the mapping leaves it at the start of the block), so those are named bare.
+[[noreturn]] void Fault(const char* what, bool exact_place = true) {
   char line[96];
-  std::snprintf(line, sizeof line, "\r\n%s at %04X:%04X\r\n", what, Get(UC_X86_REG_CS), Get(UC_X86_REG_IP));
+  if (exact_place)
+    std::snprintf(line, sizeof line, "\r\n%s at %04X:%04X\r\n", what, Get(UC_X86_REG_CS), Get(UC_X86_REG_IP));
+  else
+    std::snprintf(line, sizeof line, "\r\n%s\r\n", what);
   Report_Line(line);
   dos::Terminate(0xFF);
 }
@@ -214,7 +219,7 @@ void Loop(bool until_return) {
       continue;
     }
     if (err == UC_ERR_READ_UNMAPPED || err == UC_ERR_WRITE_UNMAPPED || err == UC_ERR_FETCH_UNMAPPED)
-      Fault("Memory fault");  // an address beyond the megabyte (a 32-bit offset)
+      Fault("Memory fault", false);  // an address beyond the megabyte (a 32-bit offset)
     if (err != UC_ERR_OK) Fault("Processor fault");
     switch (pending.kind) {
       case Stop::Returned:
@@ -236,7 +241,7 @@ void Loop(bool until_return) {
     }
     if (time_limit_ms &&
         std::chrono::steady_clock::now() - started > std::chrono::milliseconds(time_limit_ms))
-      Fault("Time limit reached");
+      Fault("Time limit reached", false);
   }
 }
 

@@ -96,6 +96,7 @@ TEST(Dos_Cpu, ProgramsRunFromCommandWithTheirOutputAndExitCode) {
       {"WALLS", 0x25, ""},                                  // out through a link: 2 to read, 5 to write
       {"PORTS", 0, ""},                                     // timer count, CGA retrace, interrupt mask
       {"LOADRUN", 8, "Hello from DOS: 7\r\n"},            // 4B01h, started by hand, back through INT 22h
+      {"WILD", 255, "\r\nMemory fault\r\n"},              // a write far beyond the megabyte
   };
   for (const Case& c : cases) {
     EXPECT_EQ(f.Run(c.line), c.code) << c.line;
