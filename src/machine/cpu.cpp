@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "machine/cpu_internal.h"
@@ -121,6 +122,7 @@ void On_Out(uc_engine*, std::uint32_t port, int size, std::uint32_t value, void*
 void Ticker() {
   for (;;) {
     std::this_thread::sleep_for(std::chrono::microseconds(kTickMicros));
+    Ticker_Woke().store(true);
     if (running.load()) uc_emu_stop(uc);
   }
 }
@@ -149,20 +151,52 @@ bool Open() {
 }
 
 // ---- Regs to and from the processor -----------------------------------------------------------
-void Load(const Regs& r) {
-  Put(UC_X86_REG_AX, r.ax); Put(UC_X86_REG_BX, r.bx); Put(UC_X86_REG_CX, r.cx); Put(UC_X86_REG_DX, r.dx);
-  Put(UC_X86_REG_SI, r.si); Put(UC_X86_REG_DI, r.di); Put(UC_X86_REG_BP, r.bp);
-  Put(UC_X86_REG_DS, r.ds); Put(UC_X86_REG_ES, r.es); Put(UC_X86_REG_SS, r.ss); Put(UC_X86_REG_SP, r.sp);
-  Put(UC_X86_REG_CS, r.cs); Put(UC_X86_REG_IP, r.ip);
-  Put(UC_X86_REG_FLAGS, std::uint16_t((r.flags & 0x0FD5) | 0x0002));
+// The registers of Regs in one batch each way, in this order.
+constexpr int kBatch[] = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_SI,
+                          UC_X86_REG_DI, UC_X86_REG_BP, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS,
+                          UC_X86_REG_SP, UC_X86_REG_CS, UC_X86_REG_IP, UC_X86_REG_FLAGS};
+constexpr int kBatchSize = int(sizeof kBatch / sizeof kBatch[0]);
+
+void Batch_Pointers(Regs& r, void* (&p)[kBatchSize]) {
+  void* const fields[kBatchSize] = {&r.ax, &r.bx, &r.cx, &r.dx, &r.si, &r.di, &r.bp,
+                                    &r.ds, &r.es, &r.ss, &r.sp, &r.cs, &r.ip, &r.flags};
+  std::memcpy(p, fields, sizeof fields);
+}
+
+void Load(const Regs& regs) {
+  Regs r = regs;
+  r.flags = std::uint16_t((r.flags & 0x0FD5) | 0x0002);
+  void* p[kBatchSize];
+  Batch_Pointers(r, p);
+  uc_reg_write_batch(uc, const_cast<int*>(kBatch), p, kBatchSize);
+}
+
+// Writes only the registers that differ from `was` (a segment register
+// written costs the emulator a reload, so a handler's usual answer in AX and
+// the flags stays cheap).
+void Load_Changed(const Regs& was, const Regs& regs) {
+  Regs r = regs, old = was;
+  r.flags = std::uint16_t((r.flags & 0x0FD5) | 0x0002);
+  void* now_p[kBatchSize];
+  void* old_p[kBatchSize];
+  Batch_Pointers(r, now_p);
+  Batch_Pointers(old, old_p);
+  int ids[kBatchSize];
+  void* vals[kBatchSize];
+  int n = 0;
+  for (int i = 0; i < kBatchSize; ++i)
+    if (*static_cast<std::uint16_t*>(now_p[i]) != *static_cast<std::uint16_t*>(old_p[i])) {
+      ids[n] = kBatch[i];
+      vals[n++] = now_p[i];
+    }
+  if (n) uc_reg_write_batch(uc, ids, vals, n);
 }
 
 Regs Store() {
   Regs r;
-  r.ax = Get(UC_X86_REG_AX); r.bx = Get(UC_X86_REG_BX); r.cx = Get(UC_X86_REG_CX); r.dx = Get(UC_X86_REG_DX);
-  r.si = Get(UC_X86_REG_SI); r.di = Get(UC_X86_REG_DI); r.bp = Get(UC_X86_REG_BP);
-  r.ds = Get(UC_X86_REG_DS); r.es = Get(UC_X86_REG_ES); r.ss = Get(UC_X86_REG_SS); r.sp = Get(UC_X86_REG_SP);
-  r.cs = Get(UC_X86_REG_CS); r.ip = Get(UC_X86_REG_IP); r.flags = Get(UC_X86_REG_FLAGS);
+  void* p[kBatchSize];
+  Batch_Pointers(r, p);
+  uc_reg_read_batch(uc, const_cast<int*>(kBatch), p, kBatchSize);
   return r;
 }
 
@@ -179,7 +213,7 @@ void Run_Handler(const Pending& p) {
   r.ip = before.ip;
   if (p.via_int) {
     r.flags = std::uint16_t((before.flags & ~kReported) | (r.flags & kReported));
-    Load(r);
+    Load_Changed(before, r);
     return;
   }
   const std::uint16_t handler_flags = r.flags;

@@ -1,6 +1,7 @@
 // What the processor's parts share: the ROM addresses the run loop knows,
 // the ports, the timer and keyboard interrupts, and the boot of the vectors.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "machine/interrupts.h"
@@ -30,6 +31,9 @@ bool Irq_Enabled(int n);
 void Set_Scan_Code(std::uint8_t scan);
 
 // ---- hardware interrupts (cpu_timer.cpp) ----
+// Set by the ticker thread at every tick: the run loop looks at the clock
+// then (and now and then between), not at every stop.
+std::atomic<bool>& Ticker_Woke();
 // Enters INT 08h when a tick is due (and INT 09h for a key), where the
 // program lets interrupts in.
 void Deliver_Hardware_Interrupts();

@@ -110,7 +110,17 @@ void Route_Keys_Through_Int09() {
 }
 }  // namespace
 
+std::atomic<bool>& Ticker_Woke() {
+  static std::atomic<bool> woke{false};
+  return woke;
+}
+
 void Deliver_Hardware_Interrupts() {
+  // The clock is looked at when the ticker woke, and every 256 stops besides
+  // (a program that calls DOS a million times a second would pay for it at
+  // every call otherwise).
+  static unsigned stops = 0;
+  if (!Ticker_Woke().exchange(false) && (++stops & 0xFF) && keys_in_flight.empty()) return;
   // A signal that ends the machine's program ends it here too, however the
   // DOS program loops.
   bios::hw::Act_On_Signal();
