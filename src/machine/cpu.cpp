@@ -13,8 +13,6 @@
 // by an exception, both plain C++ on our side.
 #include "machine/cpu.h"
 
-#include <unicorn/unicorn.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +20,7 @@
 #include <thread>
 
 #include "machine/cpu_internal.h"
+#include "machine/cpu_unicorn.h"
 #include "machine/dos.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
@@ -44,6 +43,7 @@ struct Pending {
 };
 
 uc_engine* uc = nullptr;
+const Unicorn_Api* U = nullptr;  // set once the library is loaded
 bool tried = false;
 Pending pending;
 std::atomic<bool> running{false};
@@ -53,10 +53,10 @@ std::uint32_t time_limit_ms = 0;
 // ---- registers --------------------------------------------------------------------------------
 std::uint16_t Get(int reg) {
   std::uint16_t v = 0;
-  uc_reg_read(uc, reg, &v);
+  U->reg_read(uc, reg, &v);
   return v;
 }
-void Put(int reg, std::uint16_t v) { uc_reg_write(uc, reg, &v); }
+void Put(int reg, std::uint16_t v) { U->reg_write(uc, reg, &v); }
 
 // ---- the stack, as the processor uses it ------------------------------------------------------
 void Push(std::uint16_t v) {
@@ -85,19 +85,19 @@ void On_Interrupt(uc_engine*, std::uint32_t intno, void*) {
     const std::uint32_t at = mem::Linear(cs, std::uint16_t(ip - 2));
     if (at == kReturnStub.Linear()) {
       pending = {Stop::Returned};
-      uc_emu_stop(uc);
+      U->emu_stop(uc);
       return;
     }
     if (Handler_Fn fn = ivt::internal::Handler_At(at)) {
       pending = {Stop::Trap, fn, false, 0};
-      uc_emu_stop(uc);
+      U->emu_stop(uc);
       return;
     }
   }
   const auto n = std::uint8_t(intno);
   if (Handler_Fn fn = ivt::internal::Handler_At(ivt::Get_Vector(n).Linear())) {
     pending = {Stop::Trap, fn, true, n};
-    uc_emu_stop(uc);
+    U->emu_stop(uc);
     return;
   }
   Enter_Vector(n);
@@ -123,29 +123,31 @@ void Ticker() {
   for (;;) {
     std::this_thread::sleep_for(std::chrono::microseconds(kTickMicros));
     Ticker_Woke().store(true);
-    if (running.load()) uc_emu_stop(uc);
+    if (running.load()) U->emu_stop(uc);
   }
 }
 
 bool Open() {
   if (tried) return uc != nullptr;
   tried = true;
-  if (uc_open(UC_ARCH_X86, UC_MODE_16, &uc) != UC_ERR_OK) {
+  U = Unicorn();
+  if (!U) return false;
+  if (U->open(UC_ARCH_X86, UC_MODE_16, &uc) != UC_ERR_OK) {
     uc = nullptr;
     return false;
   }
   std::uint8_t* base = mem::Base();
-  if (uc_mem_map_ptr(uc, 0, 0x100000, UC_PROT_ALL, base) != UC_ERR_OK ||
-      uc_mem_map_ptr(uc, 0x100000, mem::kAddressSpace - 0x100000, UC_PROT_ALL, base) != UC_ERR_OK) {
-    uc_close(uc);
+  if (U->mem_map_ptr(uc, 0, 0x100000, UC_PROT_ALL, base) != UC_ERR_OK ||
+      U->mem_map_ptr(uc, 0x100000, mem::kAddressSpace - 0x100000, UC_PROT_ALL, base) != UC_ERR_OK) {
+    U->close(uc);
     uc = nullptr;
     return false;
   }
   uc_hook h;
-  uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(On_Interrupt), nullptr, 1, 0);
-  uc_hook_add(uc, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(On_Invalid), nullptr, 1, 0);
-  uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(On_In), nullptr, 1, 0, UC_X86_INS_IN);
-  uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(On_Out), nullptr, 1, 0, UC_X86_INS_OUT);
+  U->hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(On_Interrupt), nullptr, 1, 0);
+  U->hook_add(uc, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(On_Invalid), nullptr, 1, 0);
+  U->hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(On_In), nullptr, 1, 0, UC_X86_INS_IN);
+  U->hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(On_Out), nullptr, 1, 0, UC_X86_INS_OUT);
   std::thread(Ticker).detach();
   return true;
 }
@@ -168,7 +170,7 @@ void Load(const Regs& regs) {
   r.flags = std::uint16_t((r.flags & 0x0FD5) | 0x0002);
   void* p[kBatchSize];
   Batch_Pointers(r, p);
-  uc_reg_write_batch(uc, const_cast<int*>(kBatch), p, kBatchSize);
+  U->reg_write_batch(uc, const_cast<int*>(kBatch), p, kBatchSize);
 }
 
 // Writes only the registers that differ from `was` (a segment register
@@ -189,14 +191,14 @@ void Load_Changed(const Regs& was, const Regs& regs) {
       ids[n] = kBatch[i];
       vals[n++] = now_p[i];
     }
-  if (n) uc_reg_write_batch(uc, ids, vals, n);
+  if (n) U->reg_write_batch(uc, ids, vals, n);
 }
 
 Regs Store() {
   Regs r;
   void* p[kBatchSize];
   Batch_Pointers(r, p);
-  uc_reg_read_batch(uc, const_cast<int*>(kBatch), p, kBatchSize);
+  U->reg_read_batch(uc, const_cast<int*>(kBatch), p, kBatchSize);
   return r;
 }
 
@@ -246,7 +248,7 @@ void Loop(bool until_return) {
     pending = {};
     const std::uint16_t cs = Get(UC_X86_REG_CS), ip = Get(UC_X86_REG_IP);
     running.store(true);
-    const uc_err err = uc_emu_start(uc, mem::Linear(cs, ip), kNever, 0, 0);
+    const uc_err err = U->emu_start(uc, mem::Linear(cs, ip), kNever, 0, 0);
     running.store(false);
     if (err == UC_ERR_INSN_INVALID) {
       Enter_Vector(6);
@@ -285,13 +287,13 @@ struct Saved_Context {
   uc_context* ctx = nullptr;
   Saved_Context() {
     ++guest_depth;
-    if (guest_depth > 1 && uc_context_alloc(uc, &ctx) == UC_ERR_OK) uc_context_save(uc, ctx);
+    if (guest_depth > 1 && U->context_alloc(uc, &ctx) == UC_ERR_OK) U->context_save(uc, ctx);
   }
   ~Saved_Context() {
     --guest_depth;
     if (ctx) {
-      uc_context_restore(uc, ctx);
-      uc_context_free(ctx);
+      U->context_restore(uc, ctx);
+      U->context_free(ctx);
     }
   }
   Saved_Context(const Saved_Context&) = delete;
@@ -307,7 +309,7 @@ Regs Guest_Registers() { return uc && guest_depth > 0 ? Store() : Regs{}; }
 
 void Host_Wrote(std::uint32_t linear, std::uint32_t size) {
   if (!uc || size == 0) return;
-  uc_ctl_remove_cache(uc, std::uint64_t(linear), std::uint64_t(linear) + size);
+  U->ctl(uc, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), std::uint64_t(linear), std::uint64_t(linear) + size);
 }
 
 void Call(mem::Far_Ptr at, Regs& r) {
