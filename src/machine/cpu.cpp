@@ -22,6 +22,7 @@
 #include "machine/cpu_internal.h"
 #include "machine/cpu_unicorn.h"
 #include "machine/dos.h"
+#include "machine/dos_int21.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
 
@@ -209,7 +210,10 @@ void Run_Handler(const Pending& p) {
   Regs r = Store();
   const Regs before = r;
   p.fn(r);
-  Note_Handler_Writes(p.via_int ? p.intno : -1, before);
+  // DOS reached through its stub (a program that hooked INT 21h chains to
+  // it) writes memory as INT 21h does.
+  const int intno = p.via_int ? p.intno : p.fn == dos::int21::Dispatch ? 0x21 : -1;
+  Note_Handler_Writes(intno, before);
   if (p.via_int) Note_Poll(p.intno, before, r);
   r.cs = before.cs;
   r.ip = before.ip;

@@ -15,6 +15,7 @@
 #include "machine/cpu.h"
 #include "machine/cpu_internal.h"
 #include "machine/dos.h"
+#include "machine/dos_int21.h"
 #include "machine/dos_load.h"
 
 namespace cpu {
@@ -174,6 +175,9 @@ void Wait_For_Interrupt(bool interrupts_enabled) {
 
 void Note_Handler_Writes(int intno, const Regs& before) {
   if (intno == 0x21 && before.ah() == 0x3F) Host_Wrote(mem::Linear(before.ds, before.dx), before.cx);
+  // FCB reads land in the DTA: as much as a record count can cover.
+  if (intno == 0x21 && (before.ah() == 0x14 || before.ah() == 0x21 || before.ah() == 0x27))
+    Host_Wrote(dos::int21::Dta().Linear(), 0x10000);
   if (intno == 0x67) Host_Wrote(0xC0000, 0x40000);  // EMS maps and moves: the page frame and what lies near it
 }
 
