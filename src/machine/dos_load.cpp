@@ -364,7 +364,10 @@ int Load_Overlay(const std::vector<std::uint8_t>& file, std::uint32_t block) {
 bool In_Dos_Program() { return !processes.empty() && processes.back().psp == St().psp; }
 
 int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, std::uint8_t mode) {
-  if (!cpu::Available()) return kBadFormat;
+  if (!cpu::Available()) {
+    cpu::Report_Line("DOS programs need the Unicorn library (libunicorn.so.2) for the built-in CPU, or DOSRUNNER=dosbox\r\n");
+    return kBadFormat;
+  }
   int error = 0;
   const std::vector<std::uint8_t> file = Read_Image(dos_name, error);
   if (error) return error;
