@@ -347,6 +347,15 @@ int Load(const std::string& dos_name, const std::vector<std::uint8_t>& file, std
   return kOk;
 }
 
+// The DTA a parent had across its child's run.
+struct Parent_Dta {
+  mem::Far_Ptr was = int21::Dta();
+  Parent_Dta() { int21::Set_Dta({}); }
+  ~Parent_Dta() { int21::Set_Dta(was); }
+  Parent_Dta(const Parent_Dta&) = delete;
+  Parent_Dta& operator=(const Parent_Dta&) = delete;
+};
+
 int Load_Overlay(const std::vector<std::uint8_t>& file, std::uint32_t block) {
   const std::uint16_t seg = mem::Peek_Word(block), factor = mem::Peek_Word(block + 2);
   Exe_Header h{};
@@ -399,6 +408,8 @@ int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, s
   Regs start;
   std::uint16_t psp = 0;
   if ((error = Load(dos_name, file, block, parent, start, psp))) return error;
+  // The child starts with its DTA at its PSP:80h; the parent gets its own back.
+  const Parent_Dta dta;
   processes.push_back({psp, parent});
   s.psp = psp;
   try {
