@@ -47,6 +47,7 @@ for f in ./usr/bin/tolvane ./usr/lib/tolvane/disk/TOLVANE.EXE ./usr/lib/tolvane/
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ "$depends" == *libc6* ]] || fail "Depends has no shared library dependency: $depends"
+[[ "$depends" == *libunicorn2* ]] || fail "Depends lacks the Unicorn library the CPU loads: $depends"
 [[ "$(dpkg-deb -f "$deb" Suggests)" == *dosbox* ]] || fail "dosbox is not suggested"
 mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root"
