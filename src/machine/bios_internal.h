@@ -141,6 +141,9 @@ bool Fill_Buffer();
 // through rt::Halt(128 + signal), so the exit chain runs. Waits for keys after
 // that (an exit procedure's) get Esc at once instead of blocking.
 void Act_On_Signal();
+// The program is ending (a signal, or a request to leave): waits for keys
+// get Esc at once instead of blocking.
+bool Ending();
 
 // ---- clock ----
 void Advance_Clock(std::int64_t milliseconds);   // headless: the input events move it

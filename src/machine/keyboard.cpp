@@ -102,6 +102,8 @@ void Act_On_Signal() {
   }
 }
 
+bool Ending() { return ending; }
+
 void Reset_Keyboard() {
   ending = false;
   leave_requested = false;
