@@ -112,6 +112,9 @@ void Relocate(const std::vector<std::uint8_t>& f, const Exe_Header& h, std::uint
 // the count 1 and the program's name after its strings. Returns its segment.
 int Make_Environment(std::uint16_t from, const std::string& dos_name, std::uint16_t& seg) {
   std::vector<std::uint8_t> env;
+  // The parent's is the block its PSP names, which SET may have changed;
+  // the configured environment is only for a parent with none.
+  if (!from && St().psp) from = mem::Peek_Word(mem::Linear(St().psp, 0x2C));
   if (from) {
     std::uint32_t a = mem::Linear(from, 0);
     const std::uint32_t end = std::min<std::uint32_t>(a + 0x8000, mem::kAddressSpace - 1);
