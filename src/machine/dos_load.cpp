@@ -48,7 +48,7 @@ constexpr std::uint16_t kMaxImage = 0xFFF0;  // paragraphs: nothing larger fits 
 constexpr std::uint32_t kComStackRoom = 0x100;
 
 // CALL 5 at PSP:5 (the CP/M entry): the function in CL, as INT 21h has it in AH.
-constexpr mem::Far_Ptr kCpmEntry{0x0FE0, 0xF000};
+constexpr mem::Far_Ptr kCpmEntry{0x0FD0, 0xF000};
 
 std::vector<std::uint8_t> Read_Image(const std::string& dos_name, int& error) {
   std::vector<std::uint8_t> image;
@@ -460,8 +460,14 @@ void Install() {
   processes.clear();
   ivt::Set_Vector(0x20, ivt::Entry_Point(Int20));
   ivt::Set_Vector(0x27, ivt::Entry_Point(Int27));
-  // CALL 5: MOV AH,CL / INT 21h / RETF.
-  const std::uint8_t cpm[] = {0x8A, 0xE1, 0xCD, 0x21, 0xCB};
+  // CALL 5 arrives by the far call at PSP:5, under the program's own near
+  // return: [0Ah][PSP][caller]. The entry puts the caller's offset over
+  // the 0Ah and returns straight to it, dropping the spare word:
+  // MOV AH,CL / PUSH BP / MOV BP,SP / PUSH [BP+6] / POP [BP+2] / POP BP /
+  // INT 21h / RETF 2.
+  const std::uint8_t cpm[] = {0x8A, 0xE1, 0x55, 0x89, 0xE5, 0xFF, 0x76, 0x06, 0x8F,
+                              0x46, 0x02, 0x5D, 0xCD, 0x21, 0xCA, 0x02, 0x00};
+  static_assert(sizeof cpm <= 0x20, "the CALL 5 entry runs into the return stub");
   std::memcpy(mem::Ptr(kCpmEntry.Linear()), cpm, sizeof cpm);
   cpu::Host_Wrote(kCpmEntry.Linear(), sizeof cpm);
 }
