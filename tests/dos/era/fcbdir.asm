@@ -4,7 +4,8 @@
 ; Then renames every match through 17h, the new name being the second FCB
 ; at 6Ch, which lies exactly where 17h looks for it (5Ch + 11h). The search
 ; keeps its state in the first FCB's reserved bytes, over the second, so
-; that one is put aside first. Exit code: the number of files listed.
+; that one is put aside first. It writes through CALL 5, as programs carried
+; over from CP/M did. Exit code: the number of files listed.
         org 100h
         cld
         mov si, 6Ch
@@ -27,9 +28,9 @@ list:   or al, al
         inc di
         mov cx, 3
         rep movsb
-        mov dx, line
-        mov ah, 9
-        int 21h
+        mov dx, line            ; written as a program carried over from
+        mov cl, 9               ; CP/M writes: function in CL, CALL 5
+        call 5
         mov dx, 5Ch
         mov ah, 12h
         int 21h
