@@ -169,4 +169,15 @@ TEST(Dos_Era, AProgramReadsTheEnvironmentSetLeftAndItsOwnPath) {
   EXPECT_NE(out.find("\r\nFRUIT=plum\r\n1 C:\\SUB\\ENVP.COM\r\n"), std::string::npos) << out;
 }
 
+TEST(Dos_Era, AToolStartsChildrenWithItsOwnEnvironmentCommandAndAnOverlay) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  EXPECT_EQ(f.Run("SPAWN"), 0) << "the step that failed";
+  EXPECT_EQ(f.Output(),
+            "X=1\r\nLONGER=two words\r\n1 C:\\ENVP.COM\r\n"  // the block it gave, and the child's path
+            "COMMAND ended with 0\r\n"
+            "overlay here\r\nall done\r\n");
+  EXPECT_EQ(f.File("CMDOUT.TXT"), "hi there\r\n");  // COMMAND wrote to the handle it was given
+}
+
 }  // namespace
