@@ -3,10 +3,17 @@
 // files it leaves and its exit code must be exactly what they are on DOS.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "machine/cpu.h"
+#include "machine/dos.h"
+#include "machine/interrupts.h"
+#include "machine/memory.h"
 #include "support/dos_folder.h"
+#include "support/headless.h"
+#include "support/machine_fixture.h"
 
 namespace fs = std::filesystem;
 using test::Dos_Folder;
@@ -178,6 +185,45 @@ TEST(Dos_Era, AToolStartsChildrenWithItsOwnEnvironmentCommandAndAnOverlay) {
             "COMMAND ended with 0\r\n"
             "overlay here\r\nall done\r\n");
   EXPECT_EQ(f.File("CMDOUT.TXT"), "hi there\r\n");  // COMMAND wrote to the handle it was given
+}
+
+// A full-screen program runs in the test's own machine, where the test types
+// its keys and reads the screen it left.
+TEST(Dos_Era, AFullScreenViewerDrawsVideoMemoryAndPagesByItsKeys) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Test_Machine m;
+  fs::copy_file(Dos_Folder::Programs() / "VIEW.COM", m.Path("VIEW.COM"));
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += "line " + std::to_string(i) + (i == 30 ? "\tend\r\n" : "\r\n");
+  m.Write_File("LINES.TXT", text);
+  cpu::Set_Time_Limit(20000);
+  m.Key(0x5100);  // PgDn
+  m.Key(0x5000);  // Down
+  m.Key(0x011B);  // Esc
+  m.Run_Body([&] {
+    constexpr std::uint32_t kPath = 0x500, kBlock = 0x580, kTail = 0x5A0;
+    const char path[] = "VIEW.COM", tail[] = " LINES.TXT\r";
+    std::memcpy(mem::Ptr(kPath), path, sizeof path);
+    mem::Poke_Byte(kTail, std::uint8_t(sizeof tail - 2));
+    std::memcpy(mem::Ptr(kTail + 1), tail, sizeof tail - 1);
+    std::memset(mem::Ptr(kBlock), 0, 14);
+    mem::Poke_Word(kBlock + 2, kTail & 0xF);
+    mem::Poke_Word(kBlock + 4, kTail >> 4);
+    EXPECT_EQ(dos::Exec(kPath, kBlock), 0);
+    Regs r;
+    r.ax = 0x4D00;
+    ivt::Interrupt(0x21, r);
+    EXPECT_EQ(r.ax, 25) << "the top line when Esc came";
+  });
+  cpu::Set_Time_Limit(0);
+  const auto padded = [](std::string s) { return s.append(80 - s.size(), ' '); };
+  EXPECT_EQ(m.Row(1), padded(" VIEW "));
+  EXPECT_EQ(headless::Attribute_At(1, 1), 0x70);
+  EXPECT_EQ(m.Row(2), padded("line 25"));
+  EXPECT_EQ(m.Row(7), padded("line 30 end"));  // a tab is a blank
+  EXPECT_EQ(m.Row(24), padded("line 47"));
+  EXPECT_EQ(headless::Attribute_At(1, 24), 0x07);
+  EXPECT_EQ(m.Row(25), padded(" Esc quits  PgDn next page  PgUp last page"));
 }
 
 }  // namespace
