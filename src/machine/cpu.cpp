@@ -13,15 +13,16 @@
 // by an exception, both plain C++ on our side.
 #include "machine/cpu.h"
 
-#include <unicorn/unicorn.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "machine/cpu_internal.h"
+#include "machine/cpu_unicorn.h"
 #include "machine/dos.h"
+#include "machine/dos_int21.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
 
@@ -43,6 +44,7 @@ struct Pending {
 };
 
 uc_engine* uc = nullptr;
+const Unicorn_Api* U = nullptr;  // set once the library is loaded
 bool tried = false;
 Pending pending;
 std::atomic<bool> running{false};
@@ -52,10 +54,10 @@ std::uint32_t time_limit_ms = 0;
 // ---- registers --------------------------------------------------------------------------------
 std::uint16_t Get(int reg) {
   std::uint16_t v = 0;
-  uc_reg_read(uc, reg, &v);
+  U->reg_read(uc, reg, &v);
   return v;
 }
-void Put(int reg, std::uint16_t v) { uc_reg_write(uc, reg, &v); }
+void Put(int reg, std::uint16_t v) { U->reg_write(uc, reg, &v); }
 
 // ---- the stack, as the processor uses it ------------------------------------------------------
 void Push(std::uint16_t v) {
@@ -84,19 +86,19 @@ void On_Interrupt(uc_engine*, std::uint32_t intno, void*) {
     const std::uint32_t at = mem::Linear(cs, std::uint16_t(ip - 2));
     if (at == kReturnStub.Linear()) {
       pending = {Stop::Returned};
-      uc_emu_stop(uc);
+      U->emu_stop(uc);
       return;
     }
     if (Handler_Fn fn = ivt::internal::Handler_At(at)) {
       pending = {Stop::Trap, fn, false, 0};
-      uc_emu_stop(uc);
+      U->emu_stop(uc);
       return;
     }
   }
   const auto n = std::uint8_t(intno);
   if (Handler_Fn fn = ivt::internal::Handler_At(ivt::Get_Vector(n).Linear())) {
     pending = {Stop::Trap, fn, true, n};
-    uc_emu_stop(uc);
+    U->emu_stop(uc);
     return;
   }
   Enter_Vector(n);
@@ -121,48 +123,83 @@ void On_Out(uc_engine*, std::uint32_t port, int size, std::uint32_t value, void*
 void Ticker() {
   for (;;) {
     std::this_thread::sleep_for(std::chrono::microseconds(kTickMicros));
-    if (running.load()) uc_emu_stop(uc);
+    Ticker_Woke().store(true);
+    if (running.load()) U->emu_stop(uc);
   }
 }
 
 bool Open() {
   if (tried) return uc != nullptr;
   tried = true;
-  if (uc_open(UC_ARCH_X86, UC_MODE_16, &uc) != UC_ERR_OK) {
+  U = Unicorn();
+  if (!U) return false;
+  if (U->open(UC_ARCH_X86, UC_MODE_16, &uc) != UC_ERR_OK) {
     uc = nullptr;
     return false;
   }
   std::uint8_t* base = mem::Base();
-  if (uc_mem_map_ptr(uc, 0, 0x100000, UC_PROT_ALL, base) != UC_ERR_OK ||
-      uc_mem_map_ptr(uc, 0x100000, mem::kAddressSpace - 0x100000, UC_PROT_ALL, base) != UC_ERR_OK) {
-    uc_close(uc);
+  if (U->mem_map_ptr(uc, 0, 0x100000, UC_PROT_ALL, base) != UC_ERR_OK ||
+      U->mem_map_ptr(uc, 0x100000, mem::kAddressSpace - 0x100000, UC_PROT_ALL, base) != UC_ERR_OK) {
+    U->close(uc);
     uc = nullptr;
     return false;
   }
   uc_hook h;
-  uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(On_Interrupt), nullptr, 1, 0);
-  uc_hook_add(uc, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(On_Invalid), nullptr, 1, 0);
-  uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(On_In), nullptr, 1, 0, UC_X86_INS_IN);
-  uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(On_Out), nullptr, 1, 0, UC_X86_INS_OUT);
+  U->hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(On_Interrupt), nullptr, 1, 0);
+  U->hook_add(uc, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(On_Invalid), nullptr, 1, 0);
+  U->hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(On_In), nullptr, 1, 0, UC_X86_INS_IN);
+  U->hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(On_Out), nullptr, 1, 0, UC_X86_INS_OUT);
   std::thread(Ticker).detach();
   return true;
 }
 
 // ---- Regs to and from the processor -----------------------------------------------------------
-void Load(const Regs& r) {
-  Put(UC_X86_REG_AX, r.ax); Put(UC_X86_REG_BX, r.bx); Put(UC_X86_REG_CX, r.cx); Put(UC_X86_REG_DX, r.dx);
-  Put(UC_X86_REG_SI, r.si); Put(UC_X86_REG_DI, r.di); Put(UC_X86_REG_BP, r.bp);
-  Put(UC_X86_REG_DS, r.ds); Put(UC_X86_REG_ES, r.es); Put(UC_X86_REG_SS, r.ss); Put(UC_X86_REG_SP, r.sp);
-  Put(UC_X86_REG_CS, r.cs); Put(UC_X86_REG_IP, r.ip);
-  Put(UC_X86_REG_FLAGS, std::uint16_t((r.flags & 0x0FD5) | 0x0002));
+// The registers of Regs in one batch each way, in this order.
+constexpr int kBatch[] = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_SI,
+                          UC_X86_REG_DI, UC_X86_REG_BP, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS,
+                          UC_X86_REG_SP, UC_X86_REG_CS, UC_X86_REG_IP, UC_X86_REG_FLAGS};
+constexpr int kBatchSize = int(sizeof kBatch / sizeof kBatch[0]);
+
+void Batch_Pointers(Regs& r, void* (&p)[kBatchSize]) {
+  void* const fields[kBatchSize] = {&r.ax, &r.bx, &r.cx, &r.dx, &r.si, &r.di, &r.bp,
+                                    &r.ds, &r.es, &r.ss, &r.sp, &r.cs, &r.ip, &r.flags};
+  std::memcpy(p, fields, sizeof fields);
+}
+
+void Load(const Regs& regs) {
+  Regs r = regs;
+  r.flags = std::uint16_t((r.flags & 0x0FD5) | 0x0002);
+  void* p[kBatchSize];
+  Batch_Pointers(r, p);
+  U->reg_write_batch(uc, const_cast<int*>(kBatch), p, kBatchSize);
+}
+
+// Writes only the registers that differ from `was` (a segment register
+// written costs the emulator a reload, so a handler's usual answer in AX and
+// the flags stays cheap).
+void Load_Changed(const Regs& was, const Regs& regs) {
+  Regs r = regs, old = was;
+  r.flags = std::uint16_t((r.flags & 0x0FD5) | 0x0002);
+  void* now_p[kBatchSize];
+  void* old_p[kBatchSize];
+  Batch_Pointers(r, now_p);
+  Batch_Pointers(old, old_p);
+  int ids[kBatchSize];
+  void* vals[kBatchSize];
+  int n = 0;
+  for (int i = 0; i < kBatchSize; ++i)
+    if (*static_cast<std::uint16_t*>(now_p[i]) != *static_cast<std::uint16_t*>(old_p[i])) {
+      ids[n] = kBatch[i];
+      vals[n++] = now_p[i];
+    }
+  if (n) U->reg_write_batch(uc, ids, vals, n);
 }
 
 Regs Store() {
   Regs r;
-  r.ax = Get(UC_X86_REG_AX); r.bx = Get(UC_X86_REG_BX); r.cx = Get(UC_X86_REG_CX); r.dx = Get(UC_X86_REG_DX);
-  r.si = Get(UC_X86_REG_SI); r.di = Get(UC_X86_REG_DI); r.bp = Get(UC_X86_REG_BP);
-  r.ds = Get(UC_X86_REG_DS); r.es = Get(UC_X86_REG_ES); r.ss = Get(UC_X86_REG_SS); r.sp = Get(UC_X86_REG_SP);
-  r.cs = Get(UC_X86_REG_CS); r.ip = Get(UC_X86_REG_IP); r.flags = Get(UC_X86_REG_FLAGS);
+  void* p[kBatchSize];
+  Batch_Pointers(r, p);
+  U->reg_read_batch(uc, const_cast<int*>(kBatch), p, kBatchSize);
   return r;
 }
 
@@ -173,13 +210,16 @@ void Run_Handler(const Pending& p) {
   Regs r = Store();
   const Regs before = r;
   p.fn(r);
-  Note_Handler_Writes(p.via_int ? p.intno : -1, before);
+  // DOS reached through its stub (a program that hooked INT 21h chains to
+  // it) writes memory as INT 21h does.
+  const int intno = p.via_int ? p.intno : p.fn == dos::int21::Dispatch ? 0x21 : -1;
+  Note_Handler_Writes(intno, before);
   if (p.via_int) Note_Poll(p.intno, before, r);
   r.cs = before.cs;
   r.ip = before.ip;
   if (p.via_int) {
     r.flags = std::uint16_t((before.flags & ~kReported) | (r.flags & kReported));
-    Load(r);
+    Load_Changed(before, r);
     return;
   }
   const std::uint16_t handler_flags = r.flags;
@@ -191,9 +231,14 @@ void Run_Handler(const Pending& p) {
 }
 
 // A program that ran into something the processor cannot go on from.
-[[noreturn]] void Fault(const char* what) {
+// The emulator keeps IP exact only for faults of its own (an access outside
+// the mapping leaves it at the start of the block), so those are named bare.
+[[noreturn]] void Fault(const char* what, bool exact_place = true) {
   char line[96];
-  std::snprintf(line, sizeof line, "\r\n%s at %04X:%04X\r\n", what, Get(UC_X86_REG_CS), Get(UC_X86_REG_IP));
+  if (exact_place)
+    std::snprintf(line, sizeof line, "\r\n%s at %04X:%04X\r\n", what, Get(UC_X86_REG_CS), Get(UC_X86_REG_IP));
+  else
+    std::snprintf(line, sizeof line, "\r\n%s\r\n", what);
   Report_Line(line);
   dos::Terminate(0xFF);
 }
@@ -207,20 +252,24 @@ void Loop(bool until_return) {
     pending = {};
     const std::uint16_t cs = Get(UC_X86_REG_CS), ip = Get(UC_X86_REG_IP);
     running.store(true);
-    const uc_err err = uc_emu_start(uc, mem::Linear(cs, ip), kNever, 0, 0);
+    const uc_err err = U->emu_start(uc, mem::Linear(cs, ip), kNever, 0, 0);
     running.store(false);
     if (err == UC_ERR_INSN_INVALID) {
       Enter_Vector(6);
       continue;
     }
-    if (err != UC_ERR_OK) Fault("Memory fault");
+    if (err == UC_ERR_READ_UNMAPPED || err == UC_ERR_WRITE_UNMAPPED || err == UC_ERR_FETCH_UNMAPPED)
+      Fault("Memory fault", false);  // an address beyond the megabyte (a 32-bit offset)
+    if (err != UC_ERR_OK) Fault("Processor fault");
     switch (pending.kind) {
       case Stop::Returned:
         if (until_return) return;
         break;
       case Stop::Trap:
         try {
-          Run_Handler(pending);
+          // A copy: the handler may run guest code, whose stops reuse `pending`.
+          const Pending trap = pending;
+          Run_Handler(trap);
         } catch (const Resume& go_on) {
           Load(go_on.r);
         }
@@ -232,7 +281,7 @@ void Loop(bool until_return) {
     }
     if (time_limit_ms &&
         std::chrono::steady_clock::now() - started > std::chrono::milliseconds(time_limit_ms))
-      Fault("Time limit reached");
+      Fault("Time limit reached", false);
   }
 }
 
@@ -242,13 +291,13 @@ struct Saved_Context {
   uc_context* ctx = nullptr;
   Saved_Context() {
     ++guest_depth;
-    if (guest_depth > 1 && uc_context_alloc(uc, &ctx) == UC_ERR_OK) uc_context_save(uc, ctx);
+    if (guest_depth > 1 && U->context_alloc(uc, &ctx) == UC_ERR_OK) U->context_save(uc, ctx);
   }
   ~Saved_Context() {
     --guest_depth;
     if (ctx) {
-      uc_context_restore(uc, ctx);
-      uc_context_free(ctx);
+      U->context_restore(uc, ctx);
+      U->context_free(ctx);
     }
   }
   Saved_Context(const Saved_Context&) = delete;
@@ -264,7 +313,7 @@ Regs Guest_Registers() { return uc && guest_depth > 0 ? Store() : Regs{}; }
 
 void Host_Wrote(std::uint32_t linear, std::uint32_t size) {
   if (!uc || size == 0) return;
-  uc_ctl_remove_cache(uc, std::uint64_t(linear), std::uint64_t(linear) + size);
+  U->ctl(uc, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), std::uint64_t(linear), std::uint64_t(linear) + size);
 }
 
 void Call(mem::Far_Ptr at, Regs& r) {

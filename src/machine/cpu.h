@@ -36,6 +36,12 @@ void Host_Wrote(std::uint32_t linear, std::uint32_t size);
 // exit code 255.
 void Set_Time_Limit(std::uint32_t milliseconds);
 
+// For a machine handler that waits for input while a DOS program runs: how
+// long to wait at most (-1, for ever, when no DOS program runs), and the
+// timer's INT 08h run when a tick is due, so the program's INT 1Ch goes on.
+int Ms_To_Next_Tick();
+void Tick_While_Waiting();
+
 // The guest's registers as they stand (in a handler: the caller's).
 Regs Guest_Registers();
 

@@ -1,6 +1,7 @@
 // What the processor's parts share: the ROM addresses the run loop knows,
 // the ports, the timer and keyboard interrupts, and the boot of the vectors.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "machine/interrupts.h"
@@ -16,8 +17,10 @@ constexpr std::uint8_t kTrapInt = 0xFE;
 constexpr mem::Far_Ptr kReturnStub{0x0FF0, 0xF000};
 // A bare IRET, where every vector points that nothing has taken.
 constexpr mem::Far_Ptr kBareIret{0xFF53, 0xF000};
-// The machine's own small stack, for guest code called while no program runs.
-constexpr mem::Far_Ptr kMachineStack{0x0A00, 0x0060};
+// The machine's own stack, for guest code called while no program runs: in
+// the ROM segment, below F000:F000 and far above the handlers' stubs (DOS's
+// own segment at 0060h is full of its tables).
+constexpr mem::Far_Ptr kMachineStack{0xF000, 0xF000};
 // 65,536 / 1,193,180 Hz: one timer tick.
 constexpr long kTickMicros = 54925;
 
@@ -30,6 +33,9 @@ bool Irq_Enabled(int n);
 void Set_Scan_Code(std::uint8_t scan);
 
 // ---- hardware interrupts (cpu_timer.cpp) ----
+// Set by the ticker thread at every tick: the run loop looks at the clock
+// then (and now and then between), not at every stop.
+std::atomic<bool>& Ticker_Woke();
 // Enters INT 08h when a tick is due (and INT 09h for a key), where the
 // program lets interrupts in.
 void Deliver_Hardware_Interrupts();

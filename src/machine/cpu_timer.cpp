@@ -15,6 +15,7 @@
 #include "machine/cpu.h"
 #include "machine/cpu_internal.h"
 #include "machine/dos.h"
+#include "machine/dos_int21.h"
 #include "machine/dos_load.h"
 
 namespace cpu {
@@ -24,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 Clock::time_point next_tick{};
 std::int64_t clock_ms_left = 0;  // the tick's 54.925 ms, in whole milliseconds over time
 
+constexpr std::uint32_t kTicksPerDay = 0x1800B0;
 int polls_this_tick = 0;  // questions "is there a key?" answered no since the last tick
 
 // Keys on their way through INT 09h: the word, then its release.
@@ -37,7 +39,16 @@ void Int08(Regs& r) {
   clock_ms_left += kTickMicros;
   bios::hw::Advance_Clock(clock_ms_left / 1000);
   clock_ms_left %= 1000;
-  bios::hw::Update_Timer_Count();
+  // One more tick at 0040:006C, as the BIOS counts them; at midnight the
+  // count starts again and 0040:0070 says a day has passed.
+  std::uint32_t count = std::uint32_t(mem::Peek_Word(bios::hw::kTimerCount)) |
+                        std::uint32_t(mem::Peek_Word(bios::hw::kTimerCount + 2)) << 16;
+  if (++count >= kTicksPerDay) {
+    count = 0;
+    mem::Poke_Byte(0x470, 1);
+  }
+  mem::Poke_Word(bios::hw::kTimerCount, std::uint16_t(count));
+  mem::Poke_Word(bios::hw::kTimerCount + 2, std::uint16_t(count >> 16));
   bios::hw::Present_If_Stale();
   ivt::Interrupt(0x1C, r);
 }
@@ -48,6 +59,21 @@ void Int09(Regs&) {
   const Key_Event k = keys_in_flight.front();
   keys_in_flight.pop_front();
   if (!k.release) bios::hw::Put_Key(k.word);
+}
+
+// DOS's INT 1Bh: a Ctrl-Break becomes a Ctrl-C that the next console call
+// of the program finds, and so its INT 23h.
+void Int1B(Regs&) { bios::hw::Put_Key(0x2E03); }
+
+// Ctrl-Break at the head of the BIOS buffer: the BIOS takes it out, notes
+// it at 0040:0071 and calls INT 1Bh. True when it did.
+bool Take_Ctrl_Break() {
+  const std::uint16_t head = mem::Peek_Word(bios::hw::kBufferHead);
+  if (head == mem::Peek_Word(bios::hw::kBufferTail) || mem::Peek_Word(0x400u + head) != 0x0000) return false;
+  mem::Poke_Word(bios::hw::kBufferHead, std::uint16_t(head + 2 >= 0x3E ? 0x1E : head + 2));
+  mem::Poke_Byte(0x471, mem::Peek_Byte(0x471) | 0x80);
+  internal::Interrupt_Guest(0x1B);
+  return true;
 }
 
 void Divide_Overflow(Regs&) {
@@ -85,7 +111,20 @@ void Route_Keys_Through_Int09() {
 }
 }  // namespace
 
+std::atomic<bool>& Ticker_Woke() {
+  static std::atomic<bool> woke{false};
+  return woke;
+}
+
 void Deliver_Hardware_Interrupts() {
+  // The clock is looked at when the ticker woke, and every 256 stops besides
+  // (a program that calls DOS a million times a second would pay for it at
+  // every call otherwise).
+  static unsigned stops = 0;
+  if (!Ticker_Woke().exchange(false) && (++stops & 0xFF) && keys_in_flight.empty()) return;
+  // A signal that ends the machine's program ends it here too, however the
+  // DOS program loops.
+  bios::hw::Act_On_Signal();
   const auto now = Clock::now();
   if (next_tick == Clock::time_point{}) next_tick = now + std::chrono::microseconds(kTickMicros);
   if (!internal::Interrupts_Enabled()) return;
@@ -93,6 +132,8 @@ void Deliver_Hardware_Interrupts() {
     next_tick += std::chrono::microseconds(kTickMicros);
     if (next_tick < now) next_tick = now + std::chrono::microseconds(kTickMicros);  // a long handler: no burst
     polls_this_tick = 0;
+    bios::hw::Present_If_Stale();
+    if (Take_Ctrl_Break()) return;
     Route_Keys_Through_Int09();
     internal::Interrupt_Guest(0x08);
     return;
@@ -103,6 +144,20 @@ void Deliver_Hardware_Interrupts() {
     key_in_service = true;
     internal::Interrupt_Guest(0x09);
   }
+}
+
+int Ms_To_Next_Tick() {
+  if (!In_Guest()) return -1;
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_tick - Clock::now()).count();
+  return wait < 1 ? 1 : int(wait);
+}
+
+void Tick_While_Waiting() {
+  if (!In_Guest() || Clock::now() < next_tick || !Irq_Enabled(0)) return;
+  next_tick = Clock::now() + std::chrono::microseconds(kTickMicros);
+  polls_this_tick = 0;
+  Regs r = Guest_Registers();
+  ivt::Interrupt(0x08, r);
 }
 
 void Wait_For_Interrupt(bool interrupts_enabled) {
@@ -120,6 +175,9 @@ void Wait_For_Interrupt(bool interrupts_enabled) {
 
 void Note_Handler_Writes(int intno, const Regs& before) {
   if (intno == 0x21 && before.ah() == 0x3F) Host_Wrote(mem::Linear(before.ds, before.dx), before.cx);
+  // FCB reads land in the DTA: as much as a record count can cover.
+  if (intno == 0x21 && (before.ah() == 0x14 || before.ah() == 0x21 || before.ah() == 0x27))
+    Host_Wrote(dos::int21::Dta().Linear(), 0x10000);
   if (intno == 0x67) Host_Wrote(0xC0000, 0x40000);  // EMS maps and moves: the page frame and what lies near it
 }
 
@@ -152,6 +210,7 @@ void Init_Cpu() {
   ivt::Set_Vector(0x06, ivt::Entry_Point(cpu::Invalid_Opcode));
   ivt::Set_Vector(0x08, ivt::Entry_Point(cpu::Int08));
   ivt::Set_Vector(0x09, ivt::Entry_Point(cpu::Int09));
+  ivt::Set_Vector(0x1B, ivt::Entry_Point(cpu::Int1B));
   cpu::keys_in_flight.clear();
   cpu::key_in_service = false;
   dos::load::Install();

@@ -10,9 +10,9 @@ namespace dos {
 
 // Gives `psp` a job file table of its own at PSP:18h, 20 handles, all closed.
 void Init_Jft(std::uint16_t psp);
-// Copies the parent's handles into the child's job file table (which
-// Init_Jft set up), leaving out those opened with the no-inherit bit; every
-// copied handle counts one more reference.
+// Gives the child a job file table of its own at PSP:18h (as Init_Jft) with
+// the parent's first 20 handles in it, leaving out those opened with the
+// no-inherit bit; every copied handle counts one more reference.
 void Inherit_Handles(std::uint16_t parent_psp, std::uint16_t child_psp);
 // A process ends: every handle it holds is closed.
 void Close_Process_Handles(std::uint16_t psp);

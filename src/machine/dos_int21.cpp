@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "host/debug_log.h"
 #include "machine/dos.h"
 #include "machine/dos_int21_state.h"
 #include "machine/dos_state.h"
@@ -51,20 +52,7 @@ void Finish(Regs& r, int error) {
   else Clear_Carry(r);
 }
 
-void Debug_Log(const std::string& line) {
-  static std::string path;
-  static bool looked = false;
-  if (!looked) {
-    looked = true;
-    for (const std::string& e : St().cfg.environment)
-      if (e.compare(0, 9, "DOSDEBUG=") == 0) path = e.substr(9);
-  }
-  if (path.empty()) return;
-  if (std::FILE* f = std::fopen(path.c_str(), "a")) {
-    std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
-  }
-}
+void Debug_Log(const std::string& line) { host::Append_Log_Line(Sh().debug_log, line); }
 
 namespace {
 void Log_Unsupported(const Regs& r) {
@@ -74,10 +62,17 @@ void Log_Unsupported(const Regs& r) {
 }
 }  // namespace
 
+// Below 5Dh an unknown call answers AL = 0, as DOS does for CP/M's null
+// calls. From 5Dh to 6Ch the calls report errors in carry: carry and error
+// 1. Above 6Ch (calls of later DOS versions) AL = 0 with carry set, so a
+// program that probes for them (AX = 7100h and carry for no long names)
+// sees the call is not there either way.
 void Unsupported(Regs& r) {
+  if (r.ah() >= 0x5D && r.ah() <= 0x6C) return Bad_Subfunction(r);
   Log_Unsupported(r);
   Note_Error(kInvalidFunction);
   r.set_al(0);
+  if (r.ah() > 0x6C) r.flags |= kCarry;
 }
 
 void Bad_Subfunction(Regs& r) {
@@ -104,20 +99,40 @@ void Set_Dta(mem::Far_Ptr p) { Sh().dta = p; }
 bool Break_Check() { return Sh().break_check; }
 void Set_Break_Check(bool on) { Sh().break_check = on; }
 
+namespace {
+
+// InDOS counts the calls in progress; a call that ends the program leaves
+// through an exception, and the count still comes down.
+struct In_Dos {
+  In_Dos() { In_Dos_Flag(std::uint8_t(++Sh().in_dos_depth)); }
+  ~In_Dos() { In_Dos_Flag(std::uint8_t(--Sh().in_dos_depth)); }
+  In_Dos(const In_Dos&) = delete;
+  In_Dos& operator=(const In_Dos&) = delete;
+};
+
+// With BREAK ON every call looks for a Ctrl-C typed meanwhile; with it off
+// only the console calls do (they take it themselves).
+bool Console_Call(std::uint8_t ah) { return ah >= 0x01 && ah <= 0x0C; }
+
+void Terminate_Int20(Regs&) { Terminate(0); }
+
+}  // namespace
+
 void Dispatch(Regs& r) {
-  Sh().in_dos_depth++;
-  In_Dos_Flag(std::uint8_t(Sh().in_dos_depth));
+  In_Dos busy;
+  if (Sh().break_check && !Console_Call(r.ah()) && r.ah() != 0x59) Take_Typed_Ctrl_C();
   if (Call c = Calls()[r.ah()]) c(r);
   else Unsupported(r);
-  Sh().in_dos_depth--;
-  In_Dos_Flag(std::uint8_t(Sh().in_dos_depth));
 }
 
 void Install() {
   Build_Table();
   Sh() = Shared{};
+  for (const std::string& e : St().cfg.environment)
+    if (e.compare(0, 9, "DOSDEBUG=") == 0) Sh().debug_log = e.substr(9);
   Write_Dos_Tables();
   ivt::Set_Vector(0x21, ivt::Entry_Point(Dispatch));
+  ivt::Set_Vector(0x20, ivt::Entry_Point(Terminate_Int20));
 }
 
 }  // namespace dos::int21

@@ -22,7 +22,7 @@ void Add_Directory_Calls(Table& t);
 void Add_Process_Calls(Table& t);
 void Add_System_Calls(Table& t);
 
-// Puts the dispatcher on vector 21h (and the DOS vectors around it); boot.
+// Puts the dispatcher on vector 21h and program end on 20h; boot.
 void Install();
 // The dispatcher itself, as the vector's code.
 void Dispatch(Regs& r);
@@ -59,10 +59,15 @@ void Set_Break_Check(bool on);
 // The console's Ctrl-C check: echoes ^C and calls INT 23h; a handler that
 // returns with carry set ends the program, as DOS does.
 void Ctrl_C();
+// A Ctrl-C at the head of the keyboard buffer (standard input the
+// keyboard) is taken and handled as Ctrl_C; any other key stays.
+void Take_Typed_Ctrl_C();
 // The console device as DOS reads it through a handle: a line edited as
 // 0Ah edits it, with CR LF, handed out `count` bytes at a time.
 std::uint16_t Read_Console_Line(std::uint8_t* buf, std::uint16_t count);
 bool Console_Key_Waiting();
+// Whether a read of the file open on `handle` would give a byte now.
+bool Bytes_Left(std::uint16_t handle);
 // 60h: the canonical form of a path, "C:\DIR\FILE.EXT".
 int True_Name(std::string_view name, std::string& full);
 

@@ -76,12 +76,7 @@ bool Next_Char(std::uint8_t& c, bool wait) {
 bool Input_Waiting() {
   switch (Input()) {
     case Source::Keyboard: return Sh().pending_scan >= 0 || bios::Key_Available();
-    case Source::File: {
-      std::uint32_t here = 0, end = 0;
-      if (Seek(0, 1, 0, here) || Seek(0, 2, 0, end)) return false;
-      Seek(0, 0, std::int32_t(here), here);
-      return here < end;
-    }
+    case Source::File: return Bytes_Left(0);
     case Source::None: return false;
   }
   return false;
@@ -109,6 +104,7 @@ void Read_Echo_01(Regs& r) {
 }
 
 void Output_02(Regs& r) {
+  Take_Typed_Ctrl_C();
   Out_Char(std::uint8_t(r.dx));
   r.set_al(std::uint8_t(r.dx));
 }
@@ -154,6 +150,7 @@ void Output_String_09(Regs& r) {
   std::string text;
   for (std::uint32_t a = mem::Linear(r.ds, r.dx); a < mem::kAddressSpace && mem::Peek_Byte(a) != '$' && text.size() < 0x10000; ++a)
     text += char(mem::Peek_Byte(a));
+  Take_Typed_Ctrl_C();
   Out(text);
   r.set_al('$');
 }
@@ -192,6 +189,12 @@ std::string Edit_Line(std::uint8_t max, const std::string& model, bool keyboard)
     if (from) --from;
   };
   for (;;) {
+    // With no keyboard left (nothing to type on, or the program ending on a
+    // signal) every wait would give Esc at once: the line ends as it stands.
+    if ((bios::hw::Ending() || !bios::hw::Has_Host()) && !bios::Key_Available()) {
+      Out_Char(kEnter);
+      return line;
+    }
     const std::uint16_t w = Read_Key_Word();
     const std::uint8_t c = std::uint8_t(w), scan = std::uint8_t(w >> 8);
     if (Extended(w)) {
@@ -241,13 +244,7 @@ void Buffered_Input_0A(Regs& r) {
 }
 
 void Input_Status_0B(Regs& r) {
-  // A Ctrl-C at the head of the keyboard buffer is taken here, as DOS's
-  // check takes it; any other key stays for the next read.
-  if (Input() == Source::Keyboard && Sh().pending_scan < 0 && bios::Key_Available() &&
-      (mem::Peek_Word(0x400 + mem::Peek_Word(bios::hw::kBufferHead)) & 0xFF) == kCtrlC) {
-    Read_Key_Word();
-    Ctrl_C();
-  }
+  Take_Typed_Ctrl_C();
   r.set_al(Input_Waiting() ? 0xFF : 0x00);
 }
 
@@ -277,10 +274,19 @@ void Ctrl_C() {
   if (r.flags & kCarry) load::End_Process(0, load::kCtrlC);
 }
 
+void Take_Typed_Ctrl_C() {
+  if (Input() == Source::Keyboard && Sh().pending_scan < 0 && bios::Key_Available() &&
+      (mem::Peek_Word(0x400 + mem::Peek_Word(bios::hw::kBufferHead)) & 0xFF) == kCtrlC) {
+    Read_Key_Word();
+    Ctrl_C();
+  }
+}
+
 bool Console_Key_Waiting() { return Sh().pending_scan >= 0 || bios::Key_Available(); }
 
 std::uint16_t Read_Console_Line(std::uint8_t* buf, std::uint16_t count) {
   Shared& s = Sh();
+  if (count == 0) return 0;
   if (s.console_pending.empty()) {
     const std::string line = Edit_Line(128, std::string(reinterpret_cast<const char*>(s.template_line), s.template_length), true);
     s.template_length = std::uint8_t(line.size());

@@ -89,14 +89,6 @@ void Attributes_43(Regs& r) {
   }
 }
 
-// The bytes left to read on a file handle decide its input status.
-bool At_End(std::uint16_t h) {
-  std::uint32_t here = 0, end = 0;
-  if (Seek(h, 1, 0, here) || Seek(h, 2, 0, end)) return true;
-  Seek(h, 0, std::int32_t(here), here);
-  return here >= end;
-}
-
 void Ioctl_44(Regs& r) {
   switch (r.al()) {
     case 0x00: {
@@ -117,7 +109,7 @@ void Ioctl_44(Regs& r) {
       if (!h) return Fail(r, kInvalidHandle);
       Clear_Carry(r);
       bool ready;
-      if (h->kind == Kind::File) ready = !At_End(r.bx);
+      if (h->kind == Kind::File) ready = Bytes_Left(r.bx);
       else ready = h->dev == Dev::Con && Console_Key_Waiting();
       r.set_al(ready ? 0xFF : 0x00);
       return;
@@ -185,11 +177,10 @@ void File_Time_57(Regs& r) {
 void Create_Temporary_5A(Regs& r) {
   std::string dir = Name_At_Dx(r);
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && dir.back() != ':') dir += '\\';
-  static std::uint32_t serial = 0;
   for (int tries = 0; tries < 1000; ++tries) {
     const Time t = Get_Time();
     char name[13];
-    std::snprintf(name, sizeof name, "%08X", unsigned(((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths + (serial++ << 24)) & 0xFFFFFFFFu);
+    std::snprintf(name, sizeof name, "%08X", unsigned(((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths + (Sh().temporary_serial++ << 24)) & 0xFFFFFFFFu);
     std::uint16_t h = 0;
     const int e = Create_New(dir + name, r.cx, h);
     if (e == kFileExists) continue;
@@ -257,6 +248,13 @@ void Extended_Open_6C(Regs& r) {
 }
 
 }  // namespace
+
+bool Bytes_Left(std::uint16_t handle) {
+  std::uint32_t here = 0, end = 0;
+  if (Seek(handle, 1, 0, here) || Seek(handle, 2, 0, end)) return false;
+  Seek(handle, 0, std::int32_t(here), here);
+  return here < end;
+}
 
 void Add_Handle_Calls(Table& t) {
   t[0x3C] = Create_3C;

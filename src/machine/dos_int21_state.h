@@ -31,6 +31,8 @@ struct Shared {
   int pending_scan = -1;
   // A line read from CON through a handle, not yet all handed out.
   std::string console_pending;
+  std::uint32_t temporary_serial = 0;  // 5Ah: tells names made in one hundredth apart
+  std::string debug_log;       // DOSDEBUG: the host file unsupported calls are noted in
 };
 Shared& Sh();
 

@@ -350,6 +350,15 @@ int Load(const std::string& dos_name, const std::vector<std::uint8_t>& file, std
   return kOk;
 }
 
+// The DTA a parent had across its child's run.
+struct Parent_Dta {
+  mem::Far_Ptr was = int21::Dta();
+  Parent_Dta() { int21::Set_Dta({}); }
+  ~Parent_Dta() { int21::Set_Dta(was); }
+  Parent_Dta(const Parent_Dta&) = delete;
+  Parent_Dta& operator=(const Parent_Dta&) = delete;
+};
+
 int Load_Overlay(const std::vector<std::uint8_t>& file, std::uint32_t block) {
   const std::uint16_t seg = mem::Peek_Word(block), factor = mem::Peek_Word(block + 2);
   Exe_Header h{};
@@ -367,7 +376,10 @@ int Load_Overlay(const std::vector<std::uint8_t>& file, std::uint32_t block) {
 bool In_Dos_Program() { return !processes.empty() && processes.back().psp == St().psp; }
 
 int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, std::uint8_t mode) {
-  if (!cpu::Available()) return kBadFormat;
+  if (!cpu::Available()) {
+    cpu::Report_Line("DOS programs need the Unicorn library (libunicorn.so.2) for the built-in CPU, or DOSRUNNER=dosbox\r\n");
+    return kBadFormat;
+  }
   int error = 0;
   const std::vector<std::uint8_t> file = Read_Image(dos_name, error);
   if (error) return error;
@@ -399,6 +411,8 @@ int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, s
   Regs start;
   std::uint16_t psp = 0;
   if ((error = Load(dos_name, file, block, parent, start, psp))) return error;
+  // The child starts with its DTA at its PSP:80h; the parent gets its own back.
+  const Parent_Dta dta;
   processes.push_back({psp, parent});
   s.psp = psp;
   try {

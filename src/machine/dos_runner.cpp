@@ -82,10 +82,11 @@ void Set_Env(std::vector<std::string>& env, std::string_view name, std::string_v
 }
 
 // The emulator's program: a name with a folder in it as it is, a bare name
-// from the PATH of the program's environment (or the usual folders).
-std::string Find_Emulator(const std::string& name, const std::vector<std::string>& env) {
+// from the host's PATH as the machine found it at start (or the usual
+// folders), never the DOS PATH a program or batch file has set since.
+std::string Find_Emulator(const std::string& name) {
   if (name.find('/') != std::string::npos) return host::Is_Executable(name) ? name : "";
-  std::string search = Env_Value(env, "PATH");
+  std::string search = Env_Value(St().cfg.environment, "PATH");
   if (search.empty()) search = "/usr/local/bin:/usr/bin:/bin";
   return host::Find_On_Path(name, search);
 }
@@ -234,7 +235,7 @@ int Run_Dos_Program(int drive, const std::string& host_path, std::string_view ta
   exit_code = 0;
   const std::string& runner = St().cfg.dos_runner;
   if (runner.empty()) return kBadFormat;
-  const std::string emulator = Find_Emulator(runner, env);
+  const std::string emulator = Find_Emulator(runner);
   if (emulator.empty()) return runner[0] == '/' && host::files::Path_Present(runner) ? kAccessDenied : kFileNotFound;
 
   host::Scratch_Folder folder;

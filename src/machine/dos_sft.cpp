@@ -129,7 +129,8 @@ int Set_Handle_Count(std::uint16_t count) {
   for (std::uint16_t h = count; h < old_size; ++h)
     if (Sft_Index(psp, h) >= 0) return kTooManyOpenFiles;
   std::vector<std::uint8_t> entries(std::max<std::size_t>(count, kJftDefault), kJftClosed);
-  for (std::uint16_t h = 0; h < std::min(old_size, count); ++h) entries[h] = mem::Peek_Byte(old_at + h);
+  for (std::uint16_t h = 0; h < std::min(old_size, count); ++h)
+    if (std::uint32_t a = Slot(psp, h)) entries[h] = mem::Peek_Byte(a);
   const bool own_block = old_at != mem::Linear(psp, 0x18);
   mem::Far_Ptr at{0x18, psp};
   std::uint16_t size = kJftDefault;
@@ -156,6 +157,7 @@ void Init_Jft(std::uint16_t psp) {
 
 void Inherit_Handles(std::uint16_t parent_psp, std::uint16_t child_psp) {
   State& s = St();
+  Init_Jft(child_psp);
   const std::uint16_t n = std::min(Jft_Size(parent_psp), Jft_Size(child_psp));
   for (std::uint16_t h = 0; h < n; ++h) {
     const std::uint32_t to = Slot(child_psp, h);
@@ -176,6 +178,12 @@ void Close_Process_Handles(std::uint16_t psp) {
     if (i >= 0) Release(St().sft[i]);
     if (std::uint32_t a = Slot(psp, h)) mem::Poke_Byte(a, kJftClosed);
   }
+  // The files its FCBs left open go too.
+  for (Handle& e : St().sft)
+    if (e.refs > 0 && e.fcb_psp == psp) {
+      e.fcb_psp = 0;
+      Release(e);
+    }
 }
 
 }  // namespace dos

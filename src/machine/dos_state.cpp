@@ -6,6 +6,7 @@
 #include "host/process.h"
 #include "machine/bios_internal.h"
 #include "machine/dos_handle_table.h"
+#include "machine/dos_int21.h"
 #include "machine/dos_internal.h"
 #include "machine/dos_state.h"
 #include "machine/memory.h"
@@ -225,6 +226,7 @@ std::uint16_t Load_Program(const std::string& program_name, const std::vector<st
   mem::Poke_Word(psp + 2, kTopSeg);
   mem::Poke_Word(psp + 0x2C, s.env_seg);
   Init_Jft(s.psp);
+  int21::Set_Dta({});  // the new program's PSP:80h
   std::memcpy(mem::Ptr(psp + 0x18), jft, sizeof jft);
   std::string tail;
   if (s.cfg.command_tail && Tail_Words(*s.cfg.command_tail) == args) {

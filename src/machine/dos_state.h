@@ -55,6 +55,7 @@ struct Handle {
   // Job file table entries (of any process) that point at this entry; the
   // host file closes when the last of them does.
   int refs = 0;
+  std::uint16_t fcb_psp = 0;  // an entry an open FCB holds: the program that opened it
   Write_Block write_block = Write_Block::None;
   std::string host;
 };

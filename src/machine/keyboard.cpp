@@ -7,6 +7,7 @@
 #include "host/terminal.h"
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
+#include "machine/cpu.h"
 #include "machine/boot_parts.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
@@ -126,7 +127,9 @@ std::uint16_t Read_Key() {
     // An ending program, or a machine with nothing to type on, gets Esc.
     if (ending || !hw::Has_Host()) return 0x011B;
     hw::Present_Frame();
-    hw::Take_Input(-1);
+    // A DOS program waiting for a key still gets its timer ticks.
+    hw::Take_Input(cpu::Ms_To_Next_Tick());
+    cpu::Tick_While_Waiting();
     Check_Signal();
   }
   const auto word = std::uint16_t(Standard_Word(mem::Peek_Word(0x400 + Head())));

@@ -57,11 +57,13 @@ struct Dos_Folder {
   std::string Output() const { return Read(root / "OUT.TXT"); }
 
   // COMMAND /C `line`, standard input from `input`; gives COMMAND's exit code.
-  int Run(const std::string& line, const std::string& input = "") const {
+  // `drives` adds to C: (",A=..."), `env` more NAME=value words.
+  int Run(const std::string& line, const std::string& input = "", const std::string& drives = "",
+          const std::string& env = "") const {
     std::ofstream(root / "IN.TXT", std::ios::binary) << input;
     std::string quoted;
     for (char ch : line) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    const std::string command = "cd '" + c.string() + "' && env -i PATH=/usr/bin:/bin DOSDRIVES=C=" + c.string() +
+    const std::string command = "cd '" + c.string() + "' && env -i PATH=/usr/bin:/bin DOSDRIVES=C=" + c.string() + drives + " " + env +
                                 " timeout -k 2 30 '" + kCommand.string() + "' /C '" + quoted + "' <'" +
                                 (root / "IN.TXT").string() + "' >'" + (root / "OUT.TXT").string() + "' 2>&1";
     const int status = std::system(command.c_str());
@@ -90,8 +92,12 @@ TEST(Dos_Cpu, ProgramsRunFromCommandWithTheirOutputAndExitCode) {
       {"TICKS", 0, "three ticks\r\n"},                      // INT 1Ch from the timer, 0040:006C moving
       {"WRAP", 0, ""},                                      // FFFF:0500 is 0000:04F0
       {"SELFMOD", 2, ""},                                   // code read over by DOS runs fresh
+      {"SELFMOD 1", 2, ""},                                 // also when the read went through a hook
       {"BADOP", 6, ""},                                     // UD2 through the program's INT 6
       {"WALLS", 0x25, ""},                                  // out through a link: 2 to read, 5 to write
+      {"PORTS", 0, ""},                                     // timer count, CGA retrace, interrupt mask
+      {"LOADRUN", 8, "Hello from DOS: 7\r\n"},            // 4B01h, started by hand, back through INT 22h
+      {"WILD", 255, "\r\nMemory fault\r\n"},              // a write far beyond the megabyte
   };
   for (const Case& c : cases) {
     EXPECT_EQ(f.Run(c.line), c.code) << c.line;
@@ -121,12 +127,36 @@ TEST(Dos_Cpu, NestedExecThreeDeepKeepsTheRedirectedHandles) {
   EXPECT_EQ(f.File("INNER.TXT"), "level 0\r\n");  // level 1's handle 1, inherited by level 0
 }
 
+TEST(Dos_Cpu, ADosProgramStartsCommandAsAHostProcessWithItsRedirectedHandle) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  EXPECT_EQ(f.Run("RUNCMD"), 0);
+  EXPECT_EQ(f.File("CMDOUT.TXT"), "inner\r\n");
+}
+
+TEST(Dos_Cpu, ACriticalErrorCallsTheProgramsOwnInt24) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  fs::create_directories(f.root / "a");
+  EXPECT_EQ(f.Run("CRIT", "", ",A=" + (f.root / "a").string() + ":ro"), 0x80 | 83);  // 83: failed on INT 24h
+  EXPECT_FALSE(fs::exists(f.root / "a" / "NEW.TXT"));
+}
+
 TEST(Dos_Cpu, AResidentProgramsHandlerServesTheNextProgram) {
   if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
   Dos_Folder f;
   f.Write("T.BAT", "@ECHO OFF\r\nTSR\r\nUSE60\r\nIF ERRORLEVEL 52 ECHO served\r\n");
   f.Run("T.BAT");
   EXPECT_EQ(Without_Cr(f.Output()), "served\n");
+}
+
+TEST(Dos_Cpu, TheDosboxRunnerIsFoundOnTheHostPathWhateverTheDosPathSays) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  if (std::system("command -v dosbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "dosbox is not installed";
+  Dos_Folder f;
+  f.Write("T.BAT", "@ECHO OFF\r\nPATH C:\\SUB\r\nHELLO 4\r\nIF ERRORLEVEL 4 ECHO four\r\n");
+  f.Run("T.BAT", "", "", "DOSRUNNER=dosbox");
+  EXPECT_EQ(Without_Cr(f.Output()), "Hello from DOS: 4\nfour\n");
 }
 
 TEST(Dos_Cpu, RedirectionPipesAndErrorlevelReachACProgram) {

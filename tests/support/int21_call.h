@@ -1,5 +1,6 @@
 // Calling INT 21h from a host-side test: registers in, registers out, with
-// buffers in a scratch segment no program uses (the memory above 1 MiB).
+// buffers in a scratch segment no program uses (upper memory at D000h, where
+// a PC without adapter ROMs there has nothing).
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -8,7 +9,7 @@
 #include "machine/interrupts.h"
 #include "machine/memory.h"
 
-constexpr std::uint16_t kScratchSeg = 0xFFFF;
+constexpr std::uint16_t kScratchSeg = 0xD000;
 constexpr std::uint16_t kName = 0x0010;   // a name at DS:DX
 constexpr std::uint16_t kName2 = 0x0090;  // a second name (rename)
 constexpr std::uint16_t kBuf = 0x0200;    // data
