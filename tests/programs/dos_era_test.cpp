@@ -187,6 +187,16 @@ TEST(Dos_Era, AToolStartsChildrenWithItsOwnEnvironmentCommandAndAnOverlay) {
   EXPECT_EQ(f.File("CMDOUT.TXT"), "hi there\r\n");  // COMMAND wrote to the handle it was given
 }
 
+// The code of a small program shares its pages with the data it writes, so
+// it is translated again and again while the timer stops the run; whatever
+// the moment of the stop, no step is lost (a long SORT went astray so).
+TEST(Dos_Era, ProgramsThatWriteNextToTheirCodeSurviveTheTimersStops) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  // The moment of a stop is chance: three runs catch a fault nearly always.
+  for (int run = 0; run < 3; ++run) EXPECT_EQ(f.Run("CHURN"), 0) << "run " << run;
+}
+
 // A full-screen program runs in the test's own machine, where the test types
 // its keys and reads the screen it left.
 TEST(Dos_Era, AFullScreenViewerDrawsVideoMemoryAndPagesByItsKeys) {
