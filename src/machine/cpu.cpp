@@ -13,6 +13,7 @@
 // by an exception, both plain C++ on our side.
 #include "machine/cpu.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -326,8 +327,19 @@ void Set_Time_Limit(std::uint32_t milliseconds) { time_limit_ms = milliseconds; 
 Regs Guest_Registers() { return uc && guest_depth > 0 ? Store() : Regs{}; }
 
 void Host_Wrote(std::uint32_t linear, std::uint32_t size) {
-  if (!uc || size == 0) return;
-  U->ctl(uc, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), std::uint64_t(linear), std::uint64_t(linear) + size);
+  if (!uc || size == 0 || linear >= mem::kAddressSpace) return;
+  // The range must stay inside what is mapped: the emulator's page tables
+  // are not there beyond it.
+  const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(linear) + size, mem::kAddressSpace);
+  U->ctl(uc, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), std::uint64_t(linear), end);
+  // What is written below 64 KiB shows at the wrap above 1 MiB too (and the
+  // other way round): its code there is dropped as well.
+  if (linear < 0x10000) {
+    const std::uint64_t to = std::min<std::uint64_t>(end, 0x10000);
+    U->ctl(uc, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), std::uint64_t(linear) + 0x100000, to + 0x100000);
+  } else if (linear >= 0x100000) {
+    U->ctl(uc, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), std::uint64_t(linear) - 0x100000, end - 0x100000);
+  }
 }
 
 void Call(mem::Far_Ptr at, Regs& r) {

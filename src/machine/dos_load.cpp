@@ -39,6 +39,9 @@ struct Process {
   // address on the stack its parent had, not back to an EXEC.
   bool load_only = false;
   std::uint16_t parent_ss = 0, parent_sp = 0;
+  // The vector table as the program found it: a vector it leaves pointing
+  // into the memory it gives back goes back to what it was.
+  std::vector<std::uint8_t> vectors;
 };
 std::vector<Process> processes;  // DOS programs running, the innermost last
 mem::Far_Ptr boot_divide;        // DOS's own divide overflow handler
@@ -220,15 +223,53 @@ bool Chain_Sound() {
   return false;
 }
 
-void Free_Blocks_Of(std::uint16_t psp, std::uint16_t keep_psp_block) {
+// Frees every block `psp` owns; gives the linear ranges it freed.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> Free_Blocks_Of(std::uint16_t psp) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> freed;
   Mcb m{kFirstMcb};
   for (int guard = 0; guard < 0x10000; ++guard) {
-    if (m.Type() != 'M' && m.Type() != 'Z') return;
-    if (m.Owner() == psp && !(keep_psp_block && m.seg + 1 == psp)) m.Set(m.Type(), 0, m.Size());
-    if (m.Last()) return;
+    if (m.Type() != 'M' && m.Type() != 'Z') break;
+    if (m.Owner() == psp) {
+      m.Set(m.Type(), 0, m.Size());
+      freed.push_back({mem::Linear(std::uint16_t(m.seg + 1), 0), mem::Linear(std::uint16_t(m.seg + 1 + m.Size()), 0)});
+    }
+    if (m.Last()) break;
     m = m.Next();
   }
+  return freed;
 }
+
+// A program that ends without unhooking a vector would leave it pointing at
+// memory the next program overwrites, and the machine's own programs call
+// some vectors too: such a vector gets the value it had when the program
+// started.
+void Unhook_Freed(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& freed, const std::vector<std::uint8_t>& was) {
+  if (was.size() != 0x400) return;
+  for (int n = 0; n < 256; ++n) {
+    const std::uint32_t at = ivt::Get_Vector(std::uint8_t(n)).Linear();
+    for (const auto& [from, to] : freed)
+      if (at >= from && at < to) {
+        std::memcpy(mem::Ptr(std::uint32_t(n) * 4), was.data() + 4 * n, 4);
+        break;
+      }
+  }
+}
+
+// The machine program's own memory (its block but the PSP: run time, data
+// segment, heap) is kept aside while its DOS program runs; a program that
+// wrote over it would leave the machine program working on broken state.
+struct Caller_Image {
+  std::uint32_t from = 0;
+  std::vector<std::uint8_t> bytes;
+  explicit Caller_Image(std::uint16_t psp) {
+    Mcb m{std::uint16_t(psp - 1)};
+    if ((m.Type() != 'M' && m.Type() != 'Z') || m.Size() <= 0x10) return;
+    from = mem::Linear(psp, 0x100);
+    const std::uint32_t to = mem::Linear(std::uint16_t(psp + m.Size()), 0);
+    bytes.assign(mem::Ptr(from), mem::Ptr(to));
+  }
+  bool Intact() const { return bytes.empty() || std::memcmp(mem::Ptr(from), bytes.data(), bytes.size()) == 0; }
+};
 
 void Ctrl_C_Ends_Program(Regs&) { End_Process(0, kCtrlC); }
 void Int20(Regs&) { End_Process(0, kNormal); }
@@ -401,7 +442,9 @@ int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, s
     mem::Poke_Word(block + 0x12, start.ip);
     mem::Poke_Word(block + 0x14, start.cs);
     const Regs caller = cpu::Guest_Registers();
-    processes.push_back({psp, parent, true, caller.ss, caller.sp});
+    Process child{psp, parent, true, caller.ss, caller.sp, {}};
+    child.vectors.assign(mem::Ptr(0), mem::Ptr(0x400));
+    processes.push_back(child);
     s.psp = psp;
     if (lent) lent->lent = false;  // the memory stays with the child
     return kOk;
@@ -413,7 +456,11 @@ int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, s
   if ((error = Load(dos_name, file, block, parent, start, psp))) return error;
   // The child starts with its DTA at its PSP:80h; the parent gets its own back.
   const Parent_Dta dta;
-  processes.push_back({psp, parent});
+  std::optional<Caller_Image> image;
+  if (from_machine_program) image.emplace(parent);
+  Process child{psp, parent, false, 0, 0, {}};
+  child.vectors.assign(mem::Ptr(0), mem::Ptr(0x400));
+  processes.push_back(child);
   s.psp = psp;
   try {
     cpu::Run_Program(start);
@@ -426,7 +473,7 @@ int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, s
     s.psp = parent;
     throw;
   }
-  if (!Chain_Sound()) {
+  if (!Chain_Sound() || (image && !image->Intact()) || Mcb{std::uint16_t(parent - 1)}.Owner() != parent) {
     cpu::Report_Line("\r\nMemory allocation error\r\n");
     rt::Halt(kMcbDestroyed);
   }
@@ -447,7 +494,7 @@ void End_Process(std::uint8_t code, End_Type type, std::uint16_t keep_paragraphs
     Resize(p.psp, std::max<std::uint16_t>(keep_paragraphs, 0x10), largest);
   } else {
     Close_Process_Handles(p.psp);
-    Free_Blocks_Of(p.psp, 0);
+    Unhook_Freed(Free_Blocks_Of(p.psp), p.vectors);
   }
   ivt::Set_Vector(0x22, mem::Far_Ptr{mem::Peek_Word(at + 0x0A), mem::Peek_Word(at + 0x0C)});
   ivt::Set_Vector(0x23, mem::Far_Ptr{mem::Peek_Word(at + 0x0E), mem::Peek_Word(at + 0x10)});

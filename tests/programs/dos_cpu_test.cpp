@@ -142,6 +142,21 @@ TEST(Dos_Cpu, ACriticalErrorCallsTheProgramsOwnInt24) {
   EXPECT_FALSE(fs::exists(f.root / "a" / "NEW.TXT"));
 }
 
+TEST(Dos_Cpu, AProgramThatWritesOverCommandsMemoryEndsCommandWithError7) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  EXPECT_EQ(f.Run("CLOBBER"), 7);
+  EXPECT_NE(f.Output().find("Memory allocation error"), std::string::npos) << f.Output();
+}
+
+TEST(Dos_Cpu, AVectorLeftPointingIntoAnEndedProgramIsPutBack) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  f.Write("T.BAT", "@ECHO OFF\r\nHOOKEXIT\r\nUSE60\r\nIF ERRORLEVEL 1 ECHO stale\r\nIF NOT ERRORLEVEL 1 ECHO unhooked\r\n");
+  f.Run("T.BAT");
+  EXPECT_EQ(Without_Cr(f.Output()), "unhooked\n");
+}
+
 TEST(Dos_Cpu, AResidentProgramsHandlerServesTheNextProgram) {
   if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
   Dos_Folder f;
