@@ -35,7 +35,7 @@ constexpr std::uint16_t kFlagCarry = 0x0001, kFlagZero = 0x0040, kFlagTrap = 0x0
 constexpr std::uint16_t kReported = kFlagCarry | kFlagZero;  // what a machine handler hands back
 constexpr std::uint64_t kNever = 0xFFFFFFFFFFFFFFFFull;     // no address stops the run by itself
 
-enum class Stop { None, Trap, Returned };
+enum class Stop { None, Trap, Returned, Tick };
 
 struct Pending {
   Stop kind = Stop::None;
@@ -49,6 +49,7 @@ const Unicorn_Api* U = nullptr;  // set once the library is loaded
 bool tried = false;
 Pending pending;
 std::atomic<bool> running{false};
+std::atomic<bool> tick_wanted{false};  // the ticker asks; the emulation stops itself
 int guest_depth = 0;
 std::uint32_t time_limit_ms = 0;
 
@@ -120,13 +121,23 @@ void On_Out(uc_engine*, std::uint32_t port, int size, std::uint32_t value, void*
 }
 
 // The timer's hardware interrupt needs the emulation to stop now and then:
-// one thread asks it to, 18.2 times a second, while guest code runs.
+// one thread asks it to, 18.2 times a second, while guest code runs, and the
+// emulation stops itself at the start of its next block. Stopping it from the
+// other thread (uc_emu_stop there) can catch it translating a block, and the
+// block it keeps is wrong: a program whose code shares pages with the data
+// it writes (so its code is translated again and again) went astray.
 void Ticker() {
   for (;;) {
     std::this_thread::sleep_for(std::chrono::microseconds(kTickMicros));
     Ticker_Woke().store(true);
-    if (running.load()) U->emu_stop(uc);
+    if (running.load()) tick_wanted.store(true);
   }
+}
+
+void On_Block(uc_engine*, std::uint64_t, std::uint32_t, void*) {
+  if (!tick_wanted.load(std::memory_order_relaxed) || !tick_wanted.exchange(false)) return;
+  pending = {Stop::Tick};
+  U->emu_stop(uc);
 }
 
 bool Open() {
@@ -150,6 +161,7 @@ bool Open() {
   U->hook_add(uc, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(On_Invalid), nullptr, 1, 0);
   U->hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(On_In), nullptr, 1, 0, UC_X86_INS_IN);
   U->hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(On_Out), nullptr, 1, 0, UC_X86_INS_OUT);
+  U->hook_add(uc, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(On_Block), nullptr, 1, 0);
   std::thread(Ticker).detach();
   return true;
 }
@@ -274,6 +286,8 @@ void Loop(bool until_return) {
         } catch (const Resume& go_on) {
           Load(go_on.r);
         }
+        break;
+      case Stop::Tick:  // only the ticker's: no HLT to look for
         break;
       case Stop::None:
         if (mem::Peek_Byte((mem::Linear(Get(UC_X86_REG_CS), Get(UC_X86_REG_IP)) - 1) & 0xFFFFF) == 0xF4)

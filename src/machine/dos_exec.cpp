@@ -217,7 +217,10 @@ int Exec_Load(std::uint32_t path, std::uint32_t block, std::uint8_t mode) {
   Named n;
   if (int e = Find_Named(dos_path, n, kForRead)) return e;
   if (n.path.comps.empty() || n.dev != Dev::None || !n.place.exists) return kFileNotFound;
-  if (!Is_Dos_Executable(n.place.path) || St().cfg.dos_runner != "machine") return kBadFormat;
+  if (St().cfg.dos_runner != "machine") return kBadFormat;
+  // An overlay is any file, loaded as an image where it has no EXE header;
+  // only a program to run must be a DOS executable.
+  if (mode != 3 && !Is_Dos_Executable(n.place.path)) return kBadFormat;
   return load::Exec(Full_Dos_Name(n.path), n.place.path, block, mode);
 }
 

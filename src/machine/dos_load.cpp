@@ -52,7 +52,7 @@ constexpr std::uint16_t kMaxImage = 0xFFF0;  // paragraphs: nothing larger fits 
 constexpr std::uint32_t kComStackRoom = 0x100;
 
 // CALL 5 at PSP:5 (the CP/M entry): the function in CL, as INT 21h has it in AH.
-constexpr mem::Far_Ptr kCpmEntry{0x0FE0, 0xF000};
+constexpr mem::Far_Ptr kCpmEntry{0x0FD0, 0xF000};
 
 std::vector<std::uint8_t> Read_Image(const std::string& dos_name, int& error) {
   std::vector<std::uint8_t> image;
@@ -116,6 +116,9 @@ void Relocate(const std::vector<std::uint8_t>& f, const Exe_Header& h, std::uint
 // the count 1 and the program's name after its strings. Returns its segment.
 int Make_Environment(std::uint16_t from, const std::string& dos_name, std::uint16_t& seg) {
   std::vector<std::uint8_t> env;
+  // The parent's is the block its PSP names, which SET may have changed;
+  // the configured environment is only for a parent with none.
+  if (!from && St().psp) from = mem::Peek_Word(mem::Linear(St().psp, 0x2C));
   if (from) {
     std::uint32_t a = mem::Linear(from, 0);
     const std::uint32_t end = std::min<std::uint32_t>(a + 0x8000, mem::kAddressSpace - 1);
@@ -520,8 +523,14 @@ void Install() {
   processes.clear();
   ivt::Set_Vector(0x20, ivt::Entry_Point(Int20));
   ivt::Set_Vector(0x27, ivt::Entry_Point(Int27));
-  // CALL 5: MOV AH,CL / INT 21h / RETF.
-  const std::uint8_t cpm[] = {0x8A, 0xE1, 0xCD, 0x21, 0xCB};
+  // CALL 5 arrives by the far call at PSP:5, under the program's own near
+  // return: [0Ah][PSP][caller]. The entry puts the caller's offset over
+  // the 0Ah and returns straight to it, dropping the spare word:
+  // MOV AH,CL / PUSH BP / MOV BP,SP / PUSH [BP+6] / POP [BP+2] / POP BP /
+  // INT 21h / RETF 2.
+  const std::uint8_t cpm[] = {0x8A, 0xE1, 0x55, 0x89, 0xE5, 0xFF, 0x76, 0x06, 0x8F,
+                              0x46, 0x02, 0x5D, 0xCD, 0x21, 0xCA, 0x02, 0x00};
+  static_assert(sizeof cpm <= 0x20, "the CALL 5 entry runs into the return stub");
   std::memcpy(mem::Ptr(kCpmEntry.Linear()), cpm, sizeof cpm);
   cpu::Host_Wrote(kCpmEntry.Linear(), sizeof cpm);
 }
