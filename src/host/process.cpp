@@ -107,6 +107,22 @@ void Add_Descendants(pid_t root, std::vector<pid_t>& out) {
   }
 }
 
+// Whether `p` still runs: a process that has ended but that nobody has
+// reaped yet (an orphan waiting on a system that reaps late) holds nothing.
+bool Running(pid_t p) {
+  if (kill(p, 0) != 0) return false;
+  char path[64], buf[512];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", int(p));
+  FILE* f = std::fopen(path, "r");
+  if (!f) return true;
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = 0;
+  const char* close_paren = std::strrchr(buf, ')');
+  char state = 0;
+  return !(close_paren && std::sscanf(close_paren + 1, " %c", &state) == 1 && (state == 'Z' || state == 'X'));
+}
+
 void Signal_All(const std::vector<pid_t>& pids, int sig) {
   for (pid_t p : pids) kill(p, sig);
 }
@@ -252,7 +268,9 @@ void Wait_For_Child(Child_Run& run, int (*pending_signal)(), Spawn_Result& res) 
     if (sig && !res.signal) {
       res.signal = sig;
       run.ended_at = Now_Ms();
-      if (run.own_group) Add_Descendants(pid, run.tree);
+      // What the child started goes too: it may hold the files of the run
+      // (a host shell's command writing a pipe file) after the child ended.
+      Add_Descendants(pid, run.tree);
       // A hang-up goes on as a hang-up (a shell passes it to its own jobs).
       const int pass = sig == SIGHUP ? SIGHUP : SIGTERM;
       kill(target, pass);
@@ -273,18 +291,19 @@ void Wait_For_Child(Child_Run& run, int (*pending_signal)(), Spawn_Result& res) 
   }
   if (WIFEXITED(run.status)) res.exit_code = WEXITSTATUS(run.status);
   else if (WIFSIGNALED(run.status)) res.exit_code = 128 + WTERMSIG(run.status);
-  if (res.signal && run.own_group) {
+  if (res.signal) {
     // What the child started gets the rest of the two seconds to put the
-    // terminal back, as the child had; then whatever is left goes. These
-    // are not this program's children, so nothing wakes the wait: it looks.
+    // terminal back and let go of its files, as the child had; then whatever
+    // is left goes. These are not this program's children, so nothing wakes
+    // the wait: it looks.
     auto alive = [&] {
-      if (kill(-pid, 0) == 0) return true;
+      if (run.own_group && kill(-pid, 0) == 0) return true;
       for (pid_t p : run.tree)
-        if (kill(p, 0) == 0) return true;
+        if (Running(p)) return true;
       return false;
     };
     while (alive() && Now_Ms() - run.ended_at < kGraceMs) Sleep_Ms(10);
-    kill(-pid, SIGKILL);
+    if (run.own_group) kill(-pid, SIGKILL);
     Signal_All(run.tree, SIGKILL);
   }
 }

@@ -34,6 +34,9 @@ struct Console_Step {
   enum Kind { Text, Clear, Cursor } kind;
   std::string_view text;   // Text: CP437 bytes with CR, LF, BS, BEL as the console does them
   int row = 0, column = 0; // where the text starts (Text) or the cursor goes (Cursor), from 0
+  // Text: every byte as its glyph, those four too (a file name, which must
+  // not move the cursor or ring).
+  bool glyphs = false;
 };
 
 class Screen_Host {

@@ -130,15 +130,28 @@ void Set_Info(int sig, void (*handler)(int, siginfo_t*, void*)) {
 }
 }  // namespace
 
+void Open_Wake() {
+  if (pipe_fds[0] >= 0) return;
+  if (pipe(pipe_fds) != 0) return;
+  for (int fd : pipe_fds) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+}
+
+void Close_Wake() {
+  for (int& fd : pipe_fds) { if (fd >= 0) close(fd); fd = -1; }
+}
+
+void Note_Ending(int sig) {
+  if (!pending) pending = sig;
+  Wake();
+}
+
 void Install() {
   if (installed) return;
   pending = 0;
-  if (pipe(pipe_fds) == 0) {
-    for (int fd : pipe_fds) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-  }
+  Open_Wake();
   For_Each_Ending([](int s) { Set_Info(s, On_Ending); });
   for (int s : kFatal) Set(s, On_Fatal);
   Set(SIGWINCH, On_Resize);
@@ -155,7 +168,7 @@ void Uninstall() {
   sigaction(SIGTSTP, &old_actions[SIGTSTP], nullptr);
   sigaction(SIGCONT, &old_actions[SIGCONT], nullptr);
   restore_armed = 0;
-  for (int& fd : pipe_fds) { if (fd >= 0) close(fd); fd = -1; }
+  Close_Wake();
   installed = false;
   pending = 0;   // acted on by now; without the handlers it is no longer this program's
 }

@@ -18,7 +18,14 @@ void Uninstall();
 bool Installed();     // the program holds the terminal and acts on these signals
 // While a child has the terminal, a Ctrl-C typed there is the child's alone.
 void Set_Handed_Over(bool on);
-int Wake_Fd();        // readable when a signal came; -1 before Install
+int Wake_Fd();        // readable when a signal came; -1 before Install or Open_Wake
+// The wake pipe alone, for a program that keeps signal handlers of its own
+// (the interpreter sharing the terminal as a stream) and notes through
+// Note_Ending the signal that ends it, so that it ends as one holding the
+// terminal does: through its exit chain. Note_Ending is async-signal-safe.
+void Open_Wake();
+void Close_Wake();
+void Note_Ending(int sig);
 void Drain_Wake();
 int Pending();        // the signal that ends the program, 0 for none
 bool Take_Resize();   // a SIGWINCH came since the last call

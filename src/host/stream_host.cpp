@@ -14,17 +14,19 @@
 
 #include "host/input.h"
 #include "host/raw_mode.h"
+#include "host/signals.h"
 #include "host/terminal.h"
 
 namespace host {
 
 namespace {
-// The signals that end a process by default and may come during a wait: the
-// terminal goes back to how the wait found it before the process ends of them.
+// The signals that end a process by default and may come while a line runs:
+// each ends the program through its exit chain.
 constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 
 volatile sig_atomic_t raw = 0;         // the terminal is in the wait's raw mode
 volatile sig_atomic_t break_typed = 0; // a Ctrl-C typed at the terminal, not yet handed over
+volatile sig_atomic_t reads_keys = 0;  // standard input is a terminal this host reads keys from
 termios found_mode{};                  // the mode the wait found, to put back
 struct sigaction old_actions[NSIG];
 bool handled[NSIG] = {};
@@ -36,16 +38,17 @@ std::int64_t Now_Ms() {
 }
 
 void On_Signal(int sig, siginfo_t* info, void*) {
-  // The terminal's Ctrl-C (it only makes one outside a wait) is the key; a
-  // second before the program looked for the first, or one sent on purpose,
-  // ends the program as it would have without this host.
-  if (sig == SIGINT && info && info->si_code == SI_KERNEL && !break_typed) {
+  // The terminal's Ctrl-C (it only makes one outside a wait) is the key,
+  // where keys are read from the terminal; a second before the program looked
+  // for the first, or one sent on purpose, ends the program. The ending is
+  // only noted: the next key wait, drawing or child wait ends the program
+  // through its exit chain (its pipe files go), and the wait's destructor
+  // puts the terminal's mode back on the way.
+  if (sig == SIGINT && reads_keys && info && info->si_code == SI_KERNEL && !break_typed) {
     break_typed = 1;
     return;
   }
-  if (raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &found_mode);
-  sigaction(sig, &old_actions[sig], nullptr);
-  raise(sig);   // delivered as the handler returns
+  signals::Note_Ending(sig);
 }
 
 // The terminal in raw mode for as long as it lives, then as it was found.
@@ -93,8 +96,11 @@ class Stream_Keys final : public Screen_Host {
       int timeout = deadline < 0 ? -1 : int(deadline > now ? deadline - now : 0);
       const int esc = decoder_.Pending_Ms(now);
       if (esc >= 0 && (timeout < 0 || esc < timeout)) timeout = esc;
-      pollfd p{STDIN_FILENO, POLLIN, 0};
-      const int n = poll(&p, 1, timeout);
+      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::Wake_Fd(), POLLIN, 0}};
+      const int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
+      if (n > 0 && (fds[1].revents & POLLIN)) signals::Drain_Wake();
+      if (signals::Pending()) break;   // the caller ends the program
+      const pollfd& p = fds[0];
       if (n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
         // A byte at a time: keys typed ahead of the one this wait takes stay
         // in the terminal for the next wait, or for the program run next.
@@ -148,8 +154,8 @@ Stream_Keys the_host;
 }  // namespace
 
 Screen_Host* Stream_Keys_Open() {
-  if (!isatty(STDIN_FILENO)) return nullptr;
   if (!open) {
+    signals::Open_Wake();
     for (int sig : kEnding) {
       struct sigaction now{};
       handled[sig] = false;
@@ -163,15 +169,18 @@ Screen_Host* Stream_Keys_Open() {
       handled[sig] = sigaction(sig, &sa, &old_actions[sig]) == 0;
     }
     break_typed = 0;
+    reads_keys = isatty(STDIN_FILENO);
     open = true;
   }
-  return &the_host;
+  return reads_keys ? &the_host : nullptr;
 }
 
 void Stream_Keys_Close() {
   if (!open) return;
   for (int sig : kEnding)
     if (handled[sig]) sigaction(sig, &old_actions[sig], nullptr);
+  signals::Close_Wake();
+  reads_keys = 0;
   open = false;
 }
 

@@ -10,8 +10,10 @@
 
 namespace host {
 
-// The host, or nullptr when standard input is no terminal (such a program
-// reads no keys: its waits end at once, as at the end of input).
+// Takes the signals that end a process by default, so that they end the
+// program through its exit chain (host::Pending_Signal reports them), and
+// gives the host, or nullptr when standard input is no terminal (such a
+// program reads no keys: its waits end at once, as at the end of input).
 Screen_Host* Stream_Keys_Open();
 // Puts the signal handling back as it was found.
 void Stream_Keys_Close();

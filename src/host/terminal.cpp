@@ -359,12 +359,22 @@ void Filter(std::vector<Input_Event>& decoded, std::vector<Input_Event>& events)
   decoded.clear();
 }
 
-std::string Text_Of(std::string_view cp437, bool tabs) {
+// The control codes that plain text passes to the terminal as they are;
+// every other byte goes as its glyph.
+enum class Passed {
+  None,              // not one: a file name
+  Console,           // CR, LF, BS, BEL, as the console does them
+  Console_And_Tab,   // those and Tab, for a stream, where the terminal sets the tab stops
+};
+
+// Code page 437 text as the terminal's characters.
+std::string Text_Of(std::string_view cp437, Passed passed) {
   const Glyph_Set& g = Glyphs();
   std::string s;
   bool alternate = false;
   for (unsigned char ch : cp437) {
-    const bool control = ch == '\r' || ch == '\n' || ch == 8 || ch == 7 || (tabs && ch == '\t');
+    const bool control = (passed != Passed::None && (ch == '\r' || ch == '\n' || ch == 8 || ch == 7)) ||
+                         (passed == Passed::Console_And_Tab && ch == '\t');
     const bool want = !control && g.glyph[ch].alternate;
     if (want != alternate) {
       s += want ? g.acs_on : g.acs_off;
@@ -561,7 +571,7 @@ class Terminal final : public Screen_Host {
       case Console_Step::Cursor: Append_Position(s, std::max(step.row - T.view_top, 0), step.column); break;
       case Console_Step::Text:
         if (step.row >= 0) Append_Position(s, std::max(step.row - T.view_top, 0), step.column);
-        s += Text_Of(step.text, false);
+        s += Text_Of(step.text, step.glyphs ? Passed::None : Passed::Console);
         break;
     }
     Write_All(s);
@@ -657,7 +667,7 @@ void Terminal_Close() {
   T.queued.clear();
 }
 
-void Stream_Write(std::string_view text) { Write_All(Text_Of(text, true)); }
+void Stream_Write(std::string_view text) { Write_All(Text_Of(text, Passed::Console_And_Tab)); }
 
 int Pending_Signal() { return signals::Pending(); }
 

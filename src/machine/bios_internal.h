@@ -63,7 +63,7 @@ void Take_Back_Screen();
 // The console asks before it writes (true: the child's screen is shown and
 // the write goes through), and tells what it wrote.
 bool Through_Begin();
-void Through_Text(std::string_view text, int row, int column);
+void Through_Text(std::string_view text, int row, int column, bool glyphs = false);
 void Through_Clear();
 // A program moved the cursor (the launcher puts it back after its messages).
 void Through_Cursor(std::uint8_t row, std::uint8_t column);

@@ -221,8 +221,8 @@ void Take_Back_Screen() {
 // next frame and console text is drawn like any other.
 bool Through_Begin() { return Through(); }
 
-void Through_Text(std::string_view text, int row, int column) {
-  host::Console_Step step{host::Console_Step::Text, text, through_at_known ? row : -1, column};
+void Through_Text(std::string_view text, int row, int column, bool glyphs) {
+  host::Console_Step step{host::Console_Step::Text, text, through_at_known ? row : -1, column, glyphs};
   screen->Console_Through(step);
   Take_Shadow();
 }

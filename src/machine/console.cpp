@@ -226,10 +226,7 @@ void Write_Glyphs(std::string_view text) {
   if (stream) {
     host::Stream_Write_Glyphs(text);
   } else if (through) {
-    std::string shown(text);
-    for (char& c : shown)
-      if (c == '\r' || c == '\n' || c == 7 || c == 8) c = '?';
-    bios::hw::Through_Text(shown, start_row, start_col);
+    bios::hw::Through_Text(text, start_row, start_col, true);
   }
 }
 

@@ -24,9 +24,8 @@ int Where_Y();
 void Write(std::string_view text);       // CR, LF, BS, BEL as the console does
 void Write_Line(std::string_view text);  // text + CR LF
 // Every byte as its glyph, control codes included (a file name, which must
-// not move the cursor or ring); a terminal showing the console as plain
-// text gets '?' for the four codes it would take as controls (CR, LF,
-// BS, BEL).
+// not move the cursor or ring), also on a terminal that shows the console
+// as plain text.
 void Write_Glyphs(std::string_view text);
 void Text_Mode(std::uint8_t mode);       // sets the video mode and a full window
 

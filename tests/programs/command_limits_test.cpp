@@ -1,9 +1,13 @@
 // COMMAND under what the input can do to it: pipes of two COMMANDs at once
 // in one folder, lines of any length, folders that lead back up, answers
-// from a host pipe, words that name nothing, names that hold control bytes.
+// from a host pipe, words that name nothing, names that hold control bytes,
+// signals that end a line half-way.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 
@@ -35,6 +39,59 @@ TEST(CommandLimits, TwoCommandsPipeInOneFolderAtOnce) {
   for (const auto& e : fs::directory_iterator(f.dir)) {
     const std::string n = e.path().filename().string();
     EXPECT_TRUE(n == "A.BAT" || n == "B.BAT" || n == "A.OUT" || n == "B.OUT") << "left behind: " << n;
+  }
+}
+
+// A signal that ends COMMAND while a line's first stage runs ends it through
+// its exit chain: its exit code is 128 + the signal, its pipe files are gone,
+// and a terminal it held in raw mode for a key is given back as it was. The
+// terminal cases run COMMAND on a pseudo-terminal of `script`.
+TEST(CommandLimits, SignalMidPipeRemovesThePipeFiles) {
+  struct Case {
+    int sig;
+    const char* line;
+    bool terminal;
+  } cases[] = {
+      {SIGTERM, "sleep 30 | sort", false},
+      {SIGHUP, "sleep 30 | sort", false},
+      {SIGTERM, "PAUSE | sort", true},
+      {SIGHUP, "PAUSE | sort", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + (c.terminal ? " on a terminal" : "") + ", signal " + std::to_string(c.sig));
+    Folder f;
+    auto beside = [&](const std::string& name) {
+      std::ifstream in(f.root / name);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // COMMAND runs in the background; once its pipe file is in the folder
+    // (the folder is empty before) it gets the signal.
+    std::ofstream(f.root / "RUN.SH")
+        << "cd '" << f.dir.string() << "'\n"
+        << "stty -g > ../BEFORE 2>/dev/null\n"
+        << "env -i PATH=/usr/bin:/bin DOSDRIVES=C=" << f.dir.string() << " '" << kCommand.string()
+        << "' /C '" << c.line << "' " << (c.terminal ? "</dev/tty" : "</dev/null") << " >../OUT.TXT 2>&1 &\n"
+        << "p=$!\n"
+        << "for i in $(seq 100); do [ -n \"$(ls)\" ] && break; sleep 0.05; done\n"
+        << "ls > ../SEEN; sleep 0.3; kill -" << c.sig << " $p; wait $p; echo $? > ../CODE\n"
+        << "stty -g > ../AFTER 2>/dev/null\n";
+    // `script` types nothing: its input is a FIFO that this shell holds
+    // open and never writes. Stopped after a minute: the test fails rather
+    // than hangs.
+    const std::string root = f.root.string();
+    const std::string script = "sh '" + root + "/RUN.SH'";
+    const std::string run =
+        c.terminal ? "cd '" + root + "' && mkfifo KEYS && exec 3<>KEYS && timeout -k 5 60 script -qec \"" + script +
+                         "\" /dev/null <KEYS >/dev/null 2>&1"
+                   : "timeout -k 5 60 " + script;
+    std::system(run.c_str());
+    EXPECT_NE(beside("SEEN"), "") << "no pipe file was made";
+    EXPECT_EQ(beside("CODE"), std::to_string(128 + c.sig) + "\n") << f.Read("OUT.TXT");
+    EXPECT_TRUE(fs::is_empty(f.dir)) << "left behind: " << beside("SEEN");
+    if (c.terminal) {
+      EXPECT_NE(beside("BEFORE"), "");
+      EXPECT_EQ(beside("AFTER"), beside("BEFORE"));
+    }
   }
 }
 
