@@ -223,28 +223,41 @@ int Presenter::Shorten_Run(const Screen_Image& now, int at, const std::vector<bo
   // The cells after `at` that look the same (on across rows where the
   // terminal wraps by itself); the run ends at the last of them that needs
   // writing.
+  // A repeat (CSI n b) stays within the row: tmux and others stop it at the
+  // row's end instead of wrapping.
   const int limit = wrap_ ? cells : (row + 1) * cols;
-  int run = 0;
+  int run = 0, run_in_row = 0;
   for (int k = at + 1; k < limit && Same_Cell(a, at, k); ++k)
-    if (changed[std::size_t(k)]) run = k - at;
+    if (changed[std::size_t(k)]) {
+      run = k - at;
+      if (k < (row + 1) * cols) run_in_row = run;
+    }
   if (run == 0) return 0;
   const std::uint8_t ch = (now.mono && Mono_Of(a[2 * at + 1]).blank) ? ' ' : a[2 * at];
   const int glyph_size = int(glyphs_.glyph[ch].bytes.size());
-  const int plain = run * glyph_size;
-  const int repeat = 3 + Digits(run);                     // CSI n b
+  const int repeatable_run = run_in_row;
+  const int repeat = 3 + Digits(repeatable_run);          // CSI n b
   const bool repeatable = caps_.rep && (!caps_.rep_ascii_only || (glyph_size == 1 && !glyphs_.glyph[ch].alternate));
-  if (repeatable && repeat < plain) {
+  if (repeatable && repeatable_run > 0 && repeat < repeatable_run * glyph_size) {
+    run = repeatable_run;
     out += "\x1b[";
     Append_Int(out, run);
     out += 'b';
-    const int last = at + run;   // the cursor stands after it, past the margin at a row's end
-    row_ = last / cols;
-    column_ = last % cols + 1;
+    const int last = at + run;
+    if (last % cols == cols - 1) {
+      // A repeat up to the margin leaves the cursor where terminals differ
+      // (tmux holds no pending wrap there): the next write moves first.
+      row_ = column_ = -1;
+    } else {
+      row_ = last / cols;
+      column_ = last % cols + 1;
+    }
     return run;
   }
   // Erasing in place (within the row) leaves the cursor after the first
   // blank: a move past the run follows, unless the run ends the row (the
   // next row is reached by a move anyway).
+  const int plain = run * glyph_size;
   if (column + run >= cols) return 0;
   const bool blank = ch == ' ' && !now.mono;
   const bool ends_row = column + run + 1 >= cols;

@@ -197,14 +197,16 @@ TEST(Presenter_Model, ShorterFormsOnlyWhenOffered) {
   tmux.Set_Caps({true, false, false, true});
   tmux.Render(s, ascii_only);
   EXPECT_EQ(ascii_only.find("b"), std::string::npos) << "a shade repeated where only ASCII repeats";
-  // A terminal that wraps late: one repeat for the whole screen, no moves.
+  // A terminal that wraps late: one repeat a row; a repeat never crosses a
+  // row's end (tmux stops it there), and the next row starts with a move.
   std::string wrapped;
   host::Presenter late;
   late.Configure(Colour_Depth::Colours_16, host::Cursor_Control::None);
   late.Set_Caps({true, false, false, false, true});
   late.Render(s, wrapped);
-  EXPECT_NE(wrapped.find("░\x1b[1999b"), std::string::npos);
-  EXPECT_EQ(wrapped.find("\r\n"), std::string::npos);
+  EXPECT_NE(wrapped.find("░\x1b[79b"), std::string::npos);
+  EXPECT_EQ(wrapped.find("\x1b[79b░"), std::string::npos);
+  EXPECT_EQ(wrapped.find("\x1b[1999b"), std::string::npos);
   // Blanks with erase (and the background kept by the erase).
   for (int i = 0; i < 25 * 80; ++i) s.cells[2 * i] = ' ';
   host::Presenter p;
