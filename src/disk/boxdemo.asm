@@ -242,8 +242,16 @@ draw_window:
         stosw
         ret
 
-; The status line on the last row, through INT 10h 13h.
+; The status line on the last row: its colour straight into video memory
+; across the row, its text through INT 10h 13h. The text stops short of the
+; last column, since a BIOS that writes the screen's last cell moves its
+; cursor past the end and scrolls the whole screen up a row.
 draw_status:
+        mov     ah, [attr_status]
+        mov     al, ' '
+        mov     dx, 1800h
+        mov     cx, 80
+        call    fill
         push    es
         push    ds
         pop     es
@@ -309,7 +317,6 @@ sel             db      0
 title           db      ' TOLVANE DOS window '
 title_len       equ     $ - title
 status          db      ' ', 18h, 19h, ' or a click move the highlight    Enter chooses    Esc ends'
-                times   80 - ($ - status) db ' '
 status_len      equ     $ - status
 chosen          db      'Chosen: '
 chosen_len      equ     $ - chosen

@@ -78,7 +78,7 @@ wait_for "Esc ends" || fail "no status line"
 top=$(screen | grep -n "TOLVANE DOS window" | cut -d: -f1)
 row "$top" | grep -qF "▒╔═══════════ TOLVANE DOS window ═══════════╗▒" || fail "the window's top line is wrong"
 row $((top + 13)) | grep -qF "▒╚══════════════════════════════════════════╝▒" || fail "the window's bottom line is wrong"
-first=$((top + 4))
+first=$((top + 3))
 red='(41|48;5;124|48;2;170;0;0)m'
 coloured_row "$first" | grep -qE "$red Edit a text file" || fail "the first item is not highlighted"
 [ "$(tmux display -p -t "$session" '#{cursor_flag}')" = 0 ] || fail "the cursor shows over the window"
