@@ -88,6 +88,16 @@ void Line_Feed(int& row) {
   else Scroll_Up();
 }
 
+// Puts one glyph at the cursor and moves past it, to the next line (which
+// may scroll the window) after the window's last column.
+void Put_And_Advance(int& col, int& row, unsigned char ch) {
+  Put(col, row, ch, S.attr);
+  if (++col > S.right) {
+    col = S.left;
+    Line_Feed(row);
+  }
+}
+
 void Write_Text(std::string_view text) {
   int col, row;
   Cursor_In_Window(col, row);
@@ -97,12 +107,7 @@ void Write_Text(std::string_view text) {
       case '\n': Line_Feed(row); break;
       case 8: if (col > S.left) --col; break;
       case 7: bios::Beep(800, 200); break;
-      default:
-        Put(col, row, ch, S.attr);
-        if (++col > S.right) {
-          col = S.left;
-          Line_Feed(row);
-        }
+      default: Put_And_Advance(col, row, ch);
     }
   }
   bios::hw::Put_Cursor(std::uint8_t(row), std::uint8_t(col));
@@ -214,13 +219,7 @@ void Write_Glyphs(std::string_view text) {
   int col, row;
   Cursor_In_Window(col, row);
   const int start_col = col, start_row = row;
-  for (unsigned char ch : text) {
-    Put(col, row, ch, S.attr);
-    if (++col > S.right) {
-      col = S.left;
-      Line_Feed(row);
-    }
-  }
+  for (unsigned char ch : text) Put_And_Advance(col, row, ch);
   bios::hw::Put_Cursor(std::uint8_t(row), std::uint8_t(col));
   bios::hw::Note_Drawing();
   if (stream) {
