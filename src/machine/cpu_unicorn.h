@@ -1,7 +1,15 @@
 // Unicorn, loaded when the first DOS program runs rather than when a program
-// of the machine starts: the library is large, and binding it at every start
-// of COMMAND (which runs for every command of a menu entry) cost a few
-// milliseconds that most runs never use.
+// of the machine starts: binding it at every start of COMMAND (which runs for
+// every command of a menu entry) would cost what most runs never use.
+//
+// What is loaded is the machine's own engine module, tolvane-cpu.so, laid out
+// beside the programs' folders (disk/, z/) as built and as installed: Unicorn's
+// static library linked with only the uc_* calls exported, so its references
+// to itself are settled when the module is linked. Debian's libunicorn.so.2
+// exports every function of the emulator inside it, and loading that binds
+// some 37,000 symbols, about 10 ms, longer than a small DOS program takes to
+// run; the module loads in about 1.5 ms. Where the module is missing the
+// shared library serves.
 #pragma once
 #include <unicorn/unicorn.h>
 
@@ -27,5 +35,9 @@ struct Unicorn_Api {
 
 // The library's calls, or null when it cannot be loaded.
 const Unicorn_Api* Unicorn();
+
+// The file the calls came from (the module's path or the shared library's
+// name), empty before the first load or when none could be loaded.
+const char* Unicorn_Source();
 
 }  // namespace cpu

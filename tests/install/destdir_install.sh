@@ -29,7 +29,7 @@ while read -r f; do
 done < "$build/dos-set.txt"
 grep -q "MIT License" "$dest/usr/share/doc/tolvane/copyright" || fail "the copyright file holds no licence"
 for f in bin/tolvane lib/tolvane/disk/TOLVANE.EXE lib/tolvane/disk/INSTALL.EXE lib/tolvane/z/COMMAND.COM \
-         lib/tolvane/MENUTEXT.EXE; do
+         lib/tolvane/MENUTEXT.EXE $([ -f "$build/tolvane-cpu.so" ] && echo lib/tolvane/tolvane-cpu.so); do
   readelf -S "$dest/usr/$f" | grep -qE '\.symtab|\.debug_' && fail "not stripped: /usr/$f"
 done
 # (A sanitizer build is never shipped: its run time keeps each source's own
@@ -39,6 +39,20 @@ if ! grep -q '^SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
   [ -z "$found" ] || fail "a build path in: $found"
 fi
 tolvane="$dest/usr/bin/tolvane"
+
+# The processor module lies beside disk/ and z/, and the installed COMMAND
+# runs a DOS program on it.
+if [ -f "$build/tolvane-cpu.so" ]; then
+  [ -f "$dest/usr/lib/tolvane/tolvane-cpu.so" ] || fail "not installed: /usr/lib/tolvane/tolvane-cpu.so"
+  if [ -f "$build/tests/dos/HELLO.COM" ]; then
+    mkdir "$dest/c" && cp "$build/tests/dos/HELLO.COM" "$dest/c/"
+    out=$(cd "$dest/c" && env -i PATH=/usr/bin:/bin DOSDRIVES=C="$dest/c" LD_DEBUG=files \
+          timeout 30 "$dest/usr/lib/tolvane/z/COMMAND.COM" /C HELLO 2>"$dest/ld.log")
+    [[ "$out" == *"Hello from DOS"* ]] || fail "the installed COMMAND does not run HELLO.COM: $out"
+    grep -qF "$dest/usr/lib/tolvane/tolvane-cpu.so" "$dest/ld.log" || fail "the installed COMMAND did not load its processor module"
+    rm -rf "$dest/c" "$dest/ld.log"
+  fi
+fi
 
 out=$("$tolvane" --version) || fail "--version exit code $?"
 [[ "$(printf '%s\n' "$out" | head -1)" =~ ^tolvane\ \(TOLVANE\)\ [0-9]+(\.[0-9]+)+$ ]] ||

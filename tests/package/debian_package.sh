@@ -39,7 +39,7 @@ errors=$(lintian --no-tag-display-limit "$deb" "$work"/*.changes 2>&1 | grep '^E
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/tolvane ./usr/lib/tolvane/disk/TOLVANE.EXE ./usr/lib/tolvane/disk/TOOLS.DAT \
-         ./usr/lib/tolvane/disk/DOS/DOSDEMO.BAT ./usr/lib/tolvane/z/COMMAND.COM ./usr/lib/tolvane/MENUTEXT.EXE \
+         ./usr/lib/tolvane/disk/DOS/DOSDEMO.BAT ./usr/lib/tolvane/z/COMMAND.COM ./usr/lib/tolvane/MENUTEXT.EXE ./usr/lib/tolvane/tolvane-cpu.so \
          ./usr/share/man/man1/tolvane.1.gz ./usr/share/doc/tolvane/copyright \
          ./usr/share/doc/tolvane/README.md ./usr/share/doc/tolvane/changelog.gz \
          ./usr/share/bash-completion/completions/tolvane; do
@@ -47,12 +47,22 @@ for f in ./usr/bin/tolvane ./usr/lib/tolvane/disk/TOLVANE.EXE ./usr/lib/tolvane/
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ "$depends" == *libc6* ]] || fail "Depends has no shared library dependency: $depends"
-[[ "$depends" == *libunicorn2* ]] || fail "Depends lacks the Unicorn library the CPU loads: $depends"
+[[ "$(dpkg-deb -f "$deb" Built-Using)" == unicorn-engine\ \(=* ]] ||
+  fail "Built-Using does not name the Unicorn the processor module holds: $(dpkg-deb -f "$deb" Built-Using)"
 [[ "$(dpkg-deb -f "$deb" Suggests)" == *dosbox* ]] || fail "dosbox is not suggested"
 mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root"
 grep -q "MIT\|Expat" "$work/root/usr/share/doc/tolvane/copyright" || fail "the copyright file holds no licence"
 [ "$("$work/root/usr/bin/tolvane" --version)" = "tolvane (TOLVANE) $version" ] || fail "--version is not $version"
+# The installed COMMAND runs a DOS program on the module beside its folder.
+if [ -f "$src/tests/dos/hello.asm" ] && command -v nasm >/dev/null; then
+  mkdir "$work/c"
+  nasm -f bin -o "$work/c/HELLO.COM" "$src/tests/dos/hello.asm" || fail "nasm hello.asm"
+  out=$(cd "$work/c" && env -i PATH=/usr/bin:/bin DOSDRIVES=C="$work/c" LD_DEBUG=files \
+        timeout 30 "$work/root/usr/lib/tolvane/z/COMMAND.COM" /C HELLO 2>"$work/ld.log")
+  [[ "$out" == *"Hello from DOS"* ]] || fail "the installed COMMAND does not run HELLO.COM: $out"
+  grep -qF "$work/root/usr/lib/tolvane/tolvane-cpu.so" "$work/ld.log" || fail "the installed COMMAND did not load its processor module"
+fi
 found=$(grep -rlF "$work/tolvane" "$work/root")
 [ -z "$found" ] || fail "a build path in: $found"
 echo "ok"
