@@ -23,6 +23,12 @@
 #include "pty_session.h"
 #include "support/least_encoding.h"
 #include "support/model_terminal.h"
+// terminfo, for what each TERM offers; its capability macros go, as names
+// such as `columns` are the code's own.
+#include <term.h>
+#include <unistd.h>
+#undef columns
+#undef lines
 
 namespace {
 
@@ -32,10 +38,17 @@ constexpr int kPasses = 20;
 
 // ---- The least encoding -----------------------------------------------------------------------
 
-// What the terminal of a TERM offers the encoding (terminfo's rep; am with xenl).
+// What the terminal of a TERM offers the encoding, read from its terminfo
+// entry as the presenter reads it: the standard form of rep, and am with
+// xenl. A TERM without an entry offers neither.
 Least_Terminal Terminal_Of(const std::string& term) {
-  if (term == "xterm-256color") return {true, true};
-  return {false, true};   // xterm-color: no repeat
+  int err = 0;
+  if (setupterm(term.c_str(), STDOUT_FILENO, &err) != 0) return {false, false};  // not 0 (OK): no entry
+  const char* rep = tigetstr(const_cast<char*>("rep"));
+  const bool has_rep = rep != nullptr && rep != reinterpret_cast<char*>(-1) &&
+                       std::string(rep) == "%p1%c\x1b[%p2%{1}%-%db";
+  const bool wraps = tigetflag(const_cast<char*>("am")) > 0 && tigetflag(const_cast<char*>("xenl")) > 0;
+  return {has_rep, wraps};
 }
 
 // The least encoding of a change, checked: -1 when its replay on the model
