@@ -8,7 +8,7 @@
 //   - the processor time of a program that polls for a key (POLL.COM, INT
 //     21h 0Bh in a loop) over two seconds with no key coming; a program
 //     that waits in INT 21h 08h sleeps in the host's wait for input, with no
-//     wake-up at all.
+//     wake-up but the timer's, as the last row shows.
 // The programs are the test programs of tests/dos. Reports only.
 #include <fcntl.h>
 #include <spawn.h>
@@ -50,13 +50,15 @@ double Median(std::vector<double> v) {
 
 // Runs `argv` in `dir` with `env`; gives the milliseconds to its first
 // output byte (and, in `total`, to its end). -1 when it printed nothing.
+// Standard input is /dev/null, or `input` where one is given.
 double Run_Timed(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& dir,
-                 double* total = nullptr) {
+                 double* total = nullptr, int input = -1) {
   int out[2];
   if (pipe(out) != 0) return -1;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  if (input >= 0) posix_spawn_file_actions_adddup2(&fa, input, 0);
+  else posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclose(&fa, out[0]);
@@ -94,6 +96,14 @@ double Children_Cpu_Ms() {
          (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) / 1000;
 }
 
+// How often the ended children have gone to sleep and been woken (their
+// voluntary context switches, every thread counted).
+long Children_Wake_Ups() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return u.ru_nvcsw;
+}
+
 // DOSBox alone running `program` from `dir` (or nothing), at `cycles`; the
 // whole run's milliseconds.
 double Dosbox_Run(const std::string& dosbox, const std::string& dir, const std::string& program, const std::string& cycles) {
@@ -120,7 +130,7 @@ int main() {
   char templ[] = "/tmp/tolvane-bench-cpu-XXXXXX";
   if (!mkdtemp(templ)) return 2;
   const std::string dir = templ;
-  for (const char* p : {"HELLO.COM", "LOOP.COM", "RTRIP.COM", "POLL.COM"}) fs::copy_file(programs + "/" + p, dir + "/" + p);
+  for (const char* p : {"HELLO.COM", "LOOP.COM", "RTRIP.COM", "POLL.COM", "ASKKEY.COM"}) fs::copy_file(programs + "/" + p, dir + "/" + p);
   const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "DOSDRIVES=C=" + dir, "DOSEMS=off"};
   std::vector<std::string> env_dosbox = env;
   env_dosbox.push_back("DOSRUNNER=dosbox");
@@ -173,6 +183,20 @@ int main() {
   Run_Timed({"/usr/bin/timeout", "2", command, "/C", "POLL"}, env, dir);
   const double used = Children_Cpu_Ms() - before;
   std::printf("a program polling for a key, 2 s: %.0f ms of processor time, %.1f%% of a core\n", used, used / 20);
+
+  // A program that waits for a key in INT 21h 08h, two seconds with none
+  // coming on a standard input that stays open: its wake-ups a second,
+  // against the timer's 18.2.
+  int keys[2];
+  if (pipe2(keys, O_CLOEXEC) == 0) {
+    const double cpu_before = Children_Cpu_Ms();
+    const long woken_before = Children_Wake_Ups();
+    Run_Timed({"/usr/bin/timeout", "2", command, "/C", "ASKKEY"}, env, dir, nullptr, keys[0]);
+    close(keys[0]);
+    close(keys[1]);
+    std::printf("a program waiting for a key, 2 s: %.1f wake-ups a second (the timer's: 18.2), %.0f ms of processor time\n",
+                double(Children_Wake_Ups() - woken_before) / 2, Children_Cpu_Ms() - cpu_before);
+  }
   fs::remove_all(dir);
   return 0;
 }
