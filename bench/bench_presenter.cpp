@@ -88,7 +88,7 @@ Result Measure(host::Presenter& p, Model_Terminal& term, const Screen_Image& now
   term.Feed(out);
   const Screen_Cells after = Cells_Of(term);
   const std::string least = Least_Encoding(first ? nullptr : &before, after, kLeastTerminal);
-  const bool right = Wrong_Cells_After(first ? nullptr : &before_term, least, after, true) == 0;
+  const bool right = Wrong_Cells_After(first ? nullptr : &before_term, least, after, kLeastTerminal) == 0;
   return {out.size(), right ? long(least.size()) : -1};
 }
 

@@ -56,7 +56,7 @@ Least_Terminal Terminal_Of(const std::string& term) {
 long Least(const Model_Terminal* before_term, const Screen_Cells* before, const Screen_Cells& after,
            Least_Terminal terminal) {
   const std::string bytes = Least_Encoding(before, after, terminal);
-  return Wrong_Cells_After(before_term, bytes, after, terminal.autowrap) == 0 ? long(bytes.size()) : -1;
+  return Wrong_Cells_After(before_term, bytes, after, terminal) == 0 ? long(bytes.size()) : -1;
 }
 
 // ---- TOLVANE on a pseudo-terminal -------------------------------------------------------------

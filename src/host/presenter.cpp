@@ -52,6 +52,18 @@ int Shape_Of(const Screen_Image& s) {
 }
 }  // namespace
 
+Terminal_Caps Caps_In_Between(Terminal_Caps c, bool tmux_set, bool sty_set, std::string_view term) {
+  // Whatever TERM's entry says, the terminal in between decides: GNU screen
+  // ignores a repeat; tmux loses a repeat of a character beyond ASCII and
+  // stops one at the row's end. A TERM named for screen may be either
+  // (tmux's own default), so it is taken as both.
+  const bool tmux = tmux_set || term.starts_with("tmux") || term.starts_with("screen");
+  const bool screen = sty_set || term.starts_with("screen");
+  if (screen) c.rep = false;
+  if (tmux) c.rep_ascii_only = c.rep_within_row = true;
+  return c;
+}
+
 void Presenter::Configure(Colour_Depth depth, Cursor_Control cursor) {
   depth_ = depth;
   cursor_control_ = cursor;
@@ -62,7 +74,7 @@ void Presenter::Move_To(int row, int column, std::string& out, bool glyph_follow
   if (row == row_ && column == column_) return;
   // Past the last column of a terminal that wraps late (am, xenl), the next
   // glyph lands at the start of the next row by itself.
-  if (glyph_follows && wrap_ && column == 0 && row == row_ + 1 && column_ == columns_) {
+  if (glyph_follows && wrap_ && late_wrap_ && column == 0 && row == row_ + 1 && column_ == columns_) {
     row_ = row;
     column_ = 0;
     return;
@@ -136,23 +148,27 @@ void Presenter::Set_Attribute(std::uint8_t a, bool mono, bool bright, std::strin
   bright = bright && !mono;
   if (attr_ == a && attr_mono_ == mono && attr_bright_ == bright) return;
   std::string p;
+  auto add = [&p](const char* param) {
+    if (!p.empty()) p += ';';
+    p += param;
+  };
   if (mono) {
-    // Few codes: always from a reset.
+    // Few codes: always from a reset (which the pen just had, after a clear).
     const Mono m = Mono_Of(a);
-    p = "0";
-    if (m.bold) p += ";1";
-    if (m.underline) p += ";4";
-    if (m.blink) p += ";5";
-    if (m.reverse) p += ";7";
+    if (attr_ != kDefaultPen) p = "0";
+    if (m.bold) add("1");
+    if (m.underline) add("4");
+    if (m.blink) add("5");
+    if (m.reverse) add("7");
   } else {
     // Bit 7 blinks, or with bright backgrounds it is the background's intensity.
     const int fg = a & 15, bg = (a >> 4) & (bright ? 15 : 7);
     const bool blink = !bright && (a & 0x80);
     const bool bold = depth_ == Colour_Depth::Colours_8 && (fg & 8);
     if (attr_ < 0 || attr_mono_) {
-      p = "0";
-      if (bold) p += ";1";
-      if (blink) p += ";5";
+      if (attr_ != kDefaultPen) p = "0";
+      if (bold) add("1");
+      if (blink) add("5");
       Colour_Param(p, false, fg);
       Colour_Param(p, true, bg);
     } else {
@@ -167,9 +183,11 @@ void Presenter::Set_Attribute(std::uint8_t a, bool mono, bool bright, std::strin
       if (bg != obg) Colour_Param(p, true, bg);
     }
   }
-  out += "\x1b[";
-  out += p;
-  out += 'm';
+  if (!p.empty()) {   // empty: the pen just reset is already this one
+    out += "\x1b[";
+    out += p;
+    out += 'm';
+  }
   attr_ = a;
   attr_mono_ = mono;
   attr_bright_ = bright;
@@ -189,6 +207,7 @@ void Presenter::Put_Cell(const Screen_Image& now, int row, int column, std::stri
   }
   out += g.bytes;
   ++column_;   // past the last column: only CR, CR LF or an absolute move follow
+  late_wrap_ = true;
 }
 
 void Presenter::Cursor(const Screen_Image& now, std::string& out) {
@@ -213,7 +232,7 @@ void Presenter::Cursor(const Screen_Image& now, std::string& out) {
 
 namespace {
 bool Same_Cell(const std::uint8_t* a, int i, int j) { return a[2 * i] == a[2 * j] && a[2 * i + 1] == a[2 * j + 1]; }
-int Digits(int v) { return v >= 100 ? 3 : v >= 10 ? 2 : 1; }
+int Digits(int v) { return v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1; }
 }  // namespace
 
 int Presenter::Shorten_Run(const Screen_Image& now, int at, const std::vector<bool>& changed, std::string& out) {
@@ -222,9 +241,8 @@ int Presenter::Shorten_Run(const Screen_Image& now, int at, const std::vector<bo
   const int row = at / cols, column = at % cols;
   // The cells after `at` that look the same (on across rows where the
   // terminal wraps by itself); the run ends at the last of them that needs
-  // writing.
-  // A repeat (CSI n b) stays within the row: tmux and others stop it at the
-  // row's end instead of wrapping.
+  // writing. A repeat (CSI n b) goes on across rows too, but where it stops
+  // at the row's end (tmux).
   const int limit = wrap_ ? cells : (row + 1) * cols;
   int run = 0, run_in_row = 0;
   for (int k = at + 1; k < limit && Same_Cell(a, at, k); ++k)
@@ -235,7 +253,7 @@ int Presenter::Shorten_Run(const Screen_Image& now, int at, const std::vector<bo
   if (run == 0) return 0;
   const std::uint8_t ch = (now.mono && Mono_Of(a[2 * at + 1]).blank) ? ' ' : a[2 * at];
   const int glyph_size = int(glyphs_.glyph[ch].bytes.size());
-  const int repeatable_run = run_in_row;
+  const int repeatable_run = wrap_ && !caps_.rep_within_row ? run : run_in_row;
   const int repeat = 3 + Digits(repeatable_run);          // CSI n b
   const bool repeatable = caps_.rep && (!caps_.rep_ascii_only || (glyph_size == 1 && !glyphs_.glyph[ch].alternate));
   if (repeatable && repeatable_run > 0 && repeat < repeatable_run * glyph_size) {
@@ -243,15 +261,14 @@ int Presenter::Shorten_Run(const Screen_Image& now, int at, const std::vector<bo
     out += "\x1b[";
     Append_Int(out, run);
     out += 'b';
+    // Where the repeat is as good as its glyphs, the cursor is where they
+    // would leave it. Where it stops at the row's end, the cursor at the
+    // last column is not relied on to wrap: the next row starts with a move
+    // (CR LF, correct either way).
     const int last = at + run;
-    if (last % cols == cols - 1) {
-      // A repeat up to the margin leaves the cursor where terminals differ
-      // (tmux holds no pending wrap there): the next write moves first.
-      row_ = column_ = -1;
-    } else {
-      row_ = last / cols;
-      column_ = last % cols + 1;
-    }
+    row_ = last / cols;
+    column_ = last % cols + 1;
+    if (column_ == cols && caps_.rep_within_row) late_wrap_ = false;
     return run;
   }
   // Erasing in place (within the row) leaves the cursor after the first
@@ -288,7 +305,8 @@ void Presenter::Render(const Screen_Image& now, std::string& out) {
     alternate_ = false;
     row_ = 0;
     column_ = 0;
-    attr_ = -1;
+    late_wrap_ = true;
+    attr_ = kDefaultPen;
     cursor_visible_ = 0;
     cursor_shape_ = -1;
     changed_.assign(changed_.size(), true);

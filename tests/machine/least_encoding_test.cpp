@@ -35,15 +35,16 @@ Screen_Cells Random_Screen(std::mt19937& rng) {
 }
 
 TEST(LeastEncoding, ReplaysRightOnEveryKindOfTerminal) {
-  const Least_Terminal kinds[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  const Least_Terminal kinds[] = {{false, false}, {true, false}, {false, true}, {true, true}, {true, true, true, true}};
   std::mt19937 rng(7);
   for (const Least_Terminal& kind : kinds) {
-    SCOPED_TRACE(testing::Message() << "rep " << kind.rep << " autowrap " << kind.autowrap);
+    SCOPED_TRACE(testing::Message() << "rep " << kind.rep << " autowrap " << kind.autowrap << " tmux "
+                                    << kind.rep_within_row);
     Screen_Cells screen = Random_Screen(rng);
     std::string bytes = Least_Encoding(nullptr, screen, kind);
-    ASSERT_EQ(Wrong_Cells_After(nullptr, bytes, screen, kind.autowrap), 0);
+    ASSERT_EQ(Wrong_Cells_After(nullptr, bytes, screen, kind), 0);
     Model_Terminal term;
-    term.autowrap = kind.autowrap;
+    Behave_As(term, kind);
     term.Feed(bytes);
     EXPECT_EQ(term.Cursor_Visible(), screen.cursor_visible);
     for (int step = 0; step < 20; ++step) {
@@ -56,7 +57,7 @@ TEST(LeastEncoding, ReplaysRightOnEveryKindOfTerminal) {
         for (int j = at; j < std::min(2000, at + len); ++j) next.cells[std::size_t(j)] = c;
       }
       bytes = Least_Encoding(&before, next, kind);
-      ASSERT_EQ(Wrong_Cells_After(&term, bytes, next, kind.autowrap), 0) << "step " << step;
+      ASSERT_EQ(Wrong_Cells_After(&term, bytes, next, kind), 0) << "step " << step;
       term.Feed(bytes);
     }
   }
@@ -76,6 +77,14 @@ TEST(LeastEncoding, UsesWhatTheTerminalOffers) {
   EXPECT_LT(wrapped, plain);            // no moves between rows
   EXPECT_LT(repeated * 10, plain);      // a repeat for each row
   EXPECT_LT(both, 30u);                 // one repeat for the screen
+  // tmux: no repeat of the shade at all; of an ASCII glyph one a row.
+  const Least_Terminal tmux{true, true, true, true};
+  EXPECT_EQ(Least_Encoding(nullptr, shade, tmux).size(), wrapped);
+  for (Model_Cell& cell : shade.cells) cell.glyph = "x";
+  const std::string rows = Least_Encoding(nullptr, shade, tmux);
+  EXPECT_EQ(Wrong_Cells_After(nullptr, rows, shade, tmux), 0);
+  EXPECT_LT(rows.size(), 25u * 12);
+  EXPECT_GT(rows.size(), 25u * 5);
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ struct Encoder {
   Least_Terminal term;
   std::vector<bool> need;
   int row = -1, column = -1;   // -1: unknown; a column of `columns` is past the last one
+  bool late_wrap = true;       // from past the last column the next glyph goes on at the next row
   bool pen_known = false;
   Model_Pen pen;
   int last_glyph_at = -1;      // the cell whose glyph was the last one written (for a repeat)
@@ -62,7 +63,7 @@ struct Encoder {
   // The shortest way from where the cursor is to (r, c), for a glyph to follow.
   std::string Move(int r, int c) const {
     if (r == row && c == column) return {};
-    if (term.autowrap && column == Cols() && r == row + 1 && c == 0) return {};
+    if (term.autowrap && late_wrap && column == Cols() && r == row + 1 && c == 0) return {};
     std::string best = "\x1b[" + (r > 0 || c > 0 ? Number(r + 1) : "") + (c > 0 ? ";" + Number(c + 1) : "") + "H";
     auto consider = [&best](const std::string& s) { if (s.size() < best.size()) best = s; };
     if (row >= 0 && column >= 0) {
@@ -92,14 +93,27 @@ struct Encoder {
     const Model_Cell& cell = Cell(i);
     s += Sgr(pen_known ? &pen : nullptr, cell.pen);
     s += cell.glyph;
-    const int limit = term.autowrap ? Cells() : (i / Cols() + 1) * Cols();
+    const int row_end = (i / Cols() + 1) * Cols();
+    const int limit = term.autowrap ? Cells() : row_end;
     int run = 0;
     for (int k = i + 1; k < limit && Cell(k) == cell; ++k)
       if (need[std::size_t(k)]) run = k - i;
+    const bool can_repeat = term.rep && (!term.rep_ascii_only || cell.glyph.size() == 1);
+    auto plain = [&cell](int n) { std::string p; for (int k = 0; k < n; ++k) p += cell.glyph; return p; };
+    auto repeat = [](int n) { return "\x1b[" + (n > 1 ? Number(n) : "") + "b"; };
+    bool repeated = false;
     if (run > 0) {
-      const std::string plain = [&] { std::string p; for (int k = 0; k < run; ++k) p += cell.glyph; return p; }();
-      const std::string repeat = "\x1b[" + (run > 1 ? Number(run) : "") + "b";
-      s += term.rep && repeat.size() < plain.size() ? repeat : plain;
+      // A repeat that stops at the row's end covers the row's part of the
+      // run; the glyphs themselves go on across rows.
+      const int in_row = term.rep_within_row ? std::min(run, row_end - 1 - i) : run;
+      if (can_repeat && in_row > 0 && repeat(in_row).size() < plain(in_row).size() &&
+          (in_row == run || repeat(in_row).size() + (run - in_row) * cell.glyph.size() < plain(run).size())) {
+        s += repeat(in_row);
+        run = in_row;
+        repeated = true;
+      } else {
+        s += plain(run);
+      }
     }
     if (commit) {
       pen = cell.pen;
@@ -107,6 +121,7 @@ struct Encoder {
       const int last = i + run;
       row = last / Cols();
       column = last % Cols() + 1;
+      late_wrap = !(repeated && term.rep_within_row && column == Cols());
       last_glyph_at = last;
     }
     return i + run + 1;
@@ -166,7 +181,7 @@ Screen_Cells Cells_Of(const Model_Terminal& t, int rows, int columns) {
 }
 
 std::string Least_Encoding(const Screen_Cells* before, const Screen_Cells& after, Least_Terminal terminal) {
-  Encoder e{after, terminal, {}, -1, -1, false, {}, -1, {}};
+  Encoder e{after, terminal, {}, -1, -1, true, false, {}, -1, {}};
   e.need.assign(after.cells.size(), before == nullptr);
   if (before) {
     for (std::size_t i = 0; i < after.cells.size(); ++i) e.need[i] = !(after.cells[i] == before->cells[i]);
@@ -181,9 +196,17 @@ std::string Least_Encoding(const Screen_Cells* before, const Screen_Cells& after
   return e.out;
 }
 
-int Wrong_Cells_After(const Model_Terminal* before, const std::string& bytes, const Screen_Cells& after, bool autowrap) {
+void Behave_As(Model_Terminal& t, Least_Terminal terminal) {
+  t.autowrap = terminal.autowrap;
+  t.rep = terminal.rep;
+  t.rep_ascii_only = terminal.rep_ascii_only;
+  t.rep_within_row = terminal.rep_within_row;
+}
+
+int Wrong_Cells_After(const Model_Terminal* before, const std::string& bytes, const Screen_Cells& after,
+                      Least_Terminal terminal) {
   Model_Terminal t = before ? *before : Model_Terminal();
-  t.autowrap = autowrap;
+  Behave_As(t, terminal);
   const int faults = t.faults;
   t.Feed(bytes);
   int wrong = t.faults - faults;

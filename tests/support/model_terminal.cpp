@@ -119,9 +119,14 @@ void Model_Terminal::Csi(char final, std::string_view params, char marker, char 
       break;
     case 'm': Sgr(params); break;
     case 'b': {
+      if (!rep) break;
       if (last_glyph_.empty()) { ++faults; break; }
+      if (rep_ascii_only && last_glyph_.size() != 1) break;
       const std::string g = last_glyph_;
-      for (int k = Arg(n, 0, 1); k > 0; --k) Put(g);
+      int count = Arg(n, 0, 1);
+      if (rep_within_row) count = std::min(count, std::max(columns_ - column_, 0));
+      for (int k = count; k > 0; --k) Put(g);
+      if (rep_within_row && count > 0 && column_ >= columns_) column_ = columns_ - 1;
       break;
     }
     case 'X':
