@@ -181,6 +181,16 @@ void Presenter::Set_Attribute(std::uint8_t a, bool mono, bool bright, std::strin
       const bool fg_changed = depth_ == Colour_Depth::Colours_8 ? (fg & 7) != (ofg & 7) : fg != ofg;
       if (fg_changed) Colour_Param(p, false, fg);
       if (bg != obg) Colour_Param(p, true, bg);
+      // Or from a reset (the empty first parameter) with what the attribute
+      // has, where that is shorter (bold or blink going off with a colour).
+      std::string reset;
+      if (bold) reset += ";1";
+      if (blink) reset += ";5";
+      std::string colours;
+      Colour_Param(colours, false, fg);
+      Colour_Param(colours, true, bg);
+      reset += ';' + colours;
+      if (reset.size() < p.size()) p = std::move(reset);
     }
   }
   if (!p.empty()) {   // empty: the pen just reset is already this one
@@ -239,25 +249,25 @@ int Presenter::Shorten_Run(const Screen_Image& now, int at, const std::vector<bo
   const int cols = now.columns, cells = now.rows * cols;
   const std::uint8_t* a = now.cells;
   const int row = at / cols, column = at % cols;
-  // The cells after `at` that look the same (on across rows where the
-  // terminal wraps by itself); the run ends at the last of them that needs
-  // writing. A repeat (CSI n b) goes on across rows too, but where it stops
-  // at the row's end (tmux).
-  const int limit = wrap_ ? cells : (row + 1) * cols;
-  int run = 0, run_in_row = 0;
-  for (int k = at + 1; k < limit && Same_Cell(a, at, k); ++k)
-    if (changed[std::size_t(k)]) {
-      run = k - at;
-      if (k < (row + 1) * cols) run_in_row = run;
-    }
-  if (run == 0) return 0;
   const std::uint8_t ch = (now.mono && Mono_Of(a[2 * at + 1]).blank) ? ' ' : a[2 * at];
   const int glyph_size = int(glyphs_.glyph[ch].bytes.size());
-  const int repeatable_run = wrap_ && !caps_.rep_within_row ? run : run_in_row;
-  const int repeat = 3 + Digits(repeatable_run);          // CSI n b
   const bool repeatable = caps_.rep && (!caps_.rep_ascii_only || (glyph_size == 1 && !glyphs_.glyph[ch].alternate));
-  if (repeatable && repeatable_run > 0 && repeat < repeatable_run * glyph_size) {
-    run = repeatable_run;
+  const bool erasable = caps_.ech && caps_.bce && ch == ' ' && !now.mono;
+  // Nothing shorter to send: no look ahead (which, cell after cell, would
+  // cost the square of a long run).
+  if (!repeatable && !erasable) return 0;
+  // The cells after `at` that look the same; the run ends at the last of
+  // them that needs writing. A repeat (CSI n b) goes on across rows where
+  // the terminal wraps late, but not where it stops at the row's end (tmux);
+  // an erase stays within the row.
+  const bool across_rows = repeatable && wrap_ && !caps_.rep_within_row;
+  const int limit = across_rows ? cells : (row + 1) * cols;
+  int run = 0;
+  for (int k = at + 1; k < limit && Same_Cell(a, at, k); ++k)
+    if (changed[std::size_t(k)]) run = k - at;
+  if (run == 0) return 0;
+  const int plain = run * glyph_size;
+  if (repeatable && 3 + Digits(run) < plain) {   // CSI n b
     out += "\x1b[";
     Append_Int(out, run);
     out += 'b';
@@ -274,12 +284,10 @@ int Presenter::Shorten_Run(const Screen_Image& now, int at, const std::vector<bo
   // Erasing in place (within the row) leaves the cursor after the first
   // blank: a move past the run follows, unless the run ends the row (the
   // next row is reached by a move anyway).
-  const int plain = run * glyph_size;
   if (column + run >= cols) return 0;
-  const bool blank = ch == ' ' && !now.mono;
   const bool ends_row = column + run + 1 >= cols;
   const int erase = 3 + Digits(run) + (ends_row ? 0 : 3 + Digits(run));
-  if (caps_.ech && caps_.bce && blank && erase < plain) {
+  if (erasable && erase < plain) {
     out += "\x1b[";
     Append_Int(out, run);
     out += 'X';

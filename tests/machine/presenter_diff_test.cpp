@@ -60,6 +60,32 @@ TEST(Presenter, IdenticalFrameSendsNothingAndOneCellFew) {
   EXPECT_EQ(out, "\x1b[2C\x1b[37mY");
 }
 
+// From one colour to the next: only what changed, or a reset (the empty
+// first parameter) and the new colour where that is shorter.
+TEST(Presenter, ColourChangeTakesTheShorterForm) {
+  const struct { host::Colour_Depth depth; std::uint8_t from, to; const char* want; } cases[] = {
+      {host::Colour_Depth::Colours_16, 0x1F, 0x17, "\x1b[37m"},
+      {host::Colour_Depth::Colours_8, 0x1F, 0x14, "\x1b[22;31m"},
+      {host::Colour_Depth::Colours_8, 0x1F, 0x70, "\x1b[;30;47m"},     // bold off, both colours
+      {host::Colour_Depth::Colours_16, 0x9F, 0x70, "\x1b[;30;47m"},    // blink off, both colours
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want + 1);
+    host::Presenter p;
+    p.Configure(c.depth, host::Cursor_Control::None);
+    Screen_Image s = Blank();
+    std::string out;
+    p.Render(s, out);
+    Put(s, 40, 12, "X", c.from);
+    Put(s, 41, 12, "Y", c.to);
+    out.clear();
+    p.Render(s, out);
+    const std::string end = std::string(c.want) + "Y";
+    ASSERT_GE(out.size(), end.size());
+    EXPECT_EQ(out.substr(out.size() - end.size()), end) << out.substr(1);
+  }
+}
+
 TEST(Presenter, EveryCodeIsAGlyph) {
   host::Presenter p;
   p.Configure(host::Colour_Depth::Colours_256, host::Cursor_Control::None);
