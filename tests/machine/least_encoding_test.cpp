@@ -63,6 +63,31 @@ TEST(LeastEncoding, ReplaysRightOnEveryKindOfTerminal) {
   }
 }
 
+// Runs that cross a row's end, one from the row's last column, over a
+// screen that already shows part of them: every kind of terminal.
+TEST(LeastEncoding, RunsAcrossRowEnds) {
+  Screen_Cells before;
+  before.cells.assign(2000, Model_Cell{});
+  Screen_Cells after = before;
+  Model_Cell x;
+  x.glyph = "x";
+  x.pen.fg = 3;
+  for (int i = 79; i < 80 + 30; ++i) after.cells[std::size_t(i)] = x;      // from row 1's last column
+  for (int i = 400; i < 500; ++i) after.cells[std::size_t(i)] = x;         // rows 6 to 7
+  for (int i = 420; i < 430; ++i) before.cells[std::size_t(i)] = x;        // shown already
+  for (const Least_Terminal& kind : {Least_Terminal{false, false}, Least_Terminal{true, false},
+                                     Least_Terminal{true, true}, Least_Terminal{true, true, true, true}}) {
+    SCOPED_TRACE(testing::Message() << "rep " << kind.rep << " autowrap " << kind.autowrap << " tmux "
+                                    << kind.rep_within_row);
+    Model_Terminal term;
+    Behave_As(term, kind);
+    term.Feed(Least_Encoding(nullptr, before, kind));
+    const Screen_Cells start = Cells_Of(term);
+    EXPECT_EQ(Wrong_Cells_After(nullptr, Least_Encoding(nullptr, after, kind), after, kind), 0);
+    EXPECT_EQ(Wrong_Cells_After(&term, Least_Encoding(&start, after, kind), after, kind), 0);
+  }
+}
+
 TEST(LeastEncoding, UsesWhatTheTerminalOffers) {
   Screen_Cells shade;
   Model_Cell c;

@@ -103,17 +103,24 @@ struct Encoder {
     auto repeat = [](int n) { return "\x1b[" + (n > 1 ? Number(n) : "") + "b"; };
     bool repeated = false;
     if (run > 0) {
-      // A repeat that stops at the row's end covers the row's part of the
-      // run; the glyphs themselves go on across rows.
-      const int in_row = term.rep_within_row ? std::min(run, row_end - 1 - i) : run;
-      if (can_repeat && in_row > 0 && repeat(in_row).size() < plain(in_row).size() &&
-          (in_row == run || repeat(in_row).size() + (run - in_row) * cell.glyph.size() < plain(run).size())) {
-        s += repeat(in_row);
-        run = in_row;
-        repeated = true;
-      } else {
-        s += plain(run);
+      // A repeat that stops at the row's end (tmux) covers the row's part,
+      // and is then followed by CR LF where the run goes on; the next row
+      // is written on its own.
+      const bool stops = can_repeat && term.rep_within_row && i + run >= row_end;
+      if (stops) {
+        run = 0;
+        for (int k = row_end - 1; k > i && run == 0; --k)
+          if (need[std::size_t(k)]) run = k - i;
       }
+      const std::size_t then = stops && i + run == row_end - 1 ? 2 : 0;
+      repeated = can_repeat && run > 0 && repeat(run).size() + then < plain(run).size();
+      // Written out, the run stops before the first cell that needs no
+      // writing: whether to write over those or move past them is the
+      // caller's choice, which weighs both.
+      if (!repeated)
+        for (int k = 1; k <= run; ++k)
+          if (!need[std::size_t(i + k)]) { run = k - 1; break; }
+      s += repeated ? repeat(run) : plain(run);
     }
     if (commit) {
       pen = cell.pen;
@@ -135,14 +142,18 @@ struct Encoder {
       // Or write the cells between again (they show what they should).
       const int at = row >= 0 ? row * Cols() + column : -1;
       const bool same_row = row == r && column <= c;
-      if (!move.empty() && at >= 0 && at < i && (same_row || term.autowrap) && i - at <= 8) {
+      // Each way counted up to the cell's own colour; the gap's cells alone
+      // (the run from `i` on is the same either way).
+      if (!move.empty() && at >= 0 && at < i && (same_row || term.autowrap) && (late_wrap || column < Cols()) &&
+          i - at <= 8) {
         std::string gap;
         Encoder dry = *this;
-        for (int k = at; k < i;) {
-          dry.need[std::size_t(k)] = true;
-          k = dry.Write(k, gap, true);
-        }
-        if (gap.size() < move.size()) {
+        std::fill(dry.need.begin() + at, dry.need.begin() + i, true);
+        std::fill(dry.need.begin() + i, dry.need.end(), false);
+        for (int k = at; k < i;) k = dry.Write(k, gap, true);
+        gap += Sgr(&dry.pen, Cell(i).pen);
+        const std::string moved = move + Sgr(pen_known ? &pen : nullptr, Cell(i).pen);
+        if (gap.size() < moved.size()) {
           for (int k = at; k < i; ++k) need[std::size_t(k)] = true;
           i = at;   // the gap's cells are written as needed ones
           continue;
