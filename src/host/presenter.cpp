@@ -267,7 +267,12 @@ int Presenter::Shorten_Run(const Screen_Image& now, int at, const std::vector<bo
     if (changed[std::size_t(k)]) run = k - at;
   if (run == 0) return 0;
   const int plain = run * glyph_size;
-  if (repeatable && 3 + Digits(run) < plain) {   // CSI n b
+  // A repeat that tmux stops at the row's end costs the CR LF to the next
+  // row too, where the writing goes on there.
+  const int last = at + run;
+  const bool move_after = caps_.rep_within_row && wrap_ && last % cols == cols - 1 && last + 1 < cells &&
+                          changed[std::size_t(last + 1)];
+  if (repeatable && 3 + Digits(run) + (move_after ? 2 : 0) < plain) {   // CSI n b
     out += "\x1b[";
     Append_Int(out, run);
     out += 'b';
@@ -275,7 +280,6 @@ int Presenter::Shorten_Run(const Screen_Image& now, int at, const std::vector<bo
     // would leave it. Where it stops at the row's end, the cursor at the
     // last column is not relied on to wrap: the next row starts with a move
     // (CR LF, correct either way).
-    const int last = at + run;
     row_ = last / cols;
     column_ = last % cols + 1;
     if (column_ == cols && caps_.rep_within_row) late_wrap_ = false;
