@@ -1,5 +1,6 @@
 #include "host/presenter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/cp437.h"
@@ -218,6 +219,7 @@ void Presenter::Put_Cell(const Screen_Image& now, int row, int column, std::stri
   out += g.bytes;
   ++column_;   // past the last column: only CR, CR LF or an absolute move follow
   late_wrap_ = true;
+  if (early_wrap_ && column_ == columns_) row_ = column_ = -1;
 }
 
 void Presenter::Cursor(const Screen_Image& now, std::string& out) {
@@ -261,7 +263,7 @@ int Presenter::Shorten_Run(const Screen_Image& now, int at, const std::vector<bo
   // the terminal wraps late, but not where it stops at the row's end (tmux);
   // an erase stays within the row.
   const bool across_rows = repeatable && wrap_ && !caps_.rep_within_row;
-  const int limit = across_rows ? cells : (row + 1) * cols;
+  const int limit = std::min(across_rows ? cells : (row + 1) * cols, early_wrap_ ? cells - 1 : cells);
   int run = 0;
   for (int k = at + 1; k < limit && Same_Cell(a, at, k); ++k)
     if (changed[std::size_t(k)]) run = k - at;
@@ -283,6 +285,7 @@ int Presenter::Shorten_Run(const Screen_Image& now, int at, const std::vector<bo
     row_ = last / cols;
     column_ = last % cols + 1;
     if (column_ == cols && caps_.rep_within_row) late_wrap_ = false;
+    if (column_ == cols && early_wrap_) row_ = column_ = -1;
     return run;
   }
   // Erasing in place (within the row) leaves the cursor after the first
@@ -309,7 +312,9 @@ int Presenter::Shorten_Run(const Screen_Image& now, int at, const std::vector<bo
 void Presenter::Render(const Screen_Image& now, std::string& out) {
   const bool full = damage_.Changes(now, changed_) || !valid_;
   columns_ = now.columns;
-  wrap_ = caps_.autowrap && (terminal_columns_ == 0 || terminal_columns_ == now.columns);
+  const bool fills_rows = terminal_columns_ == 0 || terminal_columns_ == now.columns;
+  wrap_ = caps_.autowrap && fills_rows;
+  early_wrap_ = caps_.early_wrap && !caps_.autowrap && fills_rows;
   if (full) {
     // Unknown terminal: start from a clean state, cursor hidden while drawing.
     if (!glyphs_.utf8) out += glyphs_.acs_off;
@@ -325,7 +330,9 @@ void Presenter::Render(const Screen_Image& now, std::string& out) {
   }
   const int cols = now.columns, cells = now.rows * cols;
   const std::uint8_t* a = now.cells;
-  for (int i = 0; i < cells; ++i) {
+  // Where the last cell would scroll the screen, it is left as it is.
+  const int writable = early_wrap_ ? cells - 1 : cells;
+  for (int i = 0; i < writable; ++i) {
     if (!changed_[std::size_t(i)]) continue;
     const int r = i / cols, c = i % cols;
     // A short run of unchanged cells in the colour now set costs less to

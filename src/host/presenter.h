@@ -24,11 +24,16 @@ enum class Cursor_Control { Decscusr, Linux_Console, None };
 // goes on across rows as the glyphs it stands for would.
 // tmux repeats only ASCII characters, stops a repeat at the row's end, and
 // where a repeat reached the last column its cursor is not relied on to wrap.
+// A terminal whose entry has am without xenl goes to the next row as soon as
+// the last column is written (many that say so wait there instead): where it
+// is after that is not relied on, and the last row's last cell, which would
+// scroll the screen, is not written.
 struct Terminal_Caps {
   bool rep = false, ech = false, bce = false;
   bool rep_ascii_only = false;
   bool autowrap = false;
   bool rep_within_row = false;
+  bool early_wrap = false;
 };
 
 // What a terminal in between (tmux: TMUX set; GNU screen: STY set; or a TERM
@@ -78,6 +83,7 @@ class Presenter {
   int columns_ = kScreenColumns;
   int terminal_columns_ = 0;
   bool wrap_ = false;   // this frame goes on across rows without moves
+  bool early_wrap_ = false;   // the terminal may wrap as the last column is written
   // What the terminal is known to have; -1 unknown. A column of `columns_`
   // is past the last one; `late_wrap_` says whether the next glyph then goes
   // to the next row's start (not known after a repeat that stopped there).

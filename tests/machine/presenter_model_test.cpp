@@ -132,13 +132,15 @@ TEST(Presenter_Model, RandomFramesShowVideoMemory) {
   const host::Terminal_Caps caps[] = {
       {}, {true, false, false, false}, {false, true, true, false}, {true, true, true, false}, {true, true, true, true},
       {false, false, false, false, true}, {true, false, false, false, true}, {true, true, true, false, true},
-      {true, false, false, true, true, true}, {true, true, true, true, true, true}};
+      {true, false, false, true, true, true}, {true, true, true, true, true, true},
+      {true, true, true, false, false, false, true}};
   unsigned seed = 1;
   for (const auto& look : looks) {
     for (const host::Terminal_Caps& cap : caps) {
       SCOPED_TRACE("depth " + std::to_string(int(look.depth)) + (look.mono ? " mono" : "") + " rep " +
                    std::to_string(cap.rep) + " ech " + std::to_string(cap.ech) + " wrap " +
-                   std::to_string(cap.autowrap) + " tmux " + std::to_string(cap.rep_within_row));
+                   std::to_string(cap.autowrap) + " tmux " + std::to_string(cap.rep_within_row) + " early " +
+                   std::to_string(cap.early_wrap));
       std::mt19937 rng(seed++);
       host::Presenter p;
       p.Configure(look.depth, host::Cursor_Control::Decscusr);
@@ -147,6 +149,7 @@ TEST(Presenter_Model, RandomFramesShowVideoMemory) {
       term.autowrap = cap.autowrap;   // no wrap to rely on where it is not offered
       term.rep_ascii_only = cap.rep_ascii_only;
       term.rep_within_row = cap.rep_within_row;
+      term.early_wrap = cap.early_wrap;
       Screen_Image s;
       s.mono = look.mono;
       for (int i = 0; i < 25 * 80; ++i) { s.cells[2 * i] = ' '; s.cells[2 * i + 1] = 0x07; }
@@ -159,6 +162,7 @@ TEST(Presenter_Model, RandomFramesShowVideoMemory) {
         ASSERT_EQ(term.faults, 0) << "frame " << frame;
         for (int r = 0; r < 25; ++r)
           for (int c = 0; c < 80; ++c) {
+            if (cap.early_wrap && r == 24 && c == 79) continue;   // never written there: it would scroll
             const std::uint8_t ch = s.cells[(r * 80 + c) * 2], a = s.cells[(r * 80 + c) * 2 + 1];
             const std::string bad = Mismatch(term.At(r, c), ch, a, look.mono, look.depth);
             ASSERT_EQ(bad, "") << "frame " << frame << " row " << r + 1 << " column " << c + 1 << " char " << int(ch)
@@ -240,14 +244,15 @@ TEST(Presenter_Model, RunsAcrossRowsOnEachTerminal) {
   const struct {
     const char* name;
     host::Terminal_Caps caps;
-    bool model_rep, wraps;
+    bool model_rep, wraps, early;
     const char* want;     // how the frame starts the ASCII run
     bool shade_repeated;
   } kinds[] = {
-      {"xterm", {true, false, false, false, true}, true, true, "x\x1b[99b", true},
-      {"tmux", {true, false, false, true, true, true}, true, true, "x\x1b[9b", false},
-      {"screen", {false, false, false, false, true}, false, true, "xxxxxxxxxxx", false},
-      {"no late wrap", {true, false, false, false, false}, true, false, "x\x1b[9b", true},
+      {"xterm", {true, false, false, false, true}, true, true, false, "x\x1b[99b", true},
+      {"tmux", {true, false, false, true, true, true}, true, true, false, "x\x1b[9b", false},
+      {"screen", {false, false, false, false, true}, false, true, false, "xxxxxxxxxxx", false},
+      {"no wrap", {true, false, false, false, false}, true, false, false, "x\x1b[9b", true},
+      {"am without xenl", {true, false, false, false, false, false, true}, true, false, true, "x\x1b[9b", true},
   };
   const std::regex shade_repeat("░\x1b\\[[0-9]*b");
   for (const auto& kind : kinds) {
@@ -261,6 +266,7 @@ TEST(Presenter_Model, RunsAcrossRowsOnEachTerminal) {
       term.rep = kind.model_rep;
       term.rep_ascii_only = kind.caps.rep_ascii_only;
       term.rep_within_row = kind.caps.rep_within_row;
+      term.early_wrap = kind.early;
       std::string out;
       if (change) {   // the runs drawn over a blank screen already shown
         Screen_Image blank = s;
@@ -274,6 +280,7 @@ TEST(Presenter_Model, RunsAcrossRowsOnEachTerminal) {
       ASSERT_EQ(term.faults, 0) << (change ? "change" : "first frame");
       for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c) {
+          if (kind.early && r == 24 && c == 79) continue;   // left as it is: written, it would scroll
           const std::uint8_t ch = s.cells[(r * 80 + c) * 2], a = s.cells[(r * 80 + c) * 2 + 1];
           ASSERT_EQ(Mismatch(term.At(r, c), ch, a, false, Colour_Depth::Colours_16), "")
               << (change ? "change" : "first frame") << " row " << r + 1 << " column " << c + 1;

@@ -45,6 +45,14 @@ void Model_Terminal::Put(std::string glyph) {
   last_glyph_ = std::move(glyph);
   ++writes;
   ++column_;
+  if (early_wrap && column_ >= columns_) {
+    if (row_ + 1 >= rows_) {
+      ++faults;
+    } else {
+      ++row_;
+      column_ = 0;
+    }
+  }
 }
 
 void Model_Terminal::Sgr(std::string_view params) {
