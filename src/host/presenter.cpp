@@ -312,9 +312,9 @@ int Presenter::Shorten_Run(const Screen_Image& now, int at, const std::vector<bo
 void Presenter::Render(const Screen_Image& now, std::string& out) {
   const bool full = damage_.Changes(now, changed_) || !valid_;
   columns_ = now.columns;
-  const bool fills_rows = terminal_columns_ == 0 || terminal_columns_ == now.columns;
-  wrap_ = caps_.autowrap && fills_rows;
-  early_wrap_ = caps_.early_wrap && !caps_.autowrap && fills_rows;
+  const bool rows_fill_terminal = terminal_columns_ == 0 || terminal_columns_ == now.columns;
+  wrap_ = caps_.autowrap && rows_fill_terminal;
+  early_wrap_ = caps_.early_wrap && !caps_.autowrap && rows_fill_terminal;
   if (full) {
     // Unknown terminal: start from a clean state, cursor hidden while drawing.
     if (!glyphs_.utf8) out += glyphs_.acs_off;
