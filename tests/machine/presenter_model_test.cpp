@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <string>
 
 #include "host/cp437.h"
@@ -227,6 +226,17 @@ TEST(Presenter_Model, ShorterFormsOnlyWhenOffered) {
   EXPECT_EQ(out.find("X"), std::string::npos) << "erase without background colour erase";
 }
 
+// Whether `out` repeats the glyph: the glyph, then CSI n b.
+bool Repeats(const std::string& out, const std::string& glyph) {
+  for (std::size_t at = out.find(glyph); at != std::string::npos; at = out.find(glyph, at + 1)) {
+    std::size_t k = at + glyph.size();
+    if (out.compare(k, 2, "\x1b[") != 0) continue;
+    for (k += 2; k < out.size() && out[k] >= '0' && out[k] <= '9';) ++k;
+    if (k < out.size() && out[k] == 'b') return true;
+  }
+  return false;
+}
+
 // A frame of runs that cross row ends (an ASCII one and a shade) and of a
 // shade within a row, on each kind of terminal, replayed on a model that
 // behaves as that terminal does.
@@ -254,7 +264,6 @@ TEST(Presenter_Model, RunsAcrossRowsOnEachTerminal) {
       {"no wrap", {true, false, false, false, false}, true, false, false, "x\x1b[9b", true},
       {"am without xenl", {true, false, false, false, false, false, true}, true, false, true, "x\x1b[9b", true},
   };
-  const std::regex shade_repeat("░\x1b\\[[0-9]*b");
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.name);
     for (const bool change : {false, true}) {
@@ -286,7 +295,7 @@ TEST(Presenter_Model, RunsAcrossRowsOnEachTerminal) {
               << (change ? "change" : "first frame") << " row " << r + 1 << " column " << c + 1;
         }
       EXPECT_NE(out.find(kind.want), std::string::npos);
-      EXPECT_EQ(std::regex_search(out, shade_repeat), kind.shade_repeated);
+      EXPECT_EQ(Repeats(out, "░"), kind.shade_repeated);
       if (!kind.model_rep) {
         EXPECT_EQ(out.find('b'), std::string::npos);
       }
