@@ -72,30 +72,39 @@ Screen_Image Main_Screen() {
   return s;
 }
 
-// The terminal the frames go to: xterm-256color's repeat and late wrap.
-constexpr host::Terminal_Caps kCaps{true, false, false, false, true};
-constexpr Least_Terminal kLeastTerminal{true, true};
+// The terminals the frames go to: xterm-256color's repeat and late wrap,
+// and what tmux and GNU screen leave of them; the least encoding for each
+// uses what that terminal does.
+struct Terminal_Kind {
+  const char* name;
+  host::Terminal_Caps caps;
+  Least_Terminal least;
+};
+constexpr Terminal_Kind kXterm{"xterm", {true, false, false, false, true}, {true, true}};
+constexpr Terminal_Kind kInTmux{"tmux", {true, false, false, true, true, true}, {true, true, true, true}};
+constexpr Terminal_Kind kInScreen{"screen", {false, false, false, false, true}, {false, true}};
 
 struct Result { std::size_t bytes; long least; };
 
 // A frame through the presenter onto the model terminal, against the least
 // encoding of the same change (-1 when that did not replay right).
-Result Measure(host::Presenter& p, Model_Terminal& term, const Screen_Image& now, bool first) {
+Result Measure(host::Presenter& p, Model_Terminal& term, const Screen_Image& now, bool first, Least_Terminal kind) {
   const Model_Terminal before_term = term;
   const Screen_Cells before = Cells_Of(term);
   std::string out;
   p.Render(now, out);
   term.Feed(out);
   const Screen_Cells after = Cells_Of(term);
-  const std::string least = Least_Encoding(first ? nullptr : &before, after, kLeastTerminal);
-  const bool right = Wrong_Cells_After(first ? nullptr : &before_term, least, after, true) == 0;
+  const std::string least = Least_Encoding(first ? nullptr : &before, after, kind);
+  const bool right = Wrong_Cells_After(first ? nullptr : &before_term, least, after, kind) == 0;
   return {out.size(), right ? long(least.size()) : -1};
 }
 
-double Time_Per_Frame(host::Colour_Depth depth, const Screen_Image& a, const Screen_Image& b, bool full) {
+double Time_Per_Frame(host::Colour_Depth depth, host::Terminal_Caps caps, const Screen_Image& a, const Screen_Image& b,
+                      bool full) {
   host::Presenter p;
   p.Configure(depth, host::Cursor_Control::Decscusr);
-  p.Set_Caps(kCaps);
+  p.Set_Caps(caps);
   std::string out;
   const int n = full ? 2000 : 20000;
   const auto t0 = std::chrono::steady_clock::now();
@@ -111,10 +120,12 @@ double Time_Per_Frame(host::Colour_Depth depth, const Screen_Image& a, const Scr
 }  // namespace
 
 int main() {
-  const struct { host::Colour_Depth depth; const char* name; } depths[] = {
-      {host::Colour_Depth::Colours_256, "256 colours"},
-      {host::Colour_Depth::True_Colour, "true colour"},
-      {host::Colour_Depth::Colours_16, "16 colours"},
+  const struct { host::Colour_Depth depth; const char* name; Terminal_Kind kind; } terminals[] = {
+      {host::Colour_Depth::Colours_256, "256 colours", kXterm},
+      {host::Colour_Depth::True_Colour, "true colour", kXterm},
+      {host::Colour_Depth::Colours_16, "16 colours", kXterm},
+      {host::Colour_Depth::Colours_256, "256 colours", kInTmux},
+      {host::Colour_Depth::Colours_256, "256 colours", kInScreen},
   };
   const Screen_Image first = Main_Screen();
   Screen_Image one = first;
@@ -123,29 +134,32 @@ int main() {
   Draw_Item(moved, 0, false);
   Draw_Item(moved, 1, true);
 
-  std::printf("%-12s %-22s %8s %8s %7s %10s\n", "terminal", "frame", "bytes", "least", "ratio", "us/frame");
-  std::printf("(xterm-256color's repeat and late wrap; least: the reference encoder, replayed on the model; -1: its replay was wrong)\n");
-  for (const auto& d : depths) {
+  std::printf("%-19s %-22s %8s %8s %7s %10s\n", "terminal", "frame", "bytes", "least", "ratio", "us/frame");
+  std::printf("(xterm: xterm-256color's repeat and late wrap; tmux and screen: what they leave of it;\n"
+              " least: the reference encoder for that terminal, replayed on the model; -1: its replay was wrong)\n");
+  for (const auto& d : terminals) {
     host::Presenter p;
     p.Configure(d.depth, host::Cursor_Control::Decscusr);
-    p.Set_Caps(kCaps);
+    p.Set_Caps(d.kind.caps);
     Model_Terminal term;
-    const Result full = Measure(p, term, first, true);
-    const Result again = Measure(p, term, first, false);
-    const Result cell = Measure(p, term, one, false);
-    Measure(p, term, first, false);
-    const Result move = Measure(p, term, moved, false);
+    Behave_As(term, d.kind.least);
+    const Result full = Measure(p, term, first, true, d.kind.least);
+    const Result again = Measure(p, term, first, false, d.kind.least);
+    const Result cell = Measure(p, term, one, false, d.kind.least);
+    Measure(p, term, first, false, d.kind.least);
+    const Result move = Measure(p, term, moved, false, d.kind.least);
+    const std::string name = std::string(d.name) + ", " + d.kind.name;
     const struct { const char* what; Result r; double us; } rows[] = {
-        {"first full draw", full, Time_Per_Frame(d.depth, first, first, true)},
-        {"unchanged frame", again, Time_Per_Frame(d.depth, first, first, false)},
-        {"single cell", cell, Time_Per_Frame(d.depth, first, one, false)},
-        {"highlight move", move, Time_Per_Frame(d.depth, first, moved, false)},
+        {"first full draw", full, Time_Per_Frame(d.depth, d.kind.caps, first, first, true)},
+        {"unchanged frame", again, Time_Per_Frame(d.depth, d.kind.caps, first, first, false)},
+        {"single cell", cell, Time_Per_Frame(d.depth, d.kind.caps, first, one, false)},
+        {"highlight move", move, Time_Per_Frame(d.depth, d.kind.caps, first, moved, false)},
     };
     for (const auto& row : rows) {
       const double ratio = row.r.least > 0 ? double(row.r.bytes) / double(row.r.least) : (row.r.bytes ? 99.0 : 1.0);
-      std::printf("%-12s %-22s %8zu %8ld %7.3f %10.2f\n", d.name, row.what, row.r.bytes, row.r.least, ratio, row.us);
+      std::printf("%-19s %-22s %8zu %8ld %7.3f %10.2f\n", name.c_str(), row.what, row.r.bytes, row.r.least, ratio, row.us);
     }
   }
-  std::printf("aim: at most 1.02 x the least bytes for the first frame and for each change\n");
+  std::printf("aim: at most 1.02 x the least bytes for the first frame and for each change (xterm)\n");
   return 0;
 }

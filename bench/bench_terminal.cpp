@@ -2,7 +2,9 @@
 // pseudo-terminal at a human key rate (keys 300 ms apart, every pass checked
 // on a model of the terminal):
 //   - the first burst against the least encoding of its screen, for a
-//     terminal with repeat (xterm-256color) and one without (xterm-color);
+//     terminal with repeat (xterm-256color), one without (xterm-color), and
+//     xterm-256color as tmux leaves it (TMUX set: the model then repeats as
+//     tmux does, and the least encoding is tmux's);
 //   - bytes and frames per key for Down/Up and for a letter on an inert entry,
 //     against the least encoding of what changed (a clock tick in the same
 //     300 ms counted on both sides);
@@ -56,7 +58,7 @@ Least_Terminal Terminal_Of(const std::string& term) {
 long Least(const Model_Terminal* before_term, const Screen_Cells* before, const Screen_Cells& after,
            Least_Terminal terminal) {
   const std::string bytes = Least_Encoding(before, after, terminal);
-  return Wrong_Cells_After(before_term, bytes, after, terminal.autowrap) == 0 ? long(bytes.size()) : -1;
+  return Wrong_Cells_After(before_term, bytes, after, terminal) == 0 ? long(bytes.size()) : -1;
 }
 
 // ---- TOLVANE on a pseudo-terminal -------------------------------------------------------------
@@ -201,22 +203,30 @@ int main() {
   std::filesystem::copy_file(build + "/disk/MENUCOLS.DAT", dir + "/MENUCOLS.DAT");
   const std::string drives = "DOSDRIVES=C=" + dir + ",Z=" + build + "/z:ro";
 
-  // ---- The first burst, with and without repeat.
-  for (const char* term : {"xterm-256color", "xterm-color"}) {
+  // ---- The first burst, with and without repeat, and inside tmux.
+  const struct { const char* term; bool tmux; } bursts[] = {
+      {"xterm-256color", false}, {"xterm-color", false}, {"xterm-256color", true}};
+  for (const auto& b : bursts) {
+    const char* term = b.term;
+    Least_Terminal kind = Terminal_Of(term);
+    if (b.tmux) kind.rep_ascii_only = kind.rep_within_row = true;
     Session s;
+    Behave_As(s.term, kind);
     const std::string term_env = std::string("TERM=") + term;
-    if (!s.Start(exe, dir, {drives, term_env})) return 2;
+    std::vector<std::string> env{drives, term_env};
+    if (b.tmux) env.push_back("TMUX=/tmp/tmux-bench/default,1,0");
+    if (!s.Start(exe, dir, env)) return 2;
     const bool up = s.Until([&] { return s.Shows("Benchmark menu") && (s.Shows("a.m.") || s.Shows("p.m.")); }, 5000);
     // The frame starts where the presenter starts a whole screen.
     std::size_t clear = s.log.find("\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
     if (clear == std::string::npos) clear = s.log.find("\x1b[H\x1b[2J");
     const std::size_t burst = s.log.size();
     const Screen_Cells screen = Cells_Of(s.term);
-    const long least = Least(nullptr, nullptr, screen, Terminal_Of(term));
+    const long least = Least(nullptr, nullptr, screen, kind);
     const std::size_t frame = clear == std::string::npos ? 0 : burst - clear;
-    std::printf("first burst (%s): %zu bytes, %d clear(s), %d frame(s); the frame %zu bytes; least encoding %ld "
+    std::printf("first burst (%s%s): %zu bytes, %d clear(s), %d frame(s); the frame %zu bytes; least encoding %ld "
                 "(the frame %.3fx)%s%s\n",
-                term, burst, s.term.clears, s.term.restarts + 1, frame, least,
+                term, b.tmux ? " in tmux" : "", burst, s.term.clears, s.term.restarts + 1, frame, least,
                 least > 0 ? double(frame) / double(least) : 0.0, up ? "" : " (the menu did not show)",
                 least < 0 ? " (its replay was wrong)" : "");
     s.Finish();

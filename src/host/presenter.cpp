@@ -1,5 +1,6 @@
 #include "host/presenter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/cp437.h"
@@ -52,6 +53,18 @@ int Shape_Of(const Screen_Image& s) {
 }
 }  // namespace
 
+Terminal_Caps Caps_In_Between(Terminal_Caps c, bool tmux_set, bool sty_set, std::string_view term) {
+  // Whatever TERM's entry says, the terminal in between decides: GNU screen
+  // ignores a repeat; tmux loses a repeat of a character beyond ASCII and
+  // stops one at the row's end. A TERM named for screen may be either
+  // (tmux's own default), so it is taken as both.
+  const bool tmux = tmux_set || term.starts_with("tmux") || term.starts_with("screen");
+  const bool screen = sty_set || term.starts_with("screen");
+  if (screen) c.rep = false;
+  if (tmux) c.rep_ascii_only = c.rep_within_row = true;
+  return c;
+}
+
 void Presenter::Configure(Colour_Depth depth, Cursor_Control cursor) {
   depth_ = depth;
   cursor_control_ = cursor;
@@ -62,7 +75,7 @@ void Presenter::Move_To(int row, int column, std::string& out, bool glyph_follow
   if (row == row_ && column == column_) return;
   // Past the last column of a terminal that wraps late (am, xenl), the next
   // glyph lands at the start of the next row by itself.
-  if (glyph_follows && wrap_ && column == 0 && row == row_ + 1 && column_ == columns_) {
+  if (glyph_follows && wrap_ && late_wrap_ && column == 0 && row == row_ + 1 && column_ == columns_) {
     row_ = row;
     column_ = 0;
     return;
@@ -136,23 +149,27 @@ void Presenter::Set_Attribute(std::uint8_t a, bool mono, bool bright, std::strin
   bright = bright && !mono;
   if (attr_ == a && attr_mono_ == mono && attr_bright_ == bright) return;
   std::string p;
+  auto add = [&p](const char* param) {
+    if (!p.empty()) p += ';';
+    p += param;
+  };
   if (mono) {
-    // Few codes: always from a reset.
+    // Few codes: always from a reset (which the pen just had, after a clear).
     const Mono m = Mono_Of(a);
-    p = "0";
-    if (m.bold) p += ";1";
-    if (m.underline) p += ";4";
-    if (m.blink) p += ";5";
-    if (m.reverse) p += ";7";
+    if (attr_ != kDefaultPen) p = "0";
+    if (m.bold) add("1");
+    if (m.underline) add("4");
+    if (m.blink) add("5");
+    if (m.reverse) add("7");
   } else {
     // Bit 7 blinks, or with bright backgrounds it is the background's intensity.
     const int fg = a & 15, bg = (a >> 4) & (bright ? 15 : 7);
     const bool blink = !bright && (a & 0x80);
     const bool bold = depth_ == Colour_Depth::Colours_8 && (fg & 8);
     if (attr_ < 0 || attr_mono_) {
-      p = "0";
-      if (bold) p += ";1";
-      if (blink) p += ";5";
+      if (attr_ != kDefaultPen) p = "0";
+      if (bold) add("1");
+      if (blink) add("5");
       Colour_Param(p, false, fg);
       Colour_Param(p, true, bg);
     } else {
@@ -165,11 +182,23 @@ void Presenter::Set_Attribute(std::uint8_t a, bool mono, bool bright, std::strin
       const bool fg_changed = depth_ == Colour_Depth::Colours_8 ? (fg & 7) != (ofg & 7) : fg != ofg;
       if (fg_changed) Colour_Param(p, false, fg);
       if (bg != obg) Colour_Param(p, true, bg);
+      // Or from a reset (the empty first parameter) with what the attribute
+      // has, where that is shorter (bold or blink going off with a colour).
+      std::string reset;
+      if (bold) reset += ";1";
+      if (blink) reset += ";5";
+      std::string colours;
+      Colour_Param(colours, false, fg);
+      Colour_Param(colours, true, bg);
+      reset += ';' + colours;
+      if (reset.size() < p.size()) p = std::move(reset);
     }
   }
-  out += "\x1b[";
-  out += p;
-  out += 'm';
+  if (!p.empty()) {   // empty: the pen just reset is already this one
+    out += "\x1b[";
+    out += p;
+    out += 'm';
+  }
   attr_ = a;
   attr_mono_ = mono;
   attr_bright_ = bright;
@@ -189,6 +218,8 @@ void Presenter::Put_Cell(const Screen_Image& now, int row, int column, std::stri
   }
   out += g.bytes;
   ++column_;   // past the last column: only CR, CR LF or an absolute move follow
+  late_wrap_ = true;
+  if (early_wrap_ && column_ == columns_) row_ = column_ = -1;
 }
 
 void Presenter::Cursor(const Screen_Image& now, std::string& out) {
@@ -213,56 +244,57 @@ void Presenter::Cursor(const Screen_Image& now, std::string& out) {
 
 namespace {
 bool Same_Cell(const std::uint8_t* a, int i, int j) { return a[2 * i] == a[2 * j] && a[2 * i + 1] == a[2 * j + 1]; }
-int Digits(int v) { return v >= 100 ? 3 : v >= 10 ? 2 : 1; }
+int Digits(int v) { return v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1; }
 }  // namespace
 
 int Presenter::Shorten_Run(const Screen_Image& now, int at, const std::vector<bool>& changed, std::string& out) {
   const int cols = now.columns, cells = now.rows * cols;
   const std::uint8_t* a = now.cells;
   const int row = at / cols, column = at % cols;
-  // The cells after `at` that look the same (on across rows where the
-  // terminal wraps by itself); the run ends at the last of them that needs
-  // writing.
-  // A repeat (CSI n b) stays within the row: tmux and others stop it at the
-  // row's end instead of wrapping.
-  const int limit = wrap_ ? cells : (row + 1) * cols;
-  int run = 0, run_in_row = 0;
-  for (int k = at + 1; k < limit && Same_Cell(a, at, k); ++k)
-    if (changed[std::size_t(k)]) {
-      run = k - at;
-      if (k < (row + 1) * cols) run_in_row = run;
-    }
-  if (run == 0) return 0;
   const std::uint8_t ch = (now.mono && Mono_Of(a[2 * at + 1]).blank) ? ' ' : a[2 * at];
   const int glyph_size = int(glyphs_.glyph[ch].bytes.size());
-  const int repeatable_run = run_in_row;
-  const int repeat = 3 + Digits(repeatable_run);          // CSI n b
   const bool repeatable = caps_.rep && (!caps_.rep_ascii_only || (glyph_size == 1 && !glyphs_.glyph[ch].alternate));
-  if (repeatable && repeatable_run > 0 && repeat < repeatable_run * glyph_size) {
-    run = repeatable_run;
+  const bool erasable = caps_.ech && caps_.bce && ch == ' ' && !now.mono;
+  // Nothing shorter to send: no look ahead (which, cell after cell, would
+  // cost the square of a long run).
+  if (!repeatable && !erasable) return 0;
+  // The cells after `at` that look the same; the run ends at the last of
+  // them that needs writing. A repeat (CSI n b) goes on across rows where
+  // the terminal wraps late, but not where it stops at the row's end (tmux);
+  // an erase stays within the row.
+  const bool across_rows = repeatable && wrap_ && !caps_.rep_within_row;
+  const int limit = std::min(across_rows ? cells : (row + 1) * cols, early_wrap_ ? cells - 1 : cells);
+  int run = 0;
+  for (int k = at + 1; k < limit && Same_Cell(a, at, k); ++k)
+    if (changed[std::size_t(k)]) run = k - at;
+  if (run == 0) return 0;
+  const int plain = run * glyph_size;
+  // A repeat that tmux stops at the row's end costs the CR LF to the next
+  // row too, where the writing goes on there.
+  const int last = at + run;
+  const bool move_after = caps_.rep_within_row && wrap_ && last % cols == cols - 1 && last + 1 < cells &&
+                          changed[std::size_t(last + 1)];
+  if (repeatable && 3 + Digits(run) + (move_after ? 2 : 0) < plain) {   // CSI n b
     out += "\x1b[";
     Append_Int(out, run);
     out += 'b';
-    const int last = at + run;
-    if (last % cols == cols - 1) {
-      // A repeat up to the margin leaves the cursor where terminals differ
-      // (tmux holds no pending wrap there): the next write moves first.
-      row_ = column_ = -1;
-    } else {
-      row_ = last / cols;
-      column_ = last % cols + 1;
-    }
+    // Where the repeat is as good as its glyphs, the cursor is where they
+    // would leave it. Where it stops at the row's end, the cursor at the
+    // last column is not relied on to wrap: the next row starts with a move
+    // (CR LF, correct either way).
+    row_ = last / cols;
+    column_ = last % cols + 1;
+    if (column_ == cols && caps_.rep_within_row) late_wrap_ = false;
+    if (column_ == cols && early_wrap_) row_ = column_ = -1;
     return run;
   }
   // Erasing in place (within the row) leaves the cursor after the first
   // blank: a move past the run follows, unless the run ends the row (the
   // next row is reached by a move anyway).
-  const int plain = run * glyph_size;
   if (column + run >= cols) return 0;
-  const bool blank = ch == ' ' && !now.mono;
   const bool ends_row = column + run + 1 >= cols;
   const int erase = 3 + Digits(run) + (ends_row ? 0 : 3 + Digits(run));
-  if (caps_.ech && caps_.bce && blank && erase < plain) {
+  if (erasable && erase < plain) {
     out += "\x1b[";
     Append_Int(out, run);
     out += 'X';
@@ -280,7 +312,9 @@ int Presenter::Shorten_Run(const Screen_Image& now, int at, const std::vector<bo
 void Presenter::Render(const Screen_Image& now, std::string& out) {
   const bool full = damage_.Changes(now, changed_) || !valid_;
   columns_ = now.columns;
-  wrap_ = caps_.autowrap && (terminal_columns_ == 0 || terminal_columns_ == now.columns);
+  const bool rows_fill_terminal = terminal_columns_ == 0 || terminal_columns_ == now.columns;
+  wrap_ = caps_.autowrap && rows_fill_terminal;
+  early_wrap_ = caps_.early_wrap && !caps_.autowrap && rows_fill_terminal;
   if (full) {
     // Unknown terminal: start from a clean state, cursor hidden while drawing.
     if (!glyphs_.utf8) out += glyphs_.acs_off;
@@ -288,14 +322,17 @@ void Presenter::Render(const Screen_Image& now, std::string& out) {
     alternate_ = false;
     row_ = 0;
     column_ = 0;
-    attr_ = -1;
+    late_wrap_ = true;
+    attr_ = kDefaultPen;
     cursor_visible_ = 0;
     cursor_shape_ = -1;
     changed_.assign(changed_.size(), true);
   }
   const int cols = now.columns, cells = now.rows * cols;
   const std::uint8_t* a = now.cells;
-  for (int i = 0; i < cells; ++i) {
+  // Where the last cell would scroll the screen, it is left as it is.
+  const int writable = early_wrap_ ? cells - 1 : cells;
+  for (int i = 0; i < writable; ++i) {
     if (!changed_[std::size_t(i)]) continue;
     const int r = i / cols, c = i % cols;
     // A short run of unchanged cells in the colour now set costs less to

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/damage.h"
@@ -17,15 +18,27 @@ enum class Cursor_Control { Decscusr, Linux_Console, None };
 
 // Shorter forms a terminal may offer: repeat the last character (rep, CSI n b),
 // erase characters in place (ech, CSI n X) and erase in the current
-// background colour (bce). Some terminals (tmux) repeat only ASCII characters.
-// A terminal that wraps late (am with xenl: past the last column the cursor
-// waits there, and only the next glyph goes to the next row) is written on
-// across rows without a move.
+// background colour (bce). A terminal that wraps late (am with xenl: past the
+// last column the cursor waits there, and only the next glyph goes to the
+// next row) is written on across rows without a move, and there a repeat
+// goes on across rows as the glyphs it stands for would.
+// tmux repeats only ASCII characters, stops a repeat at the row's end, and
+// where a repeat reached the last column its cursor is not relied on to wrap.
+// A terminal whose entry has am without xenl goes to the next row as soon as
+// the last column is written (many that say so wait there instead): where it
+// is after that is not relied on, and the last row's last cell, which would
+// scroll the screen, is not written.
 struct Terminal_Caps {
   bool rep = false, ech = false, bce = false;
   bool rep_ascii_only = false;
   bool autowrap = false;
+  bool rep_within_row = false;
+  bool early_wrap = false;
 };
+
+// What a terminal in between (tmux: TMUX set; GNU screen: STY set; or a TERM
+// named for either) leaves of the capabilities that TERM's entry gives.
+Terminal_Caps Caps_In_Between(Terminal_Caps from_entry, bool tmux_set, bool sty_set, std::string_view term);
 
 class Presenter {
  public:
@@ -70,9 +83,14 @@ class Presenter {
   int columns_ = kScreenColumns;
   int terminal_columns_ = 0;
   bool wrap_ = false;   // this frame goes on across rows without moves
+  bool early_wrap_ = false;   // the terminal may wrap as the last column is written
   // What the terminal is known to have; -1 unknown. A column of `columns_`
-  // is past the last one.
+  // is past the last one; `late_wrap_` says whether the next glyph then goes
+  // to the next row's start (not known after a repeat that stopped there).
   int row_ = -1, column_ = -1;
+  bool late_wrap_ = true;
+  // The attribute the terminal's pen has; -1 unknown, kDefaultPen just reset.
+  static constexpr int kDefaultPen = -2;
   int attr_ = -1;
   bool attr_mono_ = false, attr_bright_ = false;
   int cursor_visible_ = -1, cursor_shape_ = -1;

@@ -262,10 +262,11 @@ Terminal_Caps Read_Caps() {
   c.rep = Cap("rep") == "%p1%c\x1b[%p2%{1}%-%db";
   c.ech = Cap("ech") == "\x1b[%p1%dX";
   c.bce = tigetflag(const_cast<char*>("bce")) > 0;
-  c.autowrap = tigetflag(const_cast<char*>("am")) > 0 && tigetflag(const_cast<char*>("xenl")) > 0;
-  // Inside tmux (whatever TERM says) a repeat of a character beyond ASCII is lost.
-  c.rep_ascii_only = std::getenv("TMUX") != nullptr;
-  return c;
+  const bool am = tigetflag(const_cast<char*>("am")) > 0, xenl = tigetflag(const_cast<char*>("xenl")) > 0;
+  c.autowrap = am && xenl;
+  c.early_wrap = am && !xenl;
+  const char* term = std::getenv("TERM");
+  return Caps_In_Between(c, std::getenv("TMUX") != nullptr, std::getenv("STY") != nullptr, term ? term : "");
 }
 
 void Read_Leds(std::vector<Input_Event>& events) {

@@ -35,15 +35,16 @@ Screen_Cells Random_Screen(std::mt19937& rng) {
 }
 
 TEST(LeastEncoding, ReplaysRightOnEveryKindOfTerminal) {
-  const Least_Terminal kinds[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  const Least_Terminal kinds[] = {{false, false}, {true, false}, {false, true}, {true, true}, {true, true, true, true}};
   std::mt19937 rng(7);
   for (const Least_Terminal& kind : kinds) {
-    SCOPED_TRACE(testing::Message() << "rep " << kind.rep << " autowrap " << kind.autowrap);
+    SCOPED_TRACE(testing::Message() << "rep " << kind.rep << " autowrap " << kind.autowrap << " tmux "
+                                    << kind.rep_within_row);
     Screen_Cells screen = Random_Screen(rng);
     std::string bytes = Least_Encoding(nullptr, screen, kind);
-    ASSERT_EQ(Wrong_Cells_After(nullptr, bytes, screen, kind.autowrap), 0);
+    ASSERT_EQ(Wrong_Cells_After(nullptr, bytes, screen, kind), 0);
     Model_Terminal term;
-    term.autowrap = kind.autowrap;
+    Behave_As(term, kind);
     term.Feed(bytes);
     EXPECT_EQ(term.Cursor_Visible(), screen.cursor_visible);
     for (int step = 0; step < 20; ++step) {
@@ -56,9 +57,34 @@ TEST(LeastEncoding, ReplaysRightOnEveryKindOfTerminal) {
         for (int j = at; j < std::min(2000, at + len); ++j) next.cells[std::size_t(j)] = c;
       }
       bytes = Least_Encoding(&before, next, kind);
-      ASSERT_EQ(Wrong_Cells_After(&term, bytes, next, kind.autowrap), 0) << "step " << step;
+      ASSERT_EQ(Wrong_Cells_After(&term, bytes, next, kind), 0) << "step " << step;
       term.Feed(bytes);
     }
+  }
+}
+
+// Runs that cross a row's end, one from the row's last column, over a
+// screen that already shows part of them: every kind of terminal.
+TEST(LeastEncoding, RunsAcrossRowEnds) {
+  Screen_Cells before;
+  before.cells.assign(2000, Model_Cell{});
+  Screen_Cells after = before;
+  Model_Cell x;
+  x.glyph = "x";
+  x.pen.fg = 3;
+  for (int i = 79; i < 80 + 30; ++i) after.cells[std::size_t(i)] = x;      // from row 1's last column
+  for (int i = 400; i < 500; ++i) after.cells[std::size_t(i)] = x;         // rows 6 to 7
+  for (int i = 420; i < 430; ++i) before.cells[std::size_t(i)] = x;        // shown already
+  for (const Least_Terminal& kind : {Least_Terminal{false, false}, Least_Terminal{true, false},
+                                     Least_Terminal{true, true}, Least_Terminal{true, true, true, true}}) {
+    SCOPED_TRACE(testing::Message() << "rep " << kind.rep << " autowrap " << kind.autowrap << " tmux "
+                                    << kind.rep_within_row);
+    Model_Terminal term;
+    Behave_As(term, kind);
+    term.Feed(Least_Encoding(nullptr, before, kind));
+    const Screen_Cells start = Cells_Of(term);
+    EXPECT_EQ(Wrong_Cells_After(nullptr, Least_Encoding(nullptr, after, kind), after, kind), 0);
+    EXPECT_EQ(Wrong_Cells_After(&term, Least_Encoding(&start, after, kind), after, kind), 0);
   }
 }
 
@@ -76,6 +102,14 @@ TEST(LeastEncoding, UsesWhatTheTerminalOffers) {
   EXPECT_LT(wrapped, plain);            // no moves between rows
   EXPECT_LT(repeated * 10, plain);      // a repeat for each row
   EXPECT_LT(both, 30u);                 // one repeat for the screen
+  // tmux: no repeat of the shade at all; of an ASCII glyph one a row.
+  const Least_Terminal tmux{true, true, true, true};
+  EXPECT_EQ(Least_Encoding(nullptr, shade, tmux).size(), wrapped);
+  for (Model_Cell& cell : shade.cells) cell.glyph = "x";
+  const std::string rows = Least_Encoding(nullptr, shade, tmux);
+  EXPECT_EQ(Wrong_Cells_After(nullptr, rows, shade, tmux), 0);
+  EXPECT_LT(rows.size(), 25u * 12);
+  EXPECT_GT(rows.size(), 25u * 5);
 }
 
 }  // namespace

@@ -60,6 +60,32 @@ TEST(Presenter, IdenticalFrameSendsNothingAndOneCellFew) {
   EXPECT_EQ(out, "\x1b[2C\x1b[37mY");
 }
 
+// From one colour to the next: only what changed, or a reset (the empty
+// first parameter) and the new colour where that is shorter.
+TEST(Presenter, ColourChangeTakesTheShorterForm) {
+  const struct { host::Colour_Depth depth; std::uint8_t from, to; const char* want; } cases[] = {
+      {host::Colour_Depth::Colours_16, 0x1F, 0x17, "\x1b[37m"},
+      {host::Colour_Depth::Colours_8, 0x1F, 0x14, "\x1b[22;31m"},
+      {host::Colour_Depth::Colours_8, 0x1F, 0x70, "\x1b[;30;47m"},     // bold off, both colours
+      {host::Colour_Depth::Colours_16, 0x9F, 0x70, "\x1b[;30;47m"},    // blink off, both colours
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want + 1);
+    host::Presenter p;
+    p.Configure(c.depth, host::Cursor_Control::None);
+    Screen_Image s = Blank();
+    std::string out;
+    p.Render(s, out);
+    Put(s, 40, 12, "X", c.from);
+    Put(s, 41, 12, "Y", c.to);
+    out.clear();
+    p.Render(s, out);
+    const std::string end = std::string(c.want) + "Y";
+    ASSERT_GE(out.size(), end.size());
+    EXPECT_EQ(out.substr(out.size() - end.size()), end) << out.substr(1);
+  }
+}
+
 TEST(Presenter, EveryCodeIsAGlyph) {
   host::Presenter p;
   p.Configure(host::Colour_Depth::Colours_256, host::Cursor_Control::None);
@@ -77,14 +103,14 @@ TEST(Presenter, EveryCodeIsAGlyph) {
 
 TEST(Presenter, ColourByTheTerminalsMeans) {
   const struct { host::Colour_Depth depth; bool mono; std::uint8_t attr; const char* want; } cases[] = {
-      {host::Colour_Depth::True_Colour, false, 0x1E, "\x1b[0;38;2;255;255;85;48;2;0;0;170m"},
-      {host::Colour_Depth::Colours_256, false, 0x1E, "\x1b[0;38;5;227;48;5;19m"},
-      {host::Colour_Depth::Colours_16, false, 0x1E, "\x1b[0;93;44m"},
-      {host::Colour_Depth::Colours_8, false, 0x1E, "\x1b[0;1;33;44m"},
-      {host::Colour_Depth::Colours_16, false, 0x84, "\x1b[0;5;31;40m"},
-      {host::Colour_Depth::Colours_16, true, 0x70, "\x1b[0;7m"},
-      {host::Colour_Depth::Colours_16, true, 0x0F, "\x1b[0;1m"},
-      {host::Colour_Depth::Colours_16, true, 0x01, "\x1b[0;4m"},
+      {host::Colour_Depth::True_Colour, false, 0x1E, "\x1b[38;2;255;255;85;48;2;0;0;170m"},
+      {host::Colour_Depth::Colours_256, false, 0x1E, "\x1b[38;5;227;48;5;19m"},
+      {host::Colour_Depth::Colours_16, false, 0x1E, "\x1b[93;44m"},
+      {host::Colour_Depth::Colours_8, false, 0x1E, "\x1b[1;33;44m"},
+      {host::Colour_Depth::Colours_16, false, 0x84, "\x1b[5;31;40m"},
+      {host::Colour_Depth::Colours_16, true, 0x70, "\x1b[7m"},
+      {host::Colour_Depth::Colours_16, true, 0x0F, "\x1b[1m"},
+      {host::Colour_Depth::Colours_16, true, 0x01, "\x1b[4m"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want + 1);
@@ -120,6 +146,27 @@ TEST(Presenter, CursorPlaceAndShape) {
     out.clear();
     p.Render(s, out);
     EXPECT_EQ(out, c.want);
+  }
+}
+
+// What a terminal in between leaves of an entry with repeat and late wrap.
+TEST(Presenter, CapsInsideTmuxAndScreen) {
+  const host::Terminal_Caps entry{true, true, true, false, true};
+  const struct { bool tmux, sty; const char* term; bool rep, ascii_only, within_row; } cases[] = {
+      {false, false, "xterm-256color", true, false, false},
+      {true, false, "xterm-256color", true, true, true},    // tmux, whatever TERM says
+      {false, false, "tmux-256color", true, true, true},
+      {false, true, "xterm-256color", false, false, false}, // GNU screen ignores a repeat
+      {false, false, "screen.xterm-256color", false, true, true},
+      {true, false, "screen", false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.tmux ? " TMUX" : "") + (c.sty ? " STY" : ""));
+    const host::Terminal_Caps got = host::Caps_In_Between(entry, c.tmux, c.sty, c.term);
+    EXPECT_EQ(got.rep, c.rep);
+    EXPECT_EQ(got.rep_ascii_only, c.ascii_only);
+    EXPECT_EQ(got.rep_within_row, c.within_row);
+    EXPECT_TRUE(got.ech && got.bce && got.autowrap) << "the rest as the entry has it";
   }
 }
 

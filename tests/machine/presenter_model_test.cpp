@@ -130,19 +130,25 @@ TEST(Presenter_Model, RandomFramesShowVideoMemory) {
       {Colour_Depth::Colours_8, false},   {Colour_Depth::Colours_16, true}};
   const host::Terminal_Caps caps[] = {
       {}, {true, false, false, false}, {false, true, true, false}, {true, true, true, false}, {true, true, true, true},
-      {false, false, false, false, true}, {true, false, false, false, true}, {true, true, true, false, true}};
+      {false, false, false, false, true}, {true, false, false, false, true}, {true, true, true, false, true},
+      {true, false, false, true, true, true}, {true, true, true, true, true, true},
+      {true, true, true, false, false, false, true}};
   unsigned seed = 1;
   for (const auto& look : looks) {
     for (const host::Terminal_Caps& cap : caps) {
       SCOPED_TRACE("depth " + std::to_string(int(look.depth)) + (look.mono ? " mono" : "") + " rep " +
                    std::to_string(cap.rep) + " ech " + std::to_string(cap.ech) + " wrap " +
-                   std::to_string(cap.autowrap));
+                   std::to_string(cap.autowrap) + " tmux " + std::to_string(cap.rep_within_row) + " early " +
+                   std::to_string(cap.early_wrap));
       std::mt19937 rng(seed++);
       host::Presenter p;
       p.Configure(look.depth, host::Cursor_Control::Decscusr);
       p.Set_Caps(cap);
       Model_Terminal term;
       term.autowrap = cap.autowrap;   // no wrap to rely on where it is not offered
+      term.rep_ascii_only = cap.rep_ascii_only;
+      term.rep_within_row = cap.rep_within_row;
+      term.early_wrap = cap.early_wrap;
       Screen_Image s;
       s.mono = look.mono;
       for (int i = 0; i < 25 * 80; ++i) { s.cells[2 * i] = ' '; s.cells[2 * i + 1] = 0x07; }
@@ -155,6 +161,7 @@ TEST(Presenter_Model, RandomFramesShowVideoMemory) {
         ASSERT_EQ(term.faults, 0) << "frame " << frame;
         for (int r = 0; r < 25; ++r)
           for (int c = 0; c < 80; ++c) {
+            if (cap.early_wrap && r == 24 && c == 79) continue;   // never written there: it would scroll
             const std::uint8_t ch = s.cells[(r * 80 + c) * 2], a = s.cells[(r * 80 + c) * 2 + 1];
             const std::string bad = Mismatch(term.At(r, c), ch, a, look.mono, look.depth);
             ASSERT_EQ(bad, "") << "frame " << frame << " row " << r + 1 << " column " << c + 1 << " char " << int(ch)
@@ -197,16 +204,13 @@ TEST(Presenter_Model, ShorterFormsOnlyWhenOffered) {
   tmux.Set_Caps({true, false, false, true});
   tmux.Render(s, ascii_only);
   EXPECT_EQ(ascii_only.find("b"), std::string::npos) << "a shade repeated where only ASCII repeats";
-  // A terminal that wraps late: one repeat a row; a repeat never crosses a
-  // row's end (tmux stops it there), and the next row starts with a move.
+  // A terminal that wraps late: one repeat for the screen.
   std::string wrapped;
   host::Presenter late;
   late.Configure(Colour_Depth::Colours_16, host::Cursor_Control::None);
   late.Set_Caps({true, false, false, false, true});
   late.Render(s, wrapped);
-  EXPECT_NE(wrapped.find("░\x1b[79b"), std::string::npos);
-  EXPECT_EQ(wrapped.find("\x1b[79b░"), std::string::npos);
-  EXPECT_EQ(wrapped.find("\x1b[1999b"), std::string::npos);
+  EXPECT_NE(wrapped.find("░\x1b[1999b"), std::string::npos);
   // Blanks with erase (and the background kept by the erase).
   for (int i = 0; i < 25 * 80; ++i) s.cells[2 * i] = ' ';
   host::Presenter p;
@@ -220,6 +224,83 @@ TEST(Presenter_Model, ShorterFormsOnlyWhenOffered) {
   std::string out;
   no_bce.Render(s, out);
   EXPECT_EQ(out.find("X"), std::string::npos) << "erase without background colour erase";
+}
+
+// Whether `out` repeats the glyph: the glyph, then CSI n b.
+bool Repeats(const std::string& out, const std::string& glyph) {
+  for (std::size_t at = out.find(glyph); at != std::string::npos; at = out.find(glyph, at + 1)) {
+    std::size_t k = at + glyph.size();
+    if (out.compare(k, 2, "\x1b[") != 0) continue;
+    for (k += 2; k < out.size() && out[k] >= '0' && out[k] <= '9';) ++k;
+    if (k < out.size() && out[k] == 'b') return true;
+  }
+  return false;
+}
+
+// A frame of runs that cross row ends (an ASCII one and a shade) and of a
+// shade within a row, on each kind of terminal, replayed on a model that
+// behaves as that terminal does.
+TEST(Presenter_Model, RunsAcrossRowsOnEachTerminal) {
+  Screen_Image s;
+  for (int i = 0; i < 25 * 80; ++i) { s.cells[2 * i] = ' '; s.cells[2 * i + 1] = 0x07; }
+  s.cursor_start = 0x20;
+  auto run = [&s](int from, int to, std::uint8_t ch, std::uint8_t a) {
+    for (int i = from; i <= to; ++i) { s.cells[2 * i] = ch; s.cells[2 * i + 1] = a; }
+  };
+  run(2 * 80 + 70, 4 * 80 + 9, 'x', 0x1F);       // rows 3 to 5
+  run(6 * 80 + 40, 8 * 80 + 79, 176, 0x17);      // rows 7 to 9, up to the last column
+  run(9 * 80, 9 * 80 + 30, 176, 0x17);           // goes on at row 10
+  run(20 * 80 + 5, 20 * 80 + 60, 205, 0x1B);     // within row 21
+  const struct {
+    const char* name;
+    host::Terminal_Caps caps;
+    bool model_rep, wraps, early;
+    const char* want;     // how the frame starts the ASCII run
+    bool shade_repeated;
+  } kinds[] = {
+      {"xterm", {true, false, false, false, true}, true, true, false, "x\x1b[99b", true},
+      {"tmux", {true, false, false, true, true, true}, true, true, false, "x\x1b[9b", false},
+      {"screen", {false, false, false, false, true}, false, true, false, "xxxxxxxxxxx", false},
+      {"no wrap", {true, false, false, false, false}, true, false, false, "x\x1b[9b", true},
+      {"am without xenl", {true, false, false, false, false, false, true}, true, false, true, "x\x1b[9b", true},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    for (const bool change : {false, true}) {
+      host::Presenter p;
+      p.Configure(Colour_Depth::Colours_16, host::Cursor_Control::None);
+      p.Set_Caps(kind.caps);
+      Model_Terminal term;
+      term.autowrap = kind.wraps;
+      term.rep = kind.model_rep;
+      term.rep_ascii_only = kind.caps.rep_ascii_only;
+      term.rep_within_row = kind.caps.rep_within_row;
+      term.early_wrap = kind.early;
+      std::string out;
+      if (change) {   // the runs drawn over a blank screen already shown
+        Screen_Image blank = s;
+        for (int i = 0; i < 25 * 80; ++i) { blank.cells[2 * i] = ' '; blank.cells[2 * i + 1] = 0x07; }
+        p.Render(blank, out);
+        term.Feed(out);
+        out.clear();
+      }
+      p.Render(s, out);
+      term.Feed(out);
+      ASSERT_EQ(term.faults, 0) << (change ? "change" : "first frame");
+      for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+          if (kind.early && r == 24 && c == 79) continue;   // left as it is: written, it would scroll
+          const std::uint8_t ch = s.cells[(r * 80 + c) * 2], a = s.cells[(r * 80 + c) * 2 + 1];
+          ASSERT_EQ(Mismatch(term.At(r, c), ch, a, false, Colour_Depth::Colours_16), "")
+              << (change ? "change" : "first frame") << " row " << r + 1 << " column " << c + 1;
+        }
+      EXPECT_NE(out.find(kind.want), std::string::npos);
+      EXPECT_EQ(Repeats(out, "░"), kind.shade_repeated);
+      if (!kind.model_rep) {
+        EXPECT_EQ(out.find('b'), std::string::npos);
+      }
+    }
+  }
 }
 
 }  // namespace

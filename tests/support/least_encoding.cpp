@@ -50,6 +50,7 @@ struct Encoder {
   Least_Terminal term;
   std::vector<bool> need;
   int row = -1, column = -1;   // -1: unknown; a column of `columns` is past the last one
+  bool late_wrap = true;       // from past the last column the next glyph goes on at the next row
   bool pen_known = false;
   Model_Pen pen;
   int last_glyph_at = -1;      // the cell whose glyph was the last one written (for a repeat)
@@ -62,7 +63,7 @@ struct Encoder {
   // The shortest way from where the cursor is to (r, c), for a glyph to follow.
   std::string Move(int r, int c) const {
     if (r == row && c == column) return {};
-    if (term.autowrap && column == Cols() && r == row + 1 && c == 0) return {};
+    if (term.autowrap && late_wrap && column == Cols() && r == row + 1 && c == 0) return {};
     std::string best = "\x1b[" + (r > 0 || c > 0 ? Number(r + 1) : "") + (c > 0 ? ";" + Number(c + 1) : "") + "H";
     auto consider = [&best](const std::string& s) { if (s.size() < best.size()) best = s; };
     if (row >= 0 && column >= 0) {
@@ -92,14 +93,34 @@ struct Encoder {
     const Model_Cell& cell = Cell(i);
     s += Sgr(pen_known ? &pen : nullptr, cell.pen);
     s += cell.glyph;
-    const int limit = term.autowrap ? Cells() : (i / Cols() + 1) * Cols();
+    const int row_end = (i / Cols() + 1) * Cols();
+    const int limit = term.autowrap ? Cells() : row_end;
     int run = 0;
     for (int k = i + 1; k < limit && Cell(k) == cell; ++k)
       if (need[std::size_t(k)]) run = k - i;
+    const bool can_repeat = term.rep && (!term.rep_ascii_only || cell.glyph.size() == 1);
+    auto plain = [&cell](int n) { std::string p; for (int k = 0; k < n; ++k) p += cell.glyph; return p; };
+    auto repeat = [](int n) { return "\x1b[" + (n > 1 ? Number(n) : "") + "b"; };
+    bool repeated = false;
     if (run > 0) {
-      const std::string plain = [&] { std::string p; for (int k = 0; k < run; ++k) p += cell.glyph; return p; }();
-      const std::string repeat = "\x1b[" + (run > 1 ? Number(run) : "") + "b";
-      s += term.rep && repeat.size() < plain.size() ? repeat : plain;
+      // A repeat that stops at the row's end (tmux) covers the row's part,
+      // and is then followed by CR LF where the run goes on; the next row
+      // is written on its own.
+      const bool stops = can_repeat && term.rep_within_row && i + run >= row_end;
+      if (stops) {
+        run = 0;
+        for (int k = row_end - 1; k > i && run == 0; --k)
+          if (need[std::size_t(k)]) run = k - i;
+      }
+      const std::size_t then = stops && i + run == row_end - 1 ? 2 : 0;
+      repeated = can_repeat && run > 0 && repeat(run).size() + then < plain(run).size();
+      // Written out, the run stops before the first cell that needs no
+      // writing: whether to write over those or move past them is the
+      // caller's choice, which weighs both.
+      if (!repeated)
+        for (int k = 1; k <= run; ++k)
+          if (!need[std::size_t(i + k)]) { run = k - 1; break; }
+      s += repeated ? repeat(run) : plain(run);
     }
     if (commit) {
       pen = cell.pen;
@@ -107,6 +128,7 @@ struct Encoder {
       const int last = i + run;
       row = last / Cols();
       column = last % Cols() + 1;
+      late_wrap = !(repeated && term.rep_within_row && column == Cols());
       last_glyph_at = last;
     }
     return i + run + 1;
@@ -120,14 +142,18 @@ struct Encoder {
       // Or write the cells between again (they show what they should).
       const int at = row >= 0 ? row * Cols() + column : -1;
       const bool same_row = row == r && column <= c;
-      if (!move.empty() && at >= 0 && at < i && (same_row || term.autowrap) && i - at <= 8) {
+      // Each way counted up to the cell's own colour; the gap's cells alone
+      // (the run from `i` on is the same either way).
+      if (!move.empty() && at >= 0 && at < i && (same_row || term.autowrap) && (late_wrap || column < Cols()) &&
+          i - at <= 8) {
         std::string gap;
         Encoder dry = *this;
-        for (int k = at; k < i;) {
-          dry.need[std::size_t(k)] = true;
-          k = dry.Write(k, gap, true);
-        }
-        if (gap.size() < move.size()) {
+        std::fill(dry.need.begin() + at, dry.need.begin() + i, true);
+        std::fill(dry.need.begin() + i, dry.need.end(), false);
+        for (int k = at; k < i;) k = dry.Write(k, gap, true);
+        gap += Sgr(&dry.pen, Cell(i).pen);
+        const std::string moved = move + Sgr(pen_known ? &pen : nullptr, Cell(i).pen);
+        if (gap.size() < moved.size()) {
           for (int k = at; k < i; ++k) need[std::size_t(k)] = true;
           i = at;   // the gap's cells are written as needed ones
           continue;
@@ -166,7 +192,7 @@ Screen_Cells Cells_Of(const Model_Terminal& t, int rows, int columns) {
 }
 
 std::string Least_Encoding(const Screen_Cells* before, const Screen_Cells& after, Least_Terminal terminal) {
-  Encoder e{after, terminal, {}, -1, -1, false, {}, -1, {}};
+  Encoder e{after, terminal, {}, -1, -1, true, false, {}, -1, {}};
   e.need.assign(after.cells.size(), before == nullptr);
   if (before) {
     for (std::size_t i = 0; i < after.cells.size(); ++i) e.need[i] = !(after.cells[i] == before->cells[i]);
@@ -181,9 +207,17 @@ std::string Least_Encoding(const Screen_Cells* before, const Screen_Cells& after
   return e.out;
 }
 
-int Wrong_Cells_After(const Model_Terminal* before, const std::string& bytes, const Screen_Cells& after, bool autowrap) {
+void Behave_As(Model_Terminal& t, Least_Terminal terminal) {
+  t.autowrap = terminal.autowrap;
+  t.rep = terminal.rep;
+  t.rep_ascii_only = terminal.rep_ascii_only;
+  t.rep_within_row = terminal.rep_within_row;
+}
+
+int Wrong_Cells_After(const Model_Terminal* before, const std::string& bytes, const Screen_Cells& after,
+                      Least_Terminal terminal) {
   Model_Terminal t = before ? *before : Model_Terminal();
-  t.autowrap = autowrap;
+  Behave_As(t, terminal);
   const int faults = t.faults;
   t.Feed(bytes);
   int wrong = t.faults - faults;

@@ -14,6 +14,9 @@
 struct Least_Terminal {
   bool rep = false;        // CSI n b (terminfo's rep)
   bool autowrap = false;   // am with xenl
+  // tmux's repeat: ASCII characters only, stopped at the row's end, and no
+  // wrap relied on after it (as the model terminal takes it there).
+  bool rep_ascii_only = false, rep_within_row = false;
 };
 
 struct Screen_Cells {
@@ -31,7 +34,11 @@ Screen_Cells Cells_Of(const Model_Terminal& t, int rows = 25, int columns = 80);
 // cursor are unknown) to `after`.
 std::string Least_Encoding(const Screen_Cells* before, const Screen_Cells& after, Least_Terminal terminal);
 
+// A model terminal that behaves as `terminal` says.
+void Behave_As(Model_Terminal& t, Least_Terminal terminal);
+
 // Replays `bytes` on a model terminal showing `before` (a blank one when
-// null) and gives how many cells then differ from `after` (faults count as
-// wrong cells too).
-int Wrong_Cells_After(const Model_Terminal* before, const std::string& bytes, const Screen_Cells& after, bool autowrap);
+// null), behaving as `terminal` says, and gives how many cells then differ
+// from `after` (faults count as wrong cells too).
+int Wrong_Cells_After(const Model_Terminal* before, const std::string& bytes, const Screen_Cells& after,
+                      Least_Terminal terminal);

@@ -45,6 +45,14 @@ void Model_Terminal::Put(std::string glyph) {
   last_glyph_ = std::move(glyph);
   ++writes;
   ++column_;
+  if (early_wrap && column_ >= columns_) {
+    if (row_ + 1 >= rows_) {
+      ++faults;
+    } else {
+      ++row_;
+      column_ = 0;
+    }
+  }
 }
 
 void Model_Terminal::Sgr(std::string_view params) {
@@ -119,9 +127,14 @@ void Model_Terminal::Csi(char final, std::string_view params, char marker, char 
       break;
     case 'm': Sgr(params); break;
     case 'b': {
+      if (!rep) break;
       if (last_glyph_.empty()) { ++faults; break; }
+      if (rep_ascii_only && last_glyph_.size() != 1) break;
       const std::string g = last_glyph_;
-      for (int k = Arg(n, 0, 1); k > 0; --k) Put(g);
+      int count = Arg(n, 0, 1);
+      if (rep_within_row) count = std::min(count, std::max(columns_ - column_, 0));
+      for (int k = count; k > 0; --k) Put(g);
+      if (rep_within_row && count > 0 && column_ >= columns_) column_ = columns_ - 1;
       break;
     }
     case 'X':

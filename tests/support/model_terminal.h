@@ -48,6 +48,15 @@ class Model_Terminal {
   int frame_writes = 0;   // the writes above `ignore_from_row`
   int ignore_from_row = 1 << 30;
   bool autowrap = true;   // a glyph past the last column goes on at the next row (am, xenl)
+  // The cursor goes on to the next row as soon as the last column is written
+  // (am without xenl); on the last row that would scroll (a fault).
+  bool early_wrap = false;
+  // The repeat (CSI n b) as terminals in between have it: GNU screen ignores
+  // it; tmux loses a repeat of a character beyond ASCII, stops one at the
+  // row's end and is not relied on to wrap after it (the cursor is taken to
+  // stay on the last column there).
+  bool rep = true;
+  bool rep_ascii_only = false, rep_within_row = false;
 
  private:
   void Put(std::string glyph);
