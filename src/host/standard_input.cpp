@@ -1,5 +1,6 @@
 #include "host/standard_input.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,11 @@ int Read_Standard_Input(void* buf, std::size_t count, std::size_t& done) {
     }
     if (errno != EINTR) return errno;
   }
+}
+
+bool Standard_Input_Waiting() {
+  int n = 0;
+  return ioctl(STDIN_FILENO, FIONREAD, &n) == 0 && n > 0;
 }
 
 }  // namespace host

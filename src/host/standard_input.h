@@ -9,5 +9,8 @@ namespace host {
 bool Standard_Input_Redirected();
 // Reads at most `count` bytes; `done` 0 at the end of input. 0 or an errno value.
 int Read_Standard_Input(void* buf, std::size_t count, std::size_t& done);
+// Whether a read would give a byte now, without waiting: bytes in a pipe,
+// or a file not yet read to its end. False at the end of input.
+bool Standard_Input_Waiting();
 
 }  // namespace host

@@ -159,6 +159,7 @@ bool On_Host_Path(std::string_view name, std::string_view search);
 // ahead, and at its end nothing waits (`done` 0).
 bool Host_Input_Redirected();
 int Read_Host_Input(void* buf, std::uint16_t count, std::uint16_t& done);
+bool Host_Input_Waiting();   // a byte of it could be read now
 // Not a DOS call: whether the host executable is a program of this machine
 // (linked with it), which reads the exact command tail that EXEC gives it.
 bool Is_Machine_Program(const std::string& host_path);

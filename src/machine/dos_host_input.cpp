@@ -17,6 +17,8 @@ int Read_Host_Input(void* buf, std::uint16_t count, std::uint16_t& done) {
   return kOk;
 }
 
+bool Host_Input_Waiting() { return host::Standard_Input_Waiting(); }
+
 bool On_Host_Path(std::string_view name, std::string_view search) {
   if (name.empty()) return false;
   return !host::Find_On_Path(std::string(name), search).empty();

@@ -1,6 +1,8 @@
 // INT 21h console calls 01h-0Ch. Input is standard input (handle 0): the
 // BIOS keyboard when it is CON, the bytes of a file or pipe when it is
-// redirected (at their end nothing waits). Output goes to standard output
+// redirected (at their end nothing waits). With no terminal, CON's input is
+// the host's standard input (a pipe, a file), as a read of handle 0 takes it
+// then, so `echo y | COMMAND /C PROG` answers the program. Output goes to standard output
 // (handle 1), so redirection reaches it too. The calls that DOS checks for
 // Ctrl-C echo ^C and call INT 23h through its vector.
 #include <cstring>
@@ -22,13 +24,14 @@ namespace {
 constexpr std::uint8_t kCtrlC = 0x03, kBackspace = 0x08, kEnter = 0x0D, kEsc = 0x1B;
 constexpr std::uint8_t kF1 = 0x3B, kF3 = 0x3D, kLeft = 0x4B, kRight = 0x4D, kDel = 0x53;
 
-enum class Source { Keyboard, File, None };
+enum class Source { Keyboard, File, Host, None };
 
 Source Input() {
   const Handle* h = Get(0);
   if (!h) return Source::None;
   if (h->kind == Kind::File) return Source::File;
-  return h->dev == Dev::Con ? Source::Keyboard : Source::None;
+  if (h->dev != Dev::Con) return Source::None;
+  return bios::hw::Has_Host() ? Source::Keyboard : Source::Host;
 }
 
 void Out(std::string_view text) {
@@ -68,6 +71,11 @@ bool Next_Char(std::uint8_t& c, bool wait) {
       std::uint16_t done = 0;
       return Read(0, &c, 1, done) == 0 && done == 1;
     }
+    case Source::Host: {
+      if (!wait && !Host_Input_Waiting()) return false;
+      std::uint16_t done = 0;
+      return Read_Host_Input(&c, 1, done) == kOk && done == 1;
+    }
     case Source::None: return false;
   }
   return false;
@@ -77,6 +85,7 @@ bool Input_Waiting() {
   switch (Input()) {
     case Source::Keyboard: return Sh().pending_scan >= 0 || bios::Key_Available();
     case Source::File: return Bytes_Left(0);
+    case Source::Host: return Host_Input_Waiting();
     case Source::None: return false;
   }
   return false;
