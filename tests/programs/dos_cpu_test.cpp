@@ -191,6 +191,22 @@ TEST(Dos_Cpu, RedirectionPipesAndErrorlevelReachACProgram) {
   EXPECT_EQ(Without_Cr(f.File("SORTED.TXT")), sorted);
 }
 
+TEST(Dos_Cpu, RedirectionTakesNoHandleOfTheProgramsOwn) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  f.Write("FRUIT.TXT", "pear\r\napple\r\n");
+  // Handles 0-4 are the standard ones however they are redirected, so the
+  // program's own files get 5 and 6, in every place of a pipe too.
+  for (const char* line : {"HANDLES", "HANDLES > SAID.TXT", "HANDLES < FRUIT.TXT", "HANDLES >> SAID.TXT < FRUIT.TXT",
+                           "TYPE FRUIT.TXT | HANDLES", "TYPE FRUIT.TXT | HANDLES | SORTL > SORTED.TXT"}) {
+    f.Run(line);
+    EXPECT_EQ(f.Output(), "handles 05 06\r\n") << line;
+  }
+  f.Write("T.BAT", "@ECHO OFF\r\nHANDLES > SAID.TXT\r\nIF ERRORLEVEL 7 ECHO shifted\r\n");
+  EXPECT_EQ(f.Run("T.BAT"), 6);
+  EXPECT_EQ(f.Output(), "handles 05 06\r\n");
+}
+
 // ---- in the test's own process ---------------------------------------------------------------
 
 // EXECs C:\`name` from a machine program; gives EXEC's error, and 4Dh's AX in `ax`.
