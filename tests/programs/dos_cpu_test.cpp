@@ -261,6 +261,33 @@ TEST(Dos_Cpu, AKeyReachesAProgramThatHooksInt09ThroughPort60) {
   });
 }
 
+TEST(Dos_Cpu, CtrlZAtTheKeyboardEndsAProgramsInput) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  struct Case {
+    const char* program;
+    const char* before;  // typed before the Ctrl-Z
+    const char* after;   // and after it
+    int code;
+  };
+  const Case cases[] = {
+      {"LINES.COM", "pear\rfig\r", "\r", 2},  // a C library's fgets sees the end of the file
+      {"READCON.COM", "ab", "cd\r", 3},       // the line up to and including the Ctrl-Z
+  };
+  for (const Case& c : cases) {
+    Test_Machine m;
+    fs::copy_file(kDosPrograms / c.program, m.Path(c.program));
+    const Time_Limit limit(20000);
+    m.Keys(c.before);
+    m.Key(0x2C1A);  // Ctrl-Z
+    m.Keys(c.after);
+    m.Run_Body([&] {
+      std::uint16_t ax = 0;
+      EXPECT_EQ(Exec_Here(c.program, ax), 0);
+      EXPECT_EQ(ax, c.code) << c.program;
+    });
+  }
+}
+
 TEST(Dos_Cpu, AProgramThatNeverEndsIsStoppedByTheTimeLimit) {
   if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
   Test_Machine m;
