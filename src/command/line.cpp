@@ -102,47 +102,37 @@ Outcome Run_Stage(std::string stage, Saved_Handles& saved) {
 }
 
 // Stage by stage, as DOS runs a pipe: each writes a temporary file that the
-// next one reads.
+// next one reads. COMMAND holds none of them open while a stage runs (the
+// file is in the stage's slot 0 or 1 alone), so a program in a pipe has the
+// handles it has anywhere else.
 Outcome Run_Pipe(const std::vector<std::string>& stages) {
   for (const std::string& stage : stages)
     if (Trim(stage).empty()) return Say_Only("Syntax error");
   Outcome out;
   std::string previous;
-  std::uint16_t from = 0;
   for (std::size_t i = 0; i < stages.size(); ++i) {
     Saved_Handles saved;
     bool ready = true;
     if (!previous.empty()) {
-      std::uint32_t at = 0;
-      std::uint16_t copy = 0;
-      ready = dos::Seek(from, kFromStart, 0, at) == dos::kOk && dos::Duplicate_Handle(from, copy) == dos::kOk &&
-              Point_Standard(kStandardInput, copy, saved);
+      std::uint16_t from = 0;
+      ready = dos::Open(previous, kReadAccess, from) == dos::kOk && Point_Standard(kStandardInput, from, saved);
     }
     std::string next;
-    std::uint16_t to = 0;
     if (ready && i + 1 < stages.size()) {
-      std::uint16_t copy = 0;
-      ready = Make_Temporary(next, to) && dos::Duplicate_Handle(to, copy) == dos::kOk &&
-              Point_Standard(kStandardOutput, copy, saved);
+      std::uint16_t to = 0;
+      ready = Make_Temporary(next, to) && Point_Standard(kStandardOutput, to, saved);
     }
     if (ready) out = Run_Stage(stages[i], saved);
     Undo_Redirect(saved);
-    if (!previous.empty()) {
-      dos::Close(from);
-      Remove_Temporary(previous);
-    }
+    if (!previous.empty()) Remove_Temporary(previous);
     previous = next;
-    from = to;
     if (!ready) {
       Say_Line("Intermediate file error during pipe");
       break;
     }
     if (out.flow != Flow::Next) break;
   }
-  if (!previous.empty()) {
-    dos::Close(from);
-    Remove_Temporary(previous);
-  }
+  if (!previous.empty()) Remove_Temporary(previous);
   return out;
 }
 

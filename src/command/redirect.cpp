@@ -3,10 +3,18 @@
 // handle 1, programs inherit handles 0 and 1); a pipe runs its stages one
 // after the other through temporary files, as DOS does, each made with a
 // name of its own and removed when the line ends.
+//
+// As DOS's COMMAND does, a redirection moves entries of the job file table
+// rather than duplicating handles: the file's entry goes into slot 0 or 1,
+// the slot it was opened in is free again, and what slot 0 or 1 held is kept
+// aside, in no slot. So a program started redirected finds handles 0-4 as
+// the standard ones and its first free handle is 5, as it is unredirected.
 #include <cstring>
 
 #include "command/command.h"
 #include "machine/dos.h"
+#include "machine/interrupts.h"
+#include "machine/memory.h"
 
 namespace cmd {
 
@@ -54,19 +62,39 @@ std::vector<std::string> Pipe_Stages(std::string_view line) {
   return stages;
 }
 
+namespace {
+
+constexpr std::uint8_t kSlotClosed = 0xFF;
+
+// Slot `h` of COMMAND's own job file table (PSP:34h points at it; PSP:32h
+// gives its size), or null past its end.
+std::uint8_t* Jft_Slot(std::uint16_t h) {
+  Regs r;
+  r.ax = 0x6200;  // the current PSP
+  ivt::Interrupt(0x21, r);
+  const std::uint32_t psp = mem::Linear(r.bx, 0);
+  if (h >= mem::Peek_Word(psp + 0x32)) return nullptr;
+  const mem::Far_Ptr table{mem::Peek_Word(psp + 0x34), mem::Peek_Word(psp + 0x36)};
+  return mem::Ptr(table.Linear() + h);
+}
+
+}  // namespace
+
 bool Point_Standard(std::uint16_t target, std::uint16_t handle, Saved_Handles& saved) {
   int& keep = target == kStandardInput ? saved.input : saved.output;
-  if (keep < 0) {
-    std::uint16_t copy = 0;
-    if (dos::Duplicate_Handle(target, copy) != dos::kOk) {
-      dos::Close(handle);
-      return false;
-    }
-    keep = copy;
+  std::uint8_t* const to = Jft_Slot(target);
+  std::uint8_t* const from = Jft_Slot(handle);
+  if (!to || !from || handle == target || *from == kSlotClosed) {
+    dos::Close(handle);
+    return false;
   }
-  const bool ok = dos::Force_Duplicate(handle, target) == dos::kOk;
-  dos::Close(handle);
-  return ok;
+  // The first redirection of the handle keeps what it held (with its
+  // reference); a second one in the same command drops the first.
+  if (keep < 0) keep = *to;
+  else dos::Close(target);
+  *to = *from;
+  *from = kSlotClosed;
+  return true;
 }
 
 namespace {
@@ -113,16 +141,15 @@ bool Redirect(const Redirection& r, Saved_Handles& saved) {
 }
 
 void Undo_Redirect(Saved_Handles& saved) {
-  if (saved.output >= 0) {
-    dos::Force_Duplicate(std::uint16_t(saved.output), kStandardOutput);
-    dos::Close(std::uint16_t(saved.output));
-    saved.output = -1;
-  }
-  if (saved.input >= 0) {
-    dos::Force_Duplicate(std::uint16_t(saved.input), kStandardInput);
-    dos::Close(std::uint16_t(saved.input));
-    saved.input = -1;
-  }
+  // The redirected file is closed; the slot gets back what it held.
+  auto put_back = [](std::uint16_t target, int& keep) {
+    if (keep < 0) return;
+    dos::Close(target);
+    if (std::uint8_t* slot = Jft_Slot(target)) *slot = std::uint8_t(keep);
+    keep = -1;
+  };
+  put_back(kStandardOutput, saved.output);
+  put_back(kStandardInput, saved.input);
 }
 
 bool Make_Temporary(std::string& name, std::uint16_t& handle) {

@@ -35,7 +35,7 @@ constexpr std::uint16_t kFlagCarry = 0x0001, kFlagZero = 0x0040, kFlagTrap = 0x0
 constexpr std::uint16_t kReported = kFlagCarry | kFlagZero;  // what a machine handler hands back
 constexpr std::uint64_t kNever = 0xFFFFFFFFFFFFFFFFull;     // no address stops the run by itself
 
-enum class Stop { None, Trap, Returned, Tick };
+enum class Stop { None, Trap, Returned, Tick, Wrapped };
 
 struct Pending {
   Stop kind = Stop::None;
@@ -134,7 +134,37 @@ void Ticker() {
   }
 }
 
+// A guest write through the wrap (FFFF:0010 and up) lands in low memory,
+// which the emulator knows as another page than the one it translated the
+// low code from, so that code would go on running stale. The hook notes the
+// bytes; the emulation stops at the start of the next block (as a processor
+// needs a jump before it runs code it has just written: stopping in the
+// hook itself would run the write again), and the run loop drops the
+// translations there before it goes on. Dropping them here, inside the
+// emulator's store, would refill the very entry of its address cache that
+// the store is using: the alias and its low page share one.
+std::uint32_t wrapped_from = 0, wrapped_to = 0;  // low addresses written through the wrap
+
+void On_Wrapped_Write(uc_engine*, uc_mem_type, std::uint64_t address, int size, std::int64_t, void*) {
+  const auto from = std::uint32_t(address - 0x100000);
+  const auto to = std::min<std::uint32_t>(from + std::uint32_t(size), 0x10000);
+  if (wrapped_to == 0) wrapped_from = from;
+  wrapped_from = std::min(wrapped_from, from);
+  wrapped_to = std::max(wrapped_to, to);
+}
+
+void Drop_Wrapped_Writes() {
+  if (wrapped_to == 0) return;
+  U->ctl(uc, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), std::uint64_t(wrapped_from), std::uint64_t(wrapped_to));
+  wrapped_from = wrapped_to = 0;
+}
+
 void On_Block(uc_engine*, std::uint64_t, std::uint32_t, void*) {
+  if (wrapped_to) {
+    pending = {Stop::Wrapped};
+    U->emu_stop(uc);
+    return;
+  }
   if (!tick_wanted.load(std::memory_order_relaxed) || !tick_wanted.exchange(false)) return;
   pending = {Stop::Tick};
   U->emu_stop(uc);
@@ -162,6 +192,8 @@ bool Open() {
   U->hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(On_In), nullptr, 1, 0, UC_X86_INS_IN);
   U->hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void*>(On_Out), nullptr, 1, 0, UC_X86_INS_OUT);
   U->hook_add(uc, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(On_Block), nullptr, 1, 0);
+  U->hook_add(uc, &h, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(On_Wrapped_Write), nullptr, 0x100000,
+              mem::kAddressSpace - 1);
   std::thread(Ticker).detach();
   return true;
 }
@@ -267,6 +299,7 @@ void Loop(bool until_return) {
     running.store(true);
     const uc_err err = U->emu_start(uc, mem::Linear(cs, ip), kNever, 0, 0);
     running.store(false);
+    Drop_Wrapped_Writes();
     if (err == UC_ERR_INSN_INVALID) {
       Enter_Vector(6);
       continue;
@@ -288,6 +321,7 @@ void Loop(bool until_return) {
         }
         break;
       case Stop::Tick:  // only the ticker's: no HLT to look for
+      case Stop::Wrapped:
         break;
       case Stop::None:
         if (mem::Peek_Byte((mem::Linear(Get(UC_X86_REG_CS), Get(UC_X86_REG_IP)) - 1) & 0xFFFFF) == 0xF4)

@@ -301,7 +301,14 @@ std::uint16_t Read_Console_Line(std::uint8_t* buf, std::uint16_t count) {
     s.template_length = std::uint8_t(line.size());
     std::memcpy(s.template_line, line.data(), line.size());
     Out_Char('\n');
-    s.console_pending = line + "\r\n";
+    // A Ctrl-Z typed in the line ends the input there: the read gives the
+    // line up to and including it, without the CR LF, for a C library to
+    // stop at; typed first (Ctrl-Z, Enter) it is the end of the file, a
+    // read of nothing, so that a library which never looks for Ctrl-Z ends
+    // its input too.
+    const std::size_t end = line.find('\x1A');
+    if (end == 0) return 0;
+    s.console_pending = end == std::string::npos ? line + "\r\n" : line.substr(0, end + 1);
   }
   const std::uint16_t n = std::uint16_t(std::min<std::size_t>(count, s.console_pending.size()));
   std::memcpy(buf, s.console_pending.data(), n);

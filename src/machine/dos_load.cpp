@@ -241,9 +241,11 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> Free_Blocks_Of(std::uint16_
 }
 
 // A program that ends without unhooking a vector would leave it pointing at
-// memory the next program overwrites, and the machine's own programs call
-// some vectors too: such a vector gets the value it had when the program
-// started.
+// memory the next program overwrites. DOS leaves such a vector as it is (the
+// program's fault), but the machine's own programs call vectors through the
+// table too (INT 23h, INT 24h, the timer's INT 1Ch), and whatever the next
+// load or heap puts there would run inside them: such a vector gets the
+// value it had when the program started.
 void Unhook_Freed(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& freed, const std::vector<std::uint8_t>& was) {
   if (was.size() != 0x400) return;
   for (int n = 0; n < 256; ++n) {

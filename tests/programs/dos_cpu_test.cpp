@@ -91,6 +91,8 @@ TEST(Dos_Cpu, ProgramsRunFromCommandWithTheirOutputAndExitCode) {
       {"HOOK21", 3, "through the hook\r\n"},                // INT 21h hooked and chained
       {"TICKS", 0, "three ticks\r\n"},                      // INT 1Ch from the timer, 0040:006C moving
       {"WRAP", 0, ""},                                      // FFFF:0500 is 0000:04F0
+      {"ALIAS", 2, ""},                                     // code patched through FFFF:xxxx runs fresh
+      {"CODEOVER", 0, ""},                                  // code written, loaded or freed over code that ran
       {"SELFMOD", 2, ""},                                   // code read over by DOS runs fresh
       {"SELFMOD 1", 2, ""},                                 // also when the read went through a hook
       {"BADOP", 6, ""},                                     // UD2 through the program's INT 6
@@ -191,6 +193,22 @@ TEST(Dos_Cpu, RedirectionPipesAndErrorlevelReachACProgram) {
   EXPECT_EQ(Without_Cr(f.File("SORTED.TXT")), sorted);
 }
 
+TEST(Dos_Cpu, RedirectionTakesNoHandleOfTheProgramsOwn) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  f.Write("FRUIT.TXT", "pear\r\napple\r\n");
+  // Handles 0-4 are the standard ones however they are redirected, so the
+  // program's own files get 5 and 6, in every place of a pipe too.
+  for (const char* line : {"HANDLES", "HANDLES > SAID.TXT", "HANDLES < FRUIT.TXT", "HANDLES >> SAID.TXT < FRUIT.TXT",
+                           "TYPE FRUIT.TXT | HANDLES", "TYPE FRUIT.TXT | HANDLES | SORTL > SORTED.TXT"}) {
+    f.Run(line);
+    EXPECT_EQ(f.Output(), "handles 05 06\r\n") << line;
+  }
+  f.Write("T.BAT", "@ECHO OFF\r\nHANDLES > SAID.TXT\r\nIF ERRORLEVEL 7 ECHO shifted\r\n");
+  EXPECT_EQ(f.Run("T.BAT"), 6);
+  EXPECT_EQ(f.Output(), "handles 05 06\r\n");
+}
+
 // ---- in the test's own process ---------------------------------------------------------------
 
 // EXECs C:\`name` from a machine program; gives EXEC's error, and 4Dh's AX in `ax`.
@@ -242,6 +260,33 @@ TEST(Dos_Cpu, AKeyReachesAProgramThatHooksInt09ThroughPort60) {
     EXPECT_EQ(Exec_Here("KBD.COM", ax), 0);
     EXPECT_EQ(ax & 0xFF, 0x1E);
   });
+}
+
+TEST(Dos_Cpu, CtrlZAtTheKeyboardEndsAProgramsInput) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  struct Case {
+    const char* program;
+    const char* before;  // typed before the Ctrl-Z
+    const char* after;   // and after it
+    int code;
+  };
+  const Case cases[] = {
+      {"LINES.COM", "pear\rfig\r", "\r", 2},  // a C library's fgets sees the end of the file
+      {"READCON.COM", "ab", "cd\r", 3},       // the line up to and including the Ctrl-Z
+  };
+  for (const Case& c : cases) {
+    Test_Machine m;
+    fs::copy_file(kDosPrograms / c.program, m.Path(c.program));
+    const Time_Limit limit(20000);
+    m.Keys(c.before);
+    m.Key(0x2C1A);  // Ctrl-Z
+    m.Keys(c.after);
+    m.Run_Body([&] {
+      std::uint16_t ax = 0;
+      EXPECT_EQ(Exec_Here(c.program, ax), 0);
+      EXPECT_EQ(ax, c.code) << c.program;
+    });
+  }
 }
 
 TEST(Dos_Cpu, AProgramThatNeverEndsIsStoppedByTheTimeLimit) {
