@@ -135,7 +135,12 @@ std::uint8_t Parse_Fcb(std::uint32_t text, std::uint8_t options, std::uint32_t f
 
 int Allocate(std::uint16_t paragraphs, std::uint16_t& segment, std::uint16_t& largest);  // 48h
 int Free(std::uint16_t segment);                                                         // 49h
-int Resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t& largest);     // 4Ah
+// What a shrinking block gives up: the machine's own programs give its pages
+// back to the host (they come back zero); a DOS program's bytes stay as DOS
+// leaves them, for a program that still reads past its new end.
+enum class Given_Up { Released, Kept };
+int Resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t& largest,
+           Given_Up given_up = Given_Up::Released);                                     // 4Ah
 
 // 4Bh AL=00h: load and run. `path` is the linear address of the NUL-terminated
 // program name, `block` of the parameter block (environment segment, far

@@ -69,7 +69,7 @@ void Free_49(Regs& r) { Finish(r, Free(r.es)); }
 
 void Resize_4A(Regs& r) {
   std::uint16_t largest = 0;
-  const int e = Resize(r.es, r.bx, largest);
+  const int e = Resize(r.es, r.bx, largest, Given_Up::Kept);
   Finish(r, e);
   if (e) r.bx = largest;
 }

@@ -83,7 +83,7 @@ int Free(std::uint16_t segment) {
   return kOk;
 }
 
-int Resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t& largest) {
+int Resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t& largest, Given_Up given_up) {
   largest = 0;
   Mcb m;
   if (!Find_Block(segment, m)) return kInvalidBlock;
@@ -91,10 +91,12 @@ int Resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t& large
   std::uint16_t size = m.Size();
   if (paragraphs <= size) {
     if (paragraphs + 1 <= size) {
-      // The memory given up leaves the host too: its pages come back zero.
-      std::uint32_t from = mem::Linear(std::uint16_t(m.seg + 1 + paragraphs), 0);
-      std::uint32_t to = mem::Linear(std::uint16_t(m.seg + 1 + size), 0);
-      mem::Release_Range(from, to);
+      if (given_up == Given_Up::Released) {
+        // The memory given up leaves the host too: its pages come back zero.
+        std::uint32_t from = mem::Linear(std::uint16_t(m.seg + 1 + paragraphs), 0);
+        std::uint32_t to = mem::Linear(std::uint16_t(m.seg + 1 + size), 0);
+        mem::Release_Range(from, to);
+      }
       Split(m, paragraphs);
       Coalesce();
     }

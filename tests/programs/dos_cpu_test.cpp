@@ -93,6 +93,7 @@ TEST(Dos_Cpu, ProgramsRunFromCommandWithTheirOutputAndExitCode) {
       {"WRAP", 0, ""},                                      // FFFF:0500 is 0000:04F0
       {"ALIAS", 2, ""},                                     // code patched through FFFF:xxxx runs fresh
       {"CODEOVER", 0, ""},                                  // code written, loaded or freed over code that ran
+      {"SHRINK", 1, ""},                                    // a shrunk block's bytes given up stay
       {"SELFMOD", 2, ""},                                   // code read over by DOS runs fresh
       {"SELFMOD 1", 2, ""},                                 // also when the read went through a hook
       {"BADOP", 6, ""},                                     // UD2 through the program's INT 6
