@@ -18,19 +18,20 @@
 #include <map>
 #include <utility>
 
+#include "host/files_folders.h"
 #include "host/files_index.h"
 #include "host/files_names.h"
 
 namespace host::files {
 
 Place::Place(Place&& o) noexcept
-    : dir(std::exchange(o.dir, -1)), name(std::move(o.name)), path(std::move(o.path)),
+    : dir(std::exchange(o.dir, -1)), folder(std::move(o.folder)), name(std::move(o.name)), path(std::move(o.path)),
       names(std::move(o.names)), dos_names(std::move(o.dos_names)), exists(o.exists), bad_name(o.bad_name) {}
 
 Place& Place::operator=(Place&& o) noexcept {
   if (this != &o) {
-    if (dir >= 0) close(dir);
     dir = std::exchange(o.dir, -1);
+    folder = std::move(o.folder);
     name = std::move(o.name);
     path = std::move(o.path);
     names = std::move(o.names);
@@ -41,9 +42,7 @@ Place& Place::operator=(Place&& o) noexcept {
   return *this;
 }
 
-Place::~Place() {
-  if (dir >= 0) close(dir);
-}
+Place::~Place() = default;
 
 namespace {
 
@@ -102,19 +101,15 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
     return 0;
   };
 
-  std::vector<int> stack;
-  auto drop_stack = [&](std::size_t keep) {
-    while (stack.size() > keep) {
-      close(stack.back());
-      stack.pop_back();
-    }
-  };
-  int rfd = open(root_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (rfd < 0) return errno;
-  stack.push_back(rfd);
+  // The folders from the drive's down to the one being looked in.
+  std::vector<Folder_Ref> stack;
+  Folder_Ref root_folder;
+  if (int e = Root_Folder(root_path, root_folder)) return e;
+  stack.push_back(std::move(root_folder));
+  auto here = [&] { return stack.back()->fd; };
   std::vector<std::string> names, dos_names;
   auto dos_name = [&](const std::string& host) {
-    return options.dos_names ? Index_Dos_Name(stack.back(), host) : std::string();
+    return options.dos_names ? Index_Dos_Name(here(), host) : std::string();
   };
 
   // Each name to walk, and whether it came from a symlink's target (such a
@@ -129,22 +124,16 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
     const bool last = todo.empty();
     if (c.empty() || c == ".") continue;
     if (c == "..") {
-      if (stack.size() == 1) {
-        drop_stack(0);
-        return EXDEV;
-      }
-      drop_stack(stack.size() - 1);
+      if (stack.size() == 1) return EXDEV;
+      stack.pop_back();
       names.pop_back();
       dos_names.pop_back();
       continue;
     }
     std::string found;
     struct stat st;
-    if (!Find_Name(stack.back(), c, found, st)) {
-      if (!last) {
-        drop_stack(0);
-        return ENOENT;
-      }
+    if (!Find_Name(here(), c, found, st)) {
+      if (!last) return ENOENT;
       out.name = c;
       // A name from a symlink's target is the host's and keeps its case;
       // one typed is given as DOS gives names, or refused.
@@ -158,25 +147,20 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
     }
     if (S_ISLNK(st.st_mode) && (!last || options.follow_last)) {
       char buf[PATH_MAX];
-      ssize_t n = readlinkat(stack.back(), found.c_str(), buf, sizeof buf - 1);
+      ssize_t n = readlinkat(here(), found.c_str(), buf, sizeof buf - 1);
       if (++links > kMaxLinks || n <= 0) {
-        drop_stack(0);
         return n <= 0 ? ENOENT : ELOOP;
       }
       std::string target(buf, std::size_t(n));
       if (target[0] == '/') {
-        if (int e = resolve_root()) {
-          drop_stack(0);
-          return e;
-        }
+        if (int e = resolve_root()) return e;
         // An absolute target counts when it lies in the drive's folder.
         if (target != real_root && target.compare(0, real_root.size() + 1, real_root + "/") != 0 &&
             real_root != "/") {
-          drop_stack(0);
           return EXDEV;
         }
         target = real_root == "/" ? target : target.substr(real_root.size());
-        drop_stack(1);
+        stack.resize(1);
         names.clear();
         dos_names.clear();
       }
@@ -191,27 +175,19 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
       placed = true;
       break;
     }
-    if (!S_ISDIR(st.st_mode)) {
-      drop_stack(0);
-      return ENOTDIR;
-    }
-    int fd = openat(stack.back(), found.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-      int e = errno;
-      drop_stack(0);
-      return e;
-    }
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
     dos_names.push_back(dos_name(found));
-    stack.push_back(fd);
     names.push_back(found);
+    Folder_Ref next;
+    if (int e = Child_Folder(root_path, names, *stack.back(), found, st, next)) return e;
+    stack.push_back(std::move(next));
   }
   if (!placed) {
     out.name = ".";
     out.exists = true;
   }
-  out.dir = stack.back();
-  stack.pop_back();
-  drop_stack(0);
+  out.dir = here();
+  out.folder = std::move(stack.back());
   std::string path = root_path;
   for (const auto& n : names) path = Join(path, n);
   if (out.name != ".") {

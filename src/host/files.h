@@ -11,15 +11,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace host::files {
 
+struct Held_Folder;   // a folder held open (files_folders.h)
+
 // Where a name lives: the folder that holds it, held open, and its host name
 // there. A place of a folder itself has the name ".".
 struct Place {
-  int dir = -1;
+  int dir = -1;                                // the folder's descriptor, kept open by `folder`
+  std::shared_ptr<const Held_Folder> folder;
   std::string name;
   std::string path;                 // host path (for EXEC, messages and the attribute table)
   std::vector<std::string> names;   // host names from the drive's folder down, the last one included

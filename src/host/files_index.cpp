@@ -28,6 +28,7 @@
 #include <unordered_map>
 
 #include "host/files.h"
+#include "host/files_folders.h"
 #include "host/files_names.h"
 
 namespace host::files {
@@ -452,6 +453,9 @@ void After_Removed(const Change_Ticket& t, int dir, const std::string& host) {
   if (Folder_Index* ix = After_Change(t, dir)) Remove(*ix, host);
 }
 
-void Forget_Folder_Indexes() { kept.clear(); }
+void Forget_Folder_Indexes() {
+  kept.clear();
+  Forget_Held_Folders();
+}
 
 }  // namespace host::files
