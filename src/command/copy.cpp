@@ -148,17 +148,33 @@ int Create_Beside(const std::string& target, std::string& beside, std::uint16_t&
   return dos::kAccessDenied;
 }
 
-int Open_Output(const std::string& target, Output& out) {
+// What stands at a destination's name before the copy writes it.
+struct Target_State {
+  bool exists = false;
+  bool link = false;   // a symlink (inside the drive) to the file
+  dos::File_Id id;
+};
+
+Target_State Look_At(const std::string& target) {
+  Target_State t;
+  t.exists = dos::Identify(target, t.id, &t.link) == dos::kOk;
+  return t;
+}
+
+// Whether the file at `path` is the one at the destination, by any name.
+bool Is_Target(const std::string& path, const Target_State& t) {
+  dos::File_Id id;
+  return t.exists && dos::Identify(path, id) == dos::kOk && id == t.id;
+}
+
+int Open_Output(const std::string& target, const Target_State& t, Output& out) {
   out = Output{};
   out.target = target;
-  dos::File_Id id;
-  bool link = false;
-  const bool exists = dos::Identify(target, id, &link) == dos::kOk;
-  if (Is_Device(target) || link) {
+  if (Is_Device(target) || t.link) {
     out.direct = true;
     return dos::Create(target, 0, out.handle);
   }
-  if (exists) {
+  if (t.exists) {
     std::uint16_t attributes = 0;
     if (dos::Get_Attributes(target, attributes) == dos::kOk && (attributes & (dos::kReadOnly | dos::kDirectory)))
       return dos::kAccessDenied;
@@ -171,7 +187,7 @@ int Open_Output(const std::string& target, Output& out) {
   }
   const int e = Create_Beside(target, out.beside, out.handle);
   // A file that was its owner's alone (a menu with passwords) stays so.
-  if (e == dos::kOk && exists && dos::Is_Owner_Only(target)) dos::Set_Owner_Only(out.handle);
+  if (e == dos::kOk && t.exists && dos::Is_Owner_Only(target)) dos::Set_Owner_Only(out.handle);
   return e;
 }
 
@@ -254,16 +270,20 @@ void End_Ascii(const Output& out, Mode dest) {
 
 // ---- The two kinds of copy ------------------------------------------------------------------
 
-// One source to one destination; true when copied.
+// One source to one destination; true when copied. The source is open
+// before the destination is looked at, and what is open is compared with it.
 bool Copy_One(const Source& src, const std::string& target, Mode dest) {
-  if (Same_File(src.path, target)) {
+  std::uint16_t in = 0;
+  if (!Open_Source(src, in)) return false;
+  const Target_State t = Look_At(target);
+  dos::File_Id id;
+  if (t.exists && !Is_Console_Name(src.path) && dos::Identify_Handle(in, id) == dos::kOk && id == t.id) {
+    Close_Source(src, in);
     Say_Line("File cannot be copied onto itself");
     return false;
   }
-  std::uint16_t in = 0;
-  if (!Open_Source(src, in)) return false;
   Output out;
-  if (int e = Open_Output(target, out); e != dos::kOk) {
+  if (int e = Open_Output(target, t, out); e != dos::kOk) {
     Close_Source(src, in);
     Say_Create_Error(e);
     return false;
@@ -285,13 +305,14 @@ bool Copy_One(const Source& src, const std::string& target, Mode dest) {
 // of the sources (COPY A+B A): its old bytes are read from where they are
 // until the joined file takes its place.
 bool Copy_Join(const std::vector<Source>& sources, const std::string& target, Mode dest) {
-  if (sources.size() == 1 && Same_File(sources[0].path, target)) {
+  const Target_State t = Look_At(target);
+  if (sources.size() == 1 && Is_Target(sources[0].path, t)) {
     Say_Line_With("", Upper(sources[0].path));
     Say_Line("File cannot be copied onto itself");
     return false;
   }
   Output out;
-  if (int e = Open_Output(target, out); e != dos::kOk) {
+  if (int e = Open_Output(target, t, out); e != dos::kOk) {
     Say_Create_Error(e);
     return false;
   }
@@ -302,7 +323,7 @@ bool Copy_Join(const std::vector<Source>& sources, const std::string& target, Mo
     std::uint16_t in = 0;
     // As DOS: the destination among the later parts is what it held before
     // the copy, which DOS has emptied by then; the first part is appended to.
-    if ((i > 0 || out.direct) && Same_File(s.path, target)) {
+    if ((i > 0 || out.direct) && Is_Target(s.path, t)) {
       Say_Line("Content of destination lost before copy");
       continue;
     }
@@ -320,10 +341,11 @@ bool Copy_Join(const std::vector<Source>& sources, const std::string& target, Mo
   return ok && e == dos::kOk;
 }
 
-std::string Target_For(const std::string& dest, const std::string& src) {
+// Where a source goes; `dest_is_directory` as the line's destination is.
+std::string Target_For(const std::string& dest, bool dest_is_directory, const std::string& src) {
   const std::string name = Name_Part(src);
   if (dest.empty()) return name;
-  if (Is_Directory(dest)) return In(dest, name);
+  if (dest_is_directory) return In(dest, name);
   if (Has_Wildcards(Name_Part(dest))) return Directory_Part(dest) + Apply_Pattern(name, Name_Part(dest));
   return dest;
 }
@@ -347,8 +369,9 @@ Outcome Copy(std::string_view args) {
   const std::string& first = line.parts[0].text;
   const bool many = line.plus || Has_Wildcards(first) || Is_Directory(first);
   const std::string& dest = line.dest.text;
+  const bool dest_is_directory = !dest.empty() && Is_Directory(dest);
   // Into one file: parts joined, or a mask copied onto a plain file name.
-  const bool join = line.plus || (many && !dest.empty() && !Is_Directory(dest) && !Has_Wildcards(Name_Part(dest)));
+  const bool join = line.plus || (many && !dest.empty() && !dest_is_directory && !Has_Wildcards(Name_Part(dest)));
   const Mode fallback = join ? Mode::Ascii : Mode::Binary;
   for (Source& s : sources)
     if (s.mode == Mode::Unset) s.mode = fallback;
@@ -360,7 +383,7 @@ Outcome Copy(std::string_view args) {
   } else {
     for (const Source& src : sources) {
       if (many) Say_Line_With("", Upper(src.path));
-      if (Copy_One(src, Target_For(dest, src.path), dest_mode)) ++copied;
+      if (Copy_One(src, Target_For(dest, dest_is_directory, src.path), dest_mode)) ++copied;
     }
   }
   return Say_Only(Decimal(std::uint64_t(copied), 9) + " file(s) copied");

@@ -312,11 +312,19 @@ int Remove_File(const Place& p) {
 }
 
 int Rename(const Place& from, const Place& to) {
-  const Change_Ticket tf = Before_Change(from.dir), tt = Before_Change(to.dir);
-  if (renameat(from.dir, from.name.c_str(), to.dir, to.name.c_str()) != 0) return errno;
-  After_Removed(tf, from.dir, from.name);
-  if (to.exists) After_Removed(tt, to.dir, to.name);
-  After_Added(tt, to.dir, to.name);
+  // A name renamed within its folder (a file written beside its place and
+  // put there) changes one folder: its index is brought up to date once.
+  if (from.folder && from.folder == to.folder) {
+    const Change_Ticket t = Before_Change(from.dir);
+    if (renameat(from.dir, from.name.c_str(), to.dir, to.name.c_str()) != 0) return errno;
+    After_Renamed(t, from.dir, from.name, to.name);
+  } else {
+    const Change_Ticket tf = Before_Change(from.dir), tt = Before_Change(to.dir);
+    if (renameat(from.dir, from.name.c_str(), to.dir, to.name.c_str()) != 0) return errno;
+    After_Removed(tf, from.dir, from.name);
+    if (to.exists) After_Removed(tt, to.dir, to.name);
+    After_Added(tt, to.dir, to.name);
+  }
   Move_Bits(from.path, to.path);
   return 0;
 }
@@ -351,12 +359,15 @@ bool File_Present(const std::string& path) {
 
 bool Path_Present(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-bool Folder_Writable(const std::string& root) {
-  const std::string r = Root_Path(root);
+bool Folder_Owner_Writable(const std::string& root) {
   struct stat st;
+  return stat(Root_Path(root).c_str(), &st) == 0 && (st.st_mode & S_IWUSR);
+}
+
+bool Folder_Writable(const std::string& root) {
   struct statvfs v;
-  if (stat(r.c_str(), &st) != 0 || !(st.st_mode & S_IWUSR)) return false;
-  return statvfs(r.c_str(), &v) != 0 || !(v.f_flag & ST_RDONLY);
+  if (!Folder_Owner_Writable(root)) return false;
+  return statvfs(Root_Path(root).c_str(), &v) != 0 || !(v.f_flag & ST_RDONLY);
 }
 
 bool Space(const std::string& root, std::uint64_t& free_bytes, std::uint64_t& total_bytes) {

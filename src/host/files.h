@@ -132,6 +132,7 @@ bool Folder_Present(const std::string& root);
 bool File_Present(const std::string& path);   // a regular file, by its host path
 bool Path_Present(const std::string& path);   // anything at all at a host path (a file, a folder, a device)
 bool Folder_Writable(const std::string& root);
+bool Folder_Owner_Writable(const std::string& root);   // its owner's write permission alone
 
 // Free and total bytes of the file system that holds `root`.
 bool Space(const std::string& root, std::uint64_t& free_bytes, std::uint64_t& total_bytes);

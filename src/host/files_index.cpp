@@ -453,6 +453,14 @@ void After_Removed(const Change_Ticket& t, int dir, const std::string& host) {
   if (Folder_Index* ix = After_Change(t, dir)) Remove(*ix, host);
 }
 
+void After_Renamed(const Change_Ticket& t, int dir, const std::string& from, const std::string& to) {
+  if (Folder_Index* ix = After_Change(t, dir)) {
+    Remove(*ix, from);
+    Remove(*ix, to);
+    Add(*ix, to);
+  }
+}
+
 void Forget_Folder_Indexes() {
   kept.clear();
   Forget_Held_Folders();

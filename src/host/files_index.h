@@ -35,5 +35,7 @@ struct Change_Ticket {
 Change_Ticket Before_Change(int dir);
 void After_Added(const Change_Ticket& t, int dir, const std::string& host);
 void After_Removed(const Change_Ticket& t, int dir, const std::string& host);
+// `from` renamed to `to` within the folder (`to` replaced if it was there).
+void After_Renamed(const Change_Ticket& t, int dir, const std::string& from, const std::string& to);
 
 }  // namespace host::files

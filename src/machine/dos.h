@@ -63,6 +63,8 @@ struct File_Id {
   bool operator==(const File_Id&) const = default;
 };
 int Identify(std::string_view name, File_Id& id, bool* is_link = nullptr);
+// The same for the file open at `handle` (kInvalidHandle for a device).
+int Identify_Handle(std::uint16_t handle, File_Id& id);
 // Not a DOS call: whether the file a name stands for is readable and
 // writable by its owner only (a secret), so a copy put in its place can be
 // made so too (Set_Owner_Only).

@@ -142,8 +142,10 @@ int Create_File(std::string_view name, std::uint16_t attributes, bool only_new, 
   }
   // The file is cut only once no other process's sharing mode forbids it.
   if (int e = Share_Or_Close(fd, true, true, files::Deny::None)) return e;
-  St().drives[n.path.drive].grown -= files::Size(fd);
-  if (int e = files::Truncate(fd, 0)) {
+  // A file just made is empty; only one that was there is cut.
+  const std::int64_t old_size = n.place.exists || !only_new ? files::Size(fd) : 0;
+  St().drives[n.path.drive].grown -= old_size;
+  if (int e = old_size > 0 ? files::Truncate(fd, 0) : 0) {
     files::Close(fd);
     return Map_Errno(e);
   }
@@ -274,11 +276,13 @@ int Write(std::uint16_t handle, const void* buf, std::uint16_t count, std::uint1
       if (Critical(true, h->drive, kWriteProtected, Dev::Block)) break;
     return kFailOnInt24;
   }
-  if (int e = Check_Drive(h->drive, true)) return e;
+  if (int e = Check_Drive(h->drive, true, Write_Check::Open_Handle)) return e;
   Drive& d = St().drives[h->drive];
   const std::uint16_t room = Room_For(*h, count);
+  // What the drive grew by counts only against a free=BYTES limit.
+  const bool limited = d.cfg.free_bytes.has_value();
   for (;;) {
-    const std::int64_t before = files::Size(h->fd);
+    const std::int64_t before = limited ? files::Size(h->fd) : 0;
     std::size_t n = 0;
     int e = 0;
     if (count == 0) {
@@ -289,7 +293,7 @@ int Write(std::uint16_t handle, const void* buf, std::uint16_t count, std::uint1
       e = files::Write(h->fd, buf, room, n);
     }
     if (e == 0) {
-      d.grown += files::Size(h->fd) - before;
+      if (limited) d.grown += files::Size(h->fd) - before;
       done = std::uint16_t(n);
       return kOk;
     }
