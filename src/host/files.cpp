@@ -26,7 +26,8 @@ namespace host::files {
 
 Place::Place(Place&& o) noexcept
     : dir(std::exchange(o.dir, -1)), folder(std::move(o.folder)), name(std::move(o.name)), path(std::move(o.path)),
-      names(std::move(o.names)), dos_names(std::move(o.dos_names)), exists(o.exists), bad_name(o.bad_name) {}
+      names(std::move(o.names)), dos_names(std::move(o.dos_names)), exists(o.exists), bad_name(o.bad_name),
+      found_info(o.found_info), found_name(std::move(o.found_name)) {}
 
 Place& Place::operator=(Place&& o) noexcept {
   if (this != &o) {
@@ -38,6 +39,8 @@ Place& Place::operator=(Place&& o) noexcept {
     dos_names = std::move(o.dos_names);
     exists = o.exists;
     bad_name = o.bad_name;
+    found_info = o.found_info;
+    found_name = std::move(o.found_name);
   }
   return *this;
 }
@@ -50,13 +53,14 @@ namespace {
 // whose DOS name it is, else a host name that differs only in case; and a
 // name longer than 8.3 that none of these finds as the name DOS cut it to
 // when it created it (TOOLONGNAME is TOOLONGN).
-bool Find_Name(int dir, const std::string& typed, std::string& found, struct stat& st) {
+// `dir_status` is the folder's own status when the walk just read it.
+bool Find_Name(int dir, const struct stat* dir_status, const std::string& typed, std::string& found, struct stat& st) {
   auto find = [&](const std::string& name) {
     if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       found = name;
       return true;
     }
-    return Index_Find(dir, name, found) && fstatat(dir, found.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return Index_Find(dir, name, found, dir_status) && fstatat(dir, found.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   };
   if (find(typed)) return true;
   std::string cut;
@@ -86,6 +90,16 @@ std::string Join(const std::string& dir, const std::string& name) {
 
 constexpr int kMaxLinks = 40;
 
+void Fill_Info(const struct stat& st, Info& info) {
+  info.kind = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? Kind::File
+              : S_ISDIR(st.st_mode)                      ? Kind::Folder
+                                                         : Kind::Other;
+  info.owner_write = st.st_mode & S_IWUSR;
+  info.size = S_ISREG(st.st_mode) ? std::uint64_t(st.st_size) : 0;
+  info.mtime = st.st_mtime;
+  info.mode = st.st_mode;
+}
+
 }  // namespace
 
 int Locate(const std::string& root, const std::vector<std::string>& comps, Place& out, Locate_Options options) {
@@ -104,7 +118,11 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
   // The folders from the drive's down to the one being looked in.
   std::vector<Folder_Ref> stack;
   Folder_Ref root_folder;
-  if (int e = Root_Folder(root_path, root_folder)) return e;
+  // The status of the folder being looked in, as the walk read it (none
+  // after a symlink or ".." took the walk elsewhere).
+  struct stat here_status;
+  bool here_known = true;
+  if (int e = Root_Folder(root_path, root_folder, here_status)) return e;
   stack.push_back(std::move(root_folder));
   auto here = [&] { return stack.back()->fd; };
   std::vector<std::string> names, dos_names;
@@ -126,13 +144,14 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
     if (c == "..") {
       if (stack.size() == 1) return EXDEV;
       stack.pop_back();
+      here_known = false;
       names.pop_back();
       dos_names.pop_back();
       continue;
     }
     std::string found;
     struct stat st;
-    if (!Find_Name(here(), c, found, st)) {
+    if (!Find_Name(here(), here_known ? &here_status : nullptr, c, found, st)) {
       if (!last) return ENOENT;
       out.name = c;
       // A name from a symlink's target is the host's and keeps its case;
@@ -161,6 +180,7 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
         }
         target = real_root == "/" ? target : target.substr(real_root.size());
         stack.resize(1);
+        here_known = false;
         names.clear();
         dos_names.clear();
       }
@@ -171,6 +191,8 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
     if (last) {
       out.name = found;
       out.exists = true;
+      Fill_Info(st, out.found_info);
+      out.found_name = found;
       if (options.dos_names) dos_names.push_back(dos_name(found));
       placed = true;
       break;
@@ -180,6 +202,9 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
     names.push_back(found);
     Folder_Ref next;
     if (int e = Child_Folder(root_path, names, *stack.back(), found, st, next)) return e;
+    // The entry read is the folder held, unless it was swapped meanwhile.
+    here_known = next->dev == st.st_dev && next->ino == st.st_ino;
+    here_status = st;
     stack.push_back(std::move(next));
   }
   if (!placed) {
@@ -203,16 +228,6 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
 
 namespace {
 
-void Fill_Info(const struct stat& st, Info& info) {
-  info.kind = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? Kind::File
-              : S_ISDIR(st.st_mode)                      ? Kind::Folder
-                                                         : Kind::Other;
-  info.owner_write = st.st_mode & S_IWUSR;
-  info.size = S_ISREG(st.st_mode) ? std::uint64_t(st.st_size) : 0;
-  info.mtime = st.st_mtime;
-  info.mode = st.st_mode;
-}
-
 // A path that names exactly the file behind `fd`, for the calls that take
 // only paths (chmod, extended attributes).
 std::string Fd_Path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
@@ -222,6 +237,10 @@ std::string Fd_Path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 int Stat(const Place& p, Info& info) {
   info = Info{};
   if (!p.exists) return ENOENT;
+  if (!p.found_name.empty() && p.found_name == p.name) {
+    info = p.found_info;
+    return 0;
+  }
   struct stat st;
   if (fstatat(p.dir, p.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   Fill_Info(st, info);

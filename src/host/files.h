@@ -17,6 +17,16 @@
 
 namespace host::files {
 
+enum class Kind : std::uint8_t { Missing, File, Folder, Other };
+
+struct Info {
+  Kind kind = Kind::Missing;
+  bool owner_write = false;  // the owner's write permission (DOS read-only is its absence)
+  std::uint64_t size = 0;
+  std::int64_t mtime = 0;
+  mode_t mode = 0;
+};
+
 struct Held_Folder;   // a folder held open (files_folders.h)
 
 // Where a name lives: the folder that holds it, held open, and its host name
@@ -30,6 +40,10 @@ struct Place {
   std::vector<std::string> dos_names;   // their DOS names, when Locate was asked for them
   bool exists = false;
   bool bad_name = false;   // missing, and DOS would refuse to create it under the name typed
+  // What Locate read of the entry `found_name` on its way (its status, not
+  // following a symlink), so that a Stat just after it is not a second look.
+  Info found_info;
+  std::string found_name;
 
   Place() = default;
   Place(Place&& o) noexcept;
@@ -37,16 +51,6 @@ struct Place {
   Place(const Place&) = delete;
   Place& operator=(const Place&) = delete;
   ~Place();
-};
-
-enum class Kind : std::uint8_t { Missing, File, Folder, Other };
-
-struct Info {
-  Kind kind = Kind::Missing;
-  bool owner_write = false;  // the owner's write permission (DOS read-only is its absence)
-  std::uint64_t size = 0;
-  std::int64_t mtime = 0;
-  mode_t mode = 0;
 };
 
 // How Locate treats the last name.
@@ -66,6 +70,8 @@ struct Locate_Options {
 int Locate(const std::string& root, const std::vector<std::string>& comps, Place& out,
            Locate_Options options = {});
 
+// What the entry at `p` is (a symlink as itself); a place Locate just gave
+// is answered from what Locate read.
 int Stat(const Place& p, Info& info);
 
 // Opens the file at `p`; `flags` as for open(2) (O_ACCMODE, O_CREAT, O_TRUNC,

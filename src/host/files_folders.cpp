@@ -63,16 +63,17 @@ int Keep(int fd, std::string key, Folder_Ref& out) {
 
 }  // namespace
 
-int Root_Folder(const std::string& root_path, Folder_Ref& out) {
+int Root_Folder(const std::string& root_path, Folder_Ref& out, struct stat& st) {
   out = nullptr;
-  struct stat st;
   if (stat(root_path.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   std::string key = Key(root_path, {});
   if ((out = Find_Kept(key, st))) return 0;
   const int fd = open(root_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
-  return Keep(fd, std::move(key), out);
+  if (int e = Keep(fd, std::move(key), out)) return e;
+  if (out->dev != st.st_dev || out->ino != st.st_ino) return fstat(fd, &st) == 0 ? 0 : errno;
+  return 0;
 }
 
 int Child_Folder(const std::string& root_path, const std::vector<std::string>& names, const Held_Folder& parent,

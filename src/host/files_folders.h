@@ -27,8 +27,8 @@ struct Held_Folder {
 using Folder_Ref = std::shared_ptr<const Held_Folder>;
 
 // The drive's folder at `root_path` (which may itself be reached through
-// symlinks: it is the user's choice); 0 or errno.
-int Root_Folder(const std::string& root_path, Folder_Ref& out);
+// symlinks: it is the user's choice), and its status; 0 or errno.
+int Root_Folder(const std::string& root_path, Folder_Ref& out, struct stat& status);
 // The folder `name` of `parent`, whose status (not following a symlink)
 // the caller just read as `st`; `names` are the host names from the drive's
 // folder down to it, `name` included. 0 or errno.

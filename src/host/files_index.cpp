@@ -356,10 +356,11 @@ const std::string& Owner(const std::vector<std::string>& spellings, const std::s
 
 }  // namespace
 
-bool Index_Find(int dir, const std::string& typed, std::string& host) {
+bool Index_Find(int dir, const std::string& typed, std::string& host, const struct stat* dir_status) {
   const std::string up = Upper_Ascii(typed);
   struct stat st;
-  if (fstat(dir, &st) != 0) return false;
+  if (dir_status) st = *dir_status;
+  else if (fstat(dir, &st) != 0) return false;
   if (const Folder_Index* ix = Kept_Current(st)) {
     if (Look_Up(*ix, up, host)) return true;
     if (!Read_Again(*ix)) return false;
