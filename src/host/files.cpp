@@ -122,10 +122,29 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
   // after a symlink or ".." took the walk elsewhere).
   struct stat here_status;
   bool here_known = true;
-  if (int e = Root_Folder(root_path, root_folder, here_status)) return e;
-  stack.push_back(std::move(root_folder));
-  auto here = [&] { return stack.back()->fd; };
   std::vector<std::string> names, dos_names;
+  // A folder in the drive's folder that an earlier call walked is taken
+  // again after one look at its entry there; the drive's folder itself is
+  // then opened only if the walk climbs back to it.
+  std::size_t skip = 0;
+  if (!options.dos_names && comps.size() >= 2 && !comps[0].empty() && comps[0] != "." && comps[0] != "..") {
+    Folder_Ref first;
+    if (Held_Top_Folder(root_path, comps[0], first, here_status)) {
+      stack = {nullptr, std::move(first)};
+      names.push_back(comps[0]);
+      dos_names.emplace_back();   // asked for by no caller of this way
+      skip = 1;
+    }
+  }
+  if (!skip) {
+    if (int e = Root_Folder(root_path, root_folder, here_status)) return e;
+    stack.push_back(std::move(root_folder));
+  }
+  auto back_at_root = [&]() -> int {
+    struct stat ignored;
+    return stack.size() == 1 && !stack[0] ? Root_Folder(root_path, stack[0], ignored) : 0;
+  };
+  auto here = [&] { return stack.back()->fd; };
   auto dos_name = [&](const std::string& host) {
     return options.dos_names ? Index_Dos_Name(here(), host) : std::string();
   };
@@ -133,7 +152,7 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
   // Each name to walk, and whether it came from a symlink's target (such a
   // name keeps its case when it is created).
   std::deque<std::pair<std::string, bool>> todo;
-  for (const auto& c : comps) todo.emplace_back(c, false);
+  for (auto c = comps.begin() + std::ptrdiff_t(skip); c != comps.end(); ++c) todo.emplace_back(*c, false);
   int links = 0;
   bool placed = false;
   while (!todo.empty()) {
@@ -145,6 +164,7 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
       if (stack.size() == 1) return EXDEV;
       stack.pop_back();
       here_known = false;
+      if (int e = back_at_root()) return e;
       names.pop_back();
       dos_names.pop_back();
       continue;
@@ -181,6 +201,7 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
         target = real_root == "/" ? target : target.substr(real_root.size());
         stack.resize(1);
         here_known = false;
+        if (int e = back_at_root()) return e;
         names.clear();
         dos_names.clear();
       }
@@ -258,10 +279,18 @@ int Open(const Place& p, int flags, mode_t mode, int& fd, Kind known) {
   // Non-blocking, so that a FIFO put in the file's place after the look-up
   // cannot hold the program in open(); such a file is refused below.
   const bool creates = !p.exists && (flags & O_CREAT);
+  // A file made new (O_EXCL) is a regular file of ours: nothing else can
+  // be opened in its place, and there is nothing to look at afterwards.
+  const bool made_new = (flags & O_CREAT) && (flags & O_EXCL);
   const Change_Ticket t = creates ? Before_Change(p.dir) : Change_Ticket{};
-  int f = openat(p.dir, p.name.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+  int f = openat(p.dir, p.name.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (made_new ? 0 : O_NONBLOCK),
+                 mode);
   if (f < 0) return errno == ELOOP ? EXDEV : errno;
   if (creates) After_Added(t, p.dir, p.name);
+  if (made_new) {
+    fd = f;
+    return 0;
+  }
   struct stat st;
   if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(f);

@@ -86,6 +86,18 @@ int Child_Folder(const std::string& root_path, const std::vector<std::string>& n
   return Keep(fd, std::move(key), out);
 }
 
+bool Held_Top_Folder(const std::string& root_path, const std::string& name, Folder_Ref& out, struct stat& st) {
+  out = nullptr;
+  const std::string key = Key(root_path, {name});
+  if (std::none_of(kept.begin(), kept.end(), [&](const Folder_Ref& f) { return f->key == key; })) return false;
+  // The drive's own path may pass symlinks (the user's choice); the entry
+  // itself is looked at as it is.
+  const std::string path = root_path == "/" ? "/" + name : root_path + "/" + name;
+  if (fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return false;
+  out = Find_Kept(key, st);
+  return out != nullptr;
+}
+
 Folder_Ref Adopt_Folder(int fd) {
   if (fd < 0) return nullptr;
   auto held = std::make_shared<Held_Folder>();

@@ -34,6 +34,10 @@ int Root_Folder(const std::string& root_path, Folder_Ref& out, struct stat& stat
 // folder down to it, `name` included. 0 or errno.
 int Child_Folder(const std::string& root_path, const std::vector<std::string>& names, const Held_Folder& parent,
                  const std::string& name, const struct stat& st, Folder_Ref& out);
+// The kept folder that is the entry `name` of the drive's folder, found by
+// one look at that entry (not following a symlink) and its status; false
+// when none is kept or another stands there.
+bool Held_Top_Folder(const std::string& root_path, const std::string& name, Folder_Ref& out, struct stat& status);
 // A descriptor of a folder opened elsewhere, closed with the last reference.
 Folder_Ref Adopt_Folder(int fd);
 void Forget_Held_Folders();
