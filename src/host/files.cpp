@@ -27,7 +27,8 @@ namespace host::files {
 Place::Place(Place&& o) noexcept
     : dir(std::exchange(o.dir, -1)), folder(std::move(o.folder)), name(std::move(o.name)), path(std::move(o.path)),
       names(std::move(o.names)), dos_names(std::move(o.dos_names)), exists(o.exists), bad_name(o.bad_name),
-      found_info(o.found_info), found_name(std::move(o.found_name)) {}
+      found_info(o.found_info), found_name(std::move(o.found_name)), folder_status(o.folder_status),
+      folder_status_fresh(std::exchange(o.folder_status_fresh, false)) {}
 
 Place& Place::operator=(Place&& o) noexcept {
   if (this != &o) {
@@ -41,6 +42,8 @@ Place& Place::operator=(Place&& o) noexcept {
     bad_name = o.bad_name;
     found_info = o.found_info;
     found_name = std::move(o.found_name);
+    folder_status = o.folder_status;
+    folder_status_fresh = std::exchange(o.folder_status_fresh, false);
   }
   return *this;
 }
@@ -234,6 +237,10 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
   }
   out.dir = here();
   out.folder = std::move(stack.back());
+  if (here_known) {
+    out.folder_status = here_status;
+    out.folder_status_fresh = true;
+  }
   std::string path = root_path;
   for (const auto& n : names) path = Join(path, n);
   if (out.name != ".") {
@@ -248,6 +255,13 @@ int Locate(const std::string& root, const std::vector<std::string>& comps, Place
 }
 
 namespace {
+
+// The status of the folder of `p` as its look-up just read it, once.
+const struct stat* Fresh_Folder_Status(const Place& p) {
+  if (!p.folder_status_fresh) return nullptr;
+  p.folder_status_fresh = false;
+  return &p.folder_status;
+}
 
 // A path that names exactly the file behind `fd`, for the calls that take
 // only paths (chmod, extended attributes).
@@ -282,7 +296,7 @@ int Open(const Place& p, int flags, mode_t mode, int& fd, Kind known) {
   // A file made new (O_EXCL) is a regular file of ours: nothing else can
   // be opened in its place, and there is nothing to look at afterwards.
   const bool made_new = (flags & O_CREAT) && (flags & O_EXCL);
-  const Change_Ticket t = creates ? Before_Change(p.dir) : Change_Ticket{};
+  const Change_Ticket t = creates ? Before_Change(p.dir, Fresh_Folder_Status(p)) : Change_Ticket{};
   int f = openat(p.dir, p.name.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (made_new ? 0 : O_NONBLOCK),
                  mode);
   if (f < 0) return errno == ELOOP ? EXDEV : errno;
@@ -337,14 +351,14 @@ std::string Dos_Name(const Place& p) {
 }
 
 int Make_Folder(const Place& p) {
-  const Change_Ticket t = Before_Change(p.dir);
+  const Change_Ticket t = Before_Change(p.dir, Fresh_Folder_Status(p));
   if (mkdirat(p.dir, p.name.c_str(), 0777) != 0) return errno;
   After_Added(t, p.dir, p.name);
   return 0;
 }
 
 int Remove_Folder(const Place& p) {
-  const Change_Ticket t = Before_Change(p.dir);
+  const Change_Ticket t = Before_Change(p.dir, Fresh_Folder_Status(p));
   if (unlinkat(p.dir, p.name.c_str(), AT_REMOVEDIR) != 0) return errno;
   After_Removed(t, p.dir, p.name);
   Forget_Bits(p.path);
@@ -352,7 +366,7 @@ int Remove_Folder(const Place& p) {
 }
 
 int Remove_File(const Place& p) {
-  const Change_Ticket t = Before_Change(p.dir);
+  const Change_Ticket t = Before_Change(p.dir, Fresh_Folder_Status(p));
   if (unlinkat(p.dir, p.name.c_str(), 0) != 0) return errno;
   After_Removed(t, p.dir, p.name);
   Forget_Bits(p.path);
@@ -363,11 +377,13 @@ int Rename(const Place& from, const Place& to) {
   // A name renamed within its folder (a file written beside its place and
   // put there) changes one folder: its index is brought up to date once.
   if (from.folder && from.folder == to.folder) {
-    const Change_Ticket t = Before_Change(from.dir);
+    Fresh_Folder_Status(from);   // read before `to` was
+    const Change_Ticket t = Before_Change(to.dir, Fresh_Folder_Status(to));
     if (renameat(from.dir, from.name.c_str(), to.dir, to.name.c_str()) != 0) return errno;
     After_Renamed(t, from.dir, from.name, to.name);
   } else {
-    const Change_Ticket tf = Before_Change(from.dir), tt = Before_Change(to.dir);
+    const Change_Ticket tf = Before_Change(from.dir, Fresh_Folder_Status(from));
+    const Change_Ticket tt = Before_Change(to.dir, Fresh_Folder_Status(to));
     if (renameat(from.dir, from.name.c_str(), to.dir, to.name.c_str()) != 0) return errno;
     After_Removed(tf, from.dir, from.name);
     if (to.exists) After_Removed(tt, to.dir, to.name);

@@ -7,6 +7,7 @@
 //   EAGAIN  the sharing mode of an open elsewhere forbids the open
 //   EACCES  also: the name is no regular file or folder (a FIFO, a device)
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -44,6 +45,10 @@ struct Place {
   // following a symlink), so that a Stat just after it is not a second look.
   Info found_info;
   std::string found_name;
+  // The status of the folder `dir` as Locate read it, for the first change
+  // made there right after (a retry looks again).
+  struct stat folder_status {};
+  mutable bool folder_status_fresh = false;
 
   Place() = default;
   Place(Place&& o) noexcept;

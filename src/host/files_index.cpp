@@ -410,10 +410,11 @@ bool Index_Names(int dir, const std::function<bool(const std::string& dos)>& kee
   return true;
 }
 
-Change_Ticket Before_Change(int dir) {
+Change_Ticket Before_Change(int dir, const struct stat* dir_status) {
   Change_Ticket t;
   struct stat st;
-  if (fstat(dir, &st) != 0) return t;
+  if (dir_status) st = *dir_status;
+  else if (fstat(dir, &st) != 0) return t;
   const auto at = Kept(st.st_dev, st.st_ino);
   if (at == kept.end()) return t;
   if (!Same((*at)->mtime, st.st_mtim) || !Same((*at)->ctime, st.st_ctim)) {

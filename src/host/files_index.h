@@ -34,7 +34,8 @@ struct Change_Ticket {
   dev_t dev = 0;
   ino_t ino = 0;
 };
-Change_Ticket Before_Change(int dir);
+// `dir_status`, when given, is the folder's status as the caller just read it.
+Change_Ticket Before_Change(int dir, const struct stat* dir_status = nullptr);
 void After_Added(const Change_Ticket& t, int dir, const std::string& host);
 void After_Removed(const Change_Ticket& t, int dir, const std::string& host);
 // `from` renamed to `to` within the folder (`to` replaced if it was there).
