@@ -123,7 +123,8 @@ std::vector<Source> Expand(const Name& part) {
 struct Output {
   std::string target, beside;
   std::uint16_t handle = 0;
-  bool direct = false;   // written in place: a device, or through a symlink
+  bool direct = false;    // written in place: a device, or through a symlink
+  bool unnamed = false;   // a new file that gets its name once written
 };
 
 bool Is_Device_Handle(std::uint16_t h) {
@@ -131,9 +132,11 @@ bool Is_Device_Handle(std::uint16_t h) {
   return dos::Ioctl_Device_Info(h, info) == dos::kOk && (info & kIsDevice);
 }
 
-// A new file in the destination's directory with the destination's
-// extension (the host marks .COM and .EXE files as programs by it).
-int Create_Beside(const std::string& target, std::string& beside, std::uint16_t& h) {
+// A new name in the destination's directory with the destination's
+// extension (the host marks .COM and .EXE files as programs by it), which
+// `take` takes (its answer is 80 for a name that is taken).
+template <typename Take>
+int Take_Beside(const std::string& target, std::string& beside, Take take) {
   const std::string ext = Extension(target);
   const dos::Time t = dos::Get_Time();
   std::uint32_t n = (std::uint32_t(t.minute) * 6000u + t.second * 100u + t.hundredths) * 2654435761u;
@@ -142,10 +145,14 @@ int Create_Beside(const std::string& target, std::string& beside, std::uint16_t&
     std::string name;
     for (int i = 7; i >= 0; --i) name += kHex[(n >> (4 * i)) & 15];
     beside = Directory_Part(target) + name + (ext.empty() ? "" : "." + ext);
-    const int e = dos::Create_New(beside, 0, h);
+    const int e = take(beside);
     if (e != dos::kFileExists) return e;
   }
   return dos::kAccessDenied;
+}
+
+int Create_Beside(const std::string& target, std::string& beside, std::uint16_t& h) {
+  return Take_Beside(target, beside, [&](const std::string& name) { return dos::Create_New(name, 0, h); });
 }
 
 // What stands at a destination's name before the copy writes it.
@@ -191,8 +198,42 @@ int Open_Output(const std::string& target, const Target_State& t, Output& out) {
   return e;
 }
 
+// A name no file has: the copy is written into a file with no name, which
+// takes the name once it is whole. 80 when a file (or a link, or a device)
+// stands there, 1 where the host has no such files.
+int Open_New_Output(const std::string& target, Output& out) {
+  out = Output{};
+  out.target = target;
+  if (Is_Device(target)) return dos::kFileExists;
+  out.unnamed = true;
+  return dos::Create_Unnamed(target, out.handle);
+}
+
+// Names the finished unnamed file; a name taken meanwhile by another
+// program is replaced whole, as a destination that was there.
+int Name_Output(Output& out) {
+  int e = dos::Name_Unnamed(out.handle, out.target);
+  if (e != dos::kFileExists) return e;
+  e = Take_Beside(out.target, out.beside, [&](const std::string& name) { return dos::Name_Unnamed(out.handle, name); });
+  if (e != dos::kOk) return e;
+  e = dos::Replace(out.beside, out.target);
+  if (e != dos::kOk) dos::Delete(out.beside);
+  return e;
+}
+
 // Puts the finished file in place; on failure the old destination stays.
 int Finish_Output(Output& out, bool ok) {
+  if (out.unnamed) {
+    const int e = ok ? Name_Output(out) : dos::kAccessDenied;
+    if (e != dos::kOk) {
+      // Given up: what it held no longer counts against the drive.
+      std::uint32_t at = 0;
+      std::uint16_t none = 0;
+      if (dos::Seek(out.handle, 0, 0, at) == dos::kOk) dos::Write(out.handle, "", 0, none);
+    }
+    dos::Close(out.handle);
+    return e;
+  }
   dos::Close(out.handle);
   if (out.direct) return ok ? dos::kOk : dos::kAccessDenied;
   if (!ok) {
@@ -275,15 +316,19 @@ void End_Ascii(const Output& out, Mode dest) {
 bool Copy_One(const Source& src, const std::string& target, Mode dest) {
   std::uint16_t in = 0;
   if (!Open_Source(src, in)) return false;
-  const Target_State t = Look_At(target);
-  dos::File_Id id;
-  if (t.exists && !Is_Console_Name(src.path) && dos::Identify_Handle(in, id) == dos::kOk && id == t.id) {
-    Close_Source(src, in);
-    Say_Line("File cannot be copied onto itself");
-    return false;
-  }
   Output out;
-  if (int e = Open_Output(target, t, out); e != dos::kOk) {
+  int e = Open_New_Output(target, out);
+  if (e == dos::kFileExists || e == dos::kInvalidFunction) {
+    const Target_State t = Look_At(target);
+    dos::File_Id id;
+    if (t.exists && !Is_Console_Name(src.path) && dos::Identify_Handle(in, id) == dos::kOk && id == t.id) {
+      Close_Source(src, in);
+      Say_Line("File cannot be copied onto itself");
+      return false;
+    }
+    e = Open_Output(target, t, out);
+  }
+  if (e != dos::kOk) {
     Close_Source(src, in);
     Say_Create_Error(e);
     return false;
@@ -296,9 +341,9 @@ bool Copy_One(const Source& src, const std::string& target, Mode dest) {
       !Is_Device_Handle(out.handle))
     dos::Set_File_Time(out.handle, time, date);
   Close_Source(src, in);
-  const int e = Finish_Output(out, ok);
-  if (ok && e != dos::kOk) Say_Create_Error(e);
-  return ok && e == dos::kOk;
+  const int done = Finish_Output(out, ok);
+  if (ok && done != dos::kOk) Say_Create_Error(done);
+  return ok && done == dos::kOk;
 }
 
 // Every source, in turn, into one destination. The destination may be one

@@ -315,6 +315,32 @@ int Open(const Place& p, int flags, mode_t mode, int& fd, Kind known) {
   return 0;
 }
 
+namespace {
+
+// Naming an unnamed file goes through its /proc/self/fd path.
+bool Fd_Paths_Work() {
+  static const bool work = access("/proc/self/fd", F_OK) == 0;
+  return work;
+}
+
+}  // namespace
+
+int Open_Unnamed(const Place& p, mode_t mode, int& fd) {
+  fd = -1;
+  if (!Fd_Paths_Work()) return ENOTSUP;
+  const int f = openat(p.dir, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, mode);
+  if (f < 0) return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? ENOTSUP : errno;
+  fd = f;
+  return 0;
+}
+
+int Link(int fd, const Place& p) {
+  const Change_Ticket t = Before_Change(p.dir, Fresh_Folder_Status(p));
+  if (linkat(AT_FDCWD, Fd_Path(fd).c_str(), p.dir, p.name.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+  After_Added(t, p.dir, p.name);
+  return 0;
+}
+
 int Truncate(int fd, std::uint64_t size) { return ftruncate(fd, off_t(size)) == 0 ? 0 : errno; }
 
 int Folder_Names(const Place& p, const std::function<bool(const std::string& dos)>& keep,

@@ -87,6 +87,13 @@ int Stat(const Place& p, Info& info);
 // the look before the open).
 int Open(const Place& p, int flags, mode_t mode, int& fd, Kind known = Kind::Missing);
 int Truncate(int fd, std::uint64_t size);
+// A regular file with no name yet in the folder of `p` (the place of a name
+// there), open for reading and writing, so that a file can be written and
+// then appear under its name whole (Link); closed unnamed, it is gone.
+// ENOTSUP where the file system or the host cannot do this.
+int Open_Unnamed(const Place& p, mode_t mode, int& fd);
+// Gives the unnamed open file `fd` the name at `p`; EEXIST when the name is taken.
+int Link(int fd, const Place& p);
 
 // ---- Open files (files_io.cpp).
 int Read(int fd, void* buf, std::size_t count, std::size_t& done);

@@ -112,6 +112,18 @@ std::uint16_t Room_For(const Handle& h, std::uint16_t count) {
 
 namespace {
 
+// The host permissions of a file DOS creates under `name`.
+mode_t Mode_For(const std::string& name, std::uint16_t attributes) {
+  // A hidden or system file (the swap file is one) is for its owner's eyes only.
+  mode_t mode = (attributes & (kHidden | kSystem)) ? 0600 : 0666;
+  // DOS runs a .COM or .EXE by its name alone; the host needs the execute
+  // bit for that, so a program copied through DOS (INSTALL) can be run.
+  const std::string ext = Upper(name.substr(std::min(name.size(), name.rfind('.'))));
+  if (ext == ".EXE" || ext == ".COM") mode |= (mode & 0444) >> 2;
+  if (attributes & kReadOnly) mode &= ~mode_t(0222);
+  return mode;
+}
+
 int Create_File(std::string_view name, std::uint16_t attributes, bool only_new, std::uint16_t& handle) {
   Named n;
   // For a new file, a symlink of that name is there already, wherever it leads.
@@ -123,14 +135,7 @@ int Create_File(std::string_view name, std::uint16_t attributes, bool only_new, 
   if (n.place.exists && (files::Stat(n.place, info) || info.kind != files::Kind::File || !info.owner_write))
     return kAccessDenied;
   if (int e = Handle_Available()) return e;
-  // A hidden or system file (the swap file is one) is for its owner's eyes only.
-  mode_t mode = (attributes & (kHidden | kSystem)) ? 0600 : 0666;
-  // DOS runs a .COM or .EXE by its name alone; the host needs the execute
-  // bit for that, so a program copied through DOS (INSTALL) can be run.
-  const std::string& last = n.path.comps.back();
-  const std::string ext = Upper(last.substr(std::min(last.size(), last.rfind('.'))));
-  if (ext == ".EXE" || ext == ".COM") mode |= (mode & 0444) >> 2;
-  if (attributes & kReadOnly) mode &= ~mode_t(0222);
+  const mode_t mode = Mode_For(n.path.comps.back(), attributes);
   int fd;
   for (;;) {
     int e = files::Open(n.place, O_RDWR | O_CREAT | (only_new ? O_EXCL : 0), mode, fd);
@@ -172,6 +177,55 @@ int Create(std::string_view name, std::uint16_t attributes, std::uint16_t& handl
 
 int Create_New(std::string_view name, std::uint16_t attributes, std::uint16_t& handle) {
   return Create_File(name, attributes, true, handle);
+}
+
+int Create_Unnamed(std::string_view name, std::uint16_t& handle) {
+  Named n;
+  if (int e = Find_Named(name, n, kForWrite | kCheckWrite | kNewName | kNoFollow)) return e;
+  if (n.dev != Dev::None || n.place.exists) return kFileExists;
+  if (n.path.comps.empty()) return kAccessDenied;
+  if (int e = Handle_Available()) return e;
+  int fd;
+  for (;;) {
+    int e = files::Open_Unnamed(n.place, Mode_For(n.path.comps.back(), 0), fd);
+    if (e == 0) break;
+    if (e == ENOTSUP) return kInvalidFunction;
+    int f = Host_Fault(e, n.path.drive, true);
+    if (f < 0) return Map_Errno(e, kPathNotFound);
+    if (f) return f;
+  }
+  if (int e = Share_Or_Close(fd, true, true, files::Deny::None)) return e;
+  Handle* entry;
+  if (int e = New_Handle(handle, entry)) {
+    files::Close(fd);
+    return e;
+  }
+  Fill_Handle(*entry, fd, n.path.drive, 2, 0, Write_Block::None, n.place.path);
+  return kOk;
+}
+
+int Name_Unnamed(std::uint16_t handle, std::string_view name) {
+  Handle* h = Get(handle);
+  if (!h || h->kind != Kind::File) return kInvalidHandle;
+  Named n;
+  if (int e = Find_Named(name, n, kForWrite | kNewName | kNoFollow)) return e;
+  if (n.dev != Dev::None || n.place.exists) return kFileExists;
+  if (n.path.comps.empty()) return kAccessDenied;
+  if (n.path.drive != h->drive && Root(n.path.drive) != Root(h->drive)) return kNotSameDevice;
+  // As a write through the handle: the open looked at the whole drive.
+  if (int e = Check_Drive(n.path.drive, true, Write_Check::Open_Handle)) return e;
+  for (;;) {
+    int e = files::Link(h->fd, n.place);
+    if (e == 0) break;
+    if (e == EEXIST) return kFileExists;
+    int f = Host_Fault(e, n.path.drive, true);
+    if (f < 0) return Map_Errno(e, kPathNotFound);
+    if (f) return f;
+  }
+  // A plain archive file: no bits of a file that had the name before.
+  files::Forget_Bits(n.place.path);
+  h->host = n.place.path;
+  return kOk;
 }
 
 int Open(std::string_view name, std::uint8_t access, std::uint16_t& handle) {
