@@ -132,6 +132,37 @@ TEST(DosFiles, ReadWriteSeekAndTruncate) {
   EXPECT_EQ(dos::Delete("F.BIN"), 2);
 }
 
+// A file made with no name shows under no name until it is named; a name
+// taken meanwhile is refused, and one closed unnamed leaves nothing.
+TEST(DosFiles, AnUnnamedFileAppearsWholeUnderItsName) {
+  Test_Machine m;
+  m.Write_File("TAKEN.TXT", "taken");
+  auto names = [&] {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(m.dir)) out.insert(e.path().filename().string());
+    return out;
+  };
+  const std::set<std::string> before = names();
+  std::uint16_t h, done;
+  EXPECT_EQ(dos::Create_Unnamed("TAKEN.TXT", h), dos::kFileExists);
+  ASSERT_EQ(dos::Create_Unnamed("NEW.TXT", h), dos::kOk);
+  EXPECT_EQ(dos::Write(h, "whole", 5, done), dos::kOk);
+  EXPECT_EQ(names(), before) << "no name while it is written";
+  m.Write_File("NEW.TXT", "other");   // another program takes the name meanwhile
+  EXPECT_EQ(dos::Name_Unnamed(h, "NEW.TXT"), dos::kFileExists);
+  ASSERT_EQ(dos::Name_Unnamed(h, "NEWER.TXT"), dos::kOk);
+  EXPECT_EQ(dos::Close(h), dos::kOk);
+  EXPECT_EQ(m.Read_File("NEW.TXT"), "other");
+  EXPECT_EQ(Read_All("newer.txt"), "whole") << "named in the folder's index too";
+
+  ASSERT_EQ(dos::Create_Unnamed("GONE.TXT", h), dos::kOk);
+  EXPECT_EQ(dos::Write(h, "gone", 4, done), dos::kOk);
+  EXPECT_EQ(dos::Close(h), dos::kOk);
+  std::set<std::string> after = before;
+  after.insert({"NEW.TXT", "NEWER.TXT"});
+  EXPECT_EQ(names(), after) << "closed without a name, it is gone";
+}
+
 TEST(DosFiles, AttributesSurviveCloseAndReopen) {
   Test_Machine m;
   Make("SWAP.$$$", "image", dos::kHidden | dos::kSystem);
