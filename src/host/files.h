@@ -134,6 +134,10 @@ std::string Dos_Name(const Place& p);
 int Entry_Info(const std::string& root, const Place& at, Info& info);
 // Drops every kept folder index (a new machine starts afresh).
 void Forget_Folder_Indexes();
+// Closes the folders that look-ups keep open from one call to the next, so
+// that nothing of ours holds a drive's file system while the program waits
+// for the user or for a child (it may be unmounted meanwhile).
+void Let_Go_Of_Folders();
 
 int Make_Folder(const Place& p);
 int Remove_Folder(const Place& p);   // an empty one

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "host/files.h"
+
 namespace host::files {
 
 Held_Folder::~Held_Folder() {
@@ -106,5 +108,7 @@ Folder_Ref Adopt_Folder(int fd) {
 }
 
 void Forget_Held_Folders() { kept.clear(); }
+
+void Let_Go_Of_Folders() { Forget_Held_Folders(); }
 
 }  // namespace host::files

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/bios.h"
 #include "machine/dos.h"
 #include "support/machine_fixture.h"
 
@@ -163,6 +164,29 @@ TEST(DosBounds, FoldersChangedBetweenTwoCallsAreWalkedAfresh) {
     std::ofstream(drive / "SUB" / "MOVED.DAT") << "new";
     ASSERT_EQ(dos::Open("SUB\\MOVED.DAT", 0, h), dos::kOk);
     dos::Close(h);
+  });
+}
+
+// While the program waits for the user, nothing of ours holds a drive's
+// folders open (the user may unmount one meanwhile).
+TEST(DosBounds, NoFolderIsHeldOpenWhileTheProgramWaits) {
+  Bounded b;
+  const fs::path sub = fs::canonical(b.drive / "SUB");
+  auto held = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      if (fs::read_symlink(e.path(), ec) == sub) ++n;
+    }
+    return n;
+  };
+  b.m.Key('x');
+  b.m.Run_Body([&] {
+    std::uint16_t h;
+    ASSERT_EQ(dos::Open("SUB\\REAL.DAT", 0, h), dos::kOk);
+    dos::Close(h);
+    bios::Wait_For_Input(10);
+    EXPECT_EQ(held(), 0);
   });
 }
 
