@@ -209,29 +209,31 @@ int Open_New_Output(const std::string& target, Output& out) {
   return dos::Create_Unnamed(target, out.handle);
 }
 
-// Names the finished unnamed file; a name taken meanwhile by another
-// program is replaced whole, as a destination that was there.
-int Name_Output(Output& out) {
-  int e = dos::Name_Unnamed(out.handle, out.target);
-  if (e != dos::kFileExists) return e;
-  e = Take_Beside(out.target, out.beside, [&](const std::string& name) { return dos::Name_Unnamed(out.handle, name); });
-  if (e != dos::kOk) return e;
-  e = dos::Replace(out.beside, out.target);
-  if (e != dos::kOk) dos::Delete(out.beside);
-  return e;
-}
-
 // Puts the finished file in place; on failure the old destination stays.
 int Finish_Output(Output& out, bool ok) {
   if (out.unnamed) {
-    const int e = ok ? Name_Output(out) : dos::kAccessDenied;
-    if (e != dos::kOk) {
+    // Named, the file is closed; a name taken meanwhile by another program
+    // is replaced whole, as a destination that was there.
+    int e = dos::kAccessDenied;
+    bool named = false;
+    if (ok) {
+      e = dos::Name_Unnamed(out.handle, out.target);
+      if (e == dos::kFileExists)
+        e = Take_Beside(out.target, out.beside,
+                        [&](const std::string& name) { return dos::Name_Unnamed(out.handle, name); });
+      named = e == dos::kOk;
+      if (named && !out.beside.empty()) {
+        e = dos::Replace(out.beside, out.target);
+        if (e != dos::kOk) dos::Delete(out.beside);
+      }
+    }
+    if (!named) {
       // Given up: what it held no longer counts against the drive.
       std::uint32_t at = 0;
       std::uint16_t none = 0;
       if (dos::Seek(out.handle, 0, 0, at) == dos::kOk) dos::Write(out.handle, "", 0, none);
+      dos::Close(out.handle);
     }
-    dos::Close(out.handle);
     return e;
   }
   dos::Close(out.handle);
@@ -280,7 +282,8 @@ bool Append(std::uint16_t from, std::uint16_t to, Mode mode) {
       Say_Line("Insufficient disk space");
       return false;
     }
-    if (keep < got) return true;
+    // A short read is the file's end, as DOS gives it.
+    if (keep < got || got < sizeof buf) return true;
   }
 }
 

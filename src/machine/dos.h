@@ -35,8 +35,8 @@ int Create_New(std::string_view name, std::uint16_t attributes, std::uint16_t& h
 // Not DOS calls: a new plain file that has no name yet, in the directory a
 // file `name` would be in (80 when that name is taken, 1 where the host
 // cannot hold such a file), to be written and then named whole by
-// Name_Unnamed (80 when the name is taken by then). Closed without a name,
-// the file is gone.
+// Name_Unnamed, which closes the handle (80, the handle still open, when
+// the name is taken by then). Closed without a name, the file is gone.
 int Create_Unnamed(std::string_view name, std::uint16_t& handle);
 int Name_Unnamed(std::uint16_t handle, std::string_view name);
 int Close(std::uint16_t handle);                                                      // 3Eh

@@ -194,7 +194,8 @@ int Create_Unnamed(std::string_view name, std::uint16_t& handle) {
     if (f < 0) return Map_Errno(e, kPathNotFound);
     if (f) return f;
   }
-  if (int e = Share_Or_Close(fd, true, true, files::Deny::None)) return e;
+  // No sharing locks: no other program can open a file that has no name,
+  // and the handle ends as the file gets one.
   Handle* entry;
   if (int e = New_Handle(handle, entry)) {
     files::Close(fd);
@@ -212,8 +213,8 @@ int Name_Unnamed(std::uint16_t handle, std::string_view name) {
   if (n.dev != Dev::None || n.place.exists) return kFileExists;
   if (n.path.comps.empty()) return kAccessDenied;
   if (n.path.drive != h->drive && Root(n.path.drive) != Root(h->drive)) return kNotSameDevice;
-  // As a write through the handle: the open looked at the whole drive.
-  if (int e = Check_Drive(n.path.drive, true, Write_Check::Open_Handle)) return e;
+  // The drive was looked at by the create and by every write since; a file
+  // system made read-only meanwhile refuses the link itself.
   for (;;) {
     int e = files::Link(h->fd, n.place);
     if (e == 0) break;
@@ -224,8 +225,7 @@ int Name_Unnamed(std::uint16_t handle, std::string_view name) {
   }
   // A plain archive file: no bits of a file that had the name before.
   files::Forget_Bits(n.place.path);
-  h->host = n.place.path;
-  return kOk;
+  return Close(handle);
 }
 
 int Open(std::string_view name, std::uint8_t access, std::uint16_t& handle) {

@@ -132,8 +132,9 @@ TEST(DosFiles, ReadWriteSeekAndTruncate) {
   EXPECT_EQ(dos::Delete("F.BIN"), 2);
 }
 
-// A file made with no name shows under no name until it is named; a name
-// taken meanwhile is refused, and one closed unnamed leaves nothing.
+// A file made with no name shows under no name until it is named (which
+// closes it); a name taken meanwhile is refused, and one closed unnamed
+// leaves nothing.
 TEST(DosFiles, AnUnnamedFileAppearsWholeUnderItsName) {
   Test_Machine m;
   m.Write_File("TAKEN.TXT", "taken");
@@ -151,7 +152,7 @@ TEST(DosFiles, AnUnnamedFileAppearsWholeUnderItsName) {
   m.Write_File("NEW.TXT", "other");   // another program takes the name meanwhile
   EXPECT_EQ(dos::Name_Unnamed(h, "NEW.TXT"), dos::kFileExists);
   ASSERT_EQ(dos::Name_Unnamed(h, "NEWER.TXT"), dos::kOk);
-  EXPECT_EQ(dos::Close(h), dos::kOk);
+  EXPECT_EQ(dos::Close(h), dos::kInvalidHandle) << "named, it is closed";
   EXPECT_EQ(m.Read_File("NEW.TXT"), "other");
   EXPECT_EQ(Read_All("newer.txt"), "whole") << "named in the folder's index too";
 
