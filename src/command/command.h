@@ -112,8 +112,6 @@ std::string Apply_Pattern(std::string_view name, std::string_view pattern);
 std::vector<std::string> Find_Names(std::string_view mask, std::uint16_t attributes = 0);
 bool Valid_Drive_Letter(char letter);
 std::string Current_Directory();   // "C:\SUB"
-// Whether two DOS names are one host file (through a link, a letter, an alias).
-bool Same_File(std::string_view a, std::string_view b);
 // The device a name stands for (CON, NUL, PRN, AUX, LPT1, with or without
 // extension or colon), upper case; "" for none.
 std::string Device_Of(std::string_view name);

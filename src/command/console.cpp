@@ -20,10 +20,8 @@ void Say(std::string_view text) {
   }
 }
 
-void Say_Line(std::string_view text) {
-  Say(text);
-  Say("\r\n");
-}
+// A line goes out in one write, as it would be read.
+void Say_Line(std::string_view text) { Say(std::string(text) + "\r\n"); }
 
 namespace {
 
@@ -46,6 +44,7 @@ void Say_Name(std::string_view name) {
 }
 
 void Say_Line_With(std::string_view text, std::string_view name) {
+  if (!Is_Console(kStandardOutput)) return Say_Line(std::string(text) + std::string(name));
   Say(text);
   Say_Name(name);
   Say("\r\n");

@@ -123,7 +123,8 @@ std::vector<Source> Expand(const Name& part) {
 struct Output {
   std::string target, beside;
   std::uint16_t handle = 0;
-  bool direct = false;   // written in place: a device, or through a symlink
+  bool direct = false;    // written in place: a device, or through a symlink
+  bool unnamed = false;   // a new file that gets its name once written
 };
 
 bool Is_Device_Handle(std::uint16_t h) {
@@ -131,9 +132,11 @@ bool Is_Device_Handle(std::uint16_t h) {
   return dos::Ioctl_Device_Info(h, info) == dos::kOk && (info & kIsDevice);
 }
 
-// A new file in the destination's directory with the destination's
-// extension (the host marks .COM and .EXE files as programs by it).
-int Create_Beside(const std::string& target, std::string& beside, std::uint16_t& h) {
+// A new name in the destination's directory with the destination's
+// extension (the host marks .COM and .EXE files as programs by it), which
+// `take` takes (its answer is 80 for a name that is taken).
+template <typename Take>
+int Take_Beside(const std::string& target, std::string& beside, Take take) {
   const std::string ext = Extension(target);
   const dos::Time t = dos::Get_Time();
   std::uint32_t n = (std::uint32_t(t.minute) * 6000u + t.second * 100u + t.hundredths) * 2654435761u;
@@ -142,23 +145,43 @@ int Create_Beside(const std::string& target, std::string& beside, std::uint16_t&
     std::string name;
     for (int i = 7; i >= 0; --i) name += kHex[(n >> (4 * i)) & 15];
     beside = Directory_Part(target) + name + (ext.empty() ? "" : "." + ext);
-    const int e = dos::Create_New(beside, 0, h);
+    const int e = take(beside);
     if (e != dos::kFileExists) return e;
   }
   return dos::kAccessDenied;
 }
 
-int Open_Output(const std::string& target, Output& out) {
+int Create_Beside(const std::string& target, std::string& beside, std::uint16_t& h) {
+  return Take_Beside(target, beside, [&](const std::string& name) { return dos::Create_New(name, 0, h); });
+}
+
+// What stands at a destination's name before the copy writes it.
+struct Target_State {
+  bool exists = false;
+  bool link = false;   // a symlink (inside the drive) to the file
+  dos::File_Id id;
+};
+
+Target_State Look_At(const std::string& target) {
+  Target_State t;
+  t.exists = dos::Identify(target, t.id, &t.link) == dos::kOk;
+  return t;
+}
+
+// Whether the file at `path` is the one at the destination, by any name.
+bool Is_Target(const std::string& path, const Target_State& t) {
+  dos::File_Id id;
+  return t.exists && dos::Identify(path, id) == dos::kOk && id == t.id;
+}
+
+int Open_Output(const std::string& target, const Target_State& t, Output& out) {
   out = Output{};
   out.target = target;
-  dos::File_Id id;
-  bool link = false;
-  const bool exists = dos::Identify(target, id, &link) == dos::kOk;
-  if (Is_Device(target) || link) {
+  if (Is_Device(target) || t.link) {
     out.direct = true;
     return dos::Create(target, 0, out.handle);
   }
-  if (exists) {
+  if (t.exists) {
     std::uint16_t attributes = 0;
     if (dos::Get_Attributes(target, attributes) == dos::kOk && (attributes & (dos::kReadOnly | dos::kDirectory)))
       return dos::kAccessDenied;
@@ -171,12 +194,48 @@ int Open_Output(const std::string& target, Output& out) {
   }
   const int e = Create_Beside(target, out.beside, out.handle);
   // A file that was its owner's alone (a menu with passwords) stays so.
-  if (e == dos::kOk && exists && dos::Is_Owner_Only(target)) dos::Set_Owner_Only(out.handle);
+  if (e == dos::kOk && t.exists && dos::Is_Owner_Only(target)) dos::Set_Owner_Only(out.handle);
   return e;
+}
+
+// A name no file has: the copy is written into a file with no name, which
+// takes the name once it is whole. 80 when a file (or a link, or a device)
+// stands there, 1 where the host has no such files.
+int Open_New_Output(const std::string& target, Output& out) {
+  out = Output{};
+  out.target = target;
+  if (Is_Device(target)) return dos::kFileExists;
+  out.unnamed = true;
+  return dos::Create_Unnamed(target, out.handle);
 }
 
 // Puts the finished file in place; on failure the old destination stays.
 int Finish_Output(Output& out, bool ok) {
+  if (out.unnamed) {
+    // Named, the file is closed; a name taken meanwhile by another program
+    // is replaced whole, as a destination that was there.
+    int e = dos::kAccessDenied;
+    bool named = false;
+    if (ok) {
+      e = dos::Name_Unnamed(out.handle, out.target);
+      if (e == dos::kFileExists)
+        e = Take_Beside(out.target, out.beside,
+                        [&](const std::string& name) { return dos::Name_Unnamed(out.handle, name); });
+      named = e == dos::kOk;
+      if (named && !out.beside.empty()) {
+        e = dos::Replace(out.beside, out.target);
+        if (e != dos::kOk) dos::Delete(out.beside);
+      }
+    }
+    if (!named) {
+      // Given up: what it held no longer counts against the drive.
+      std::uint32_t at = 0;
+      std::uint16_t none = 0;
+      if (dos::Seek(out.handle, 0, 0, at) == dos::kOk) dos::Write(out.handle, "", 0, none);
+      dos::Close(out.handle);
+    }
+    return e;
+  }
   dos::Close(out.handle);
   if (out.direct) return ok ? dos::kOk : dos::kAccessDenied;
   if (!ok) {
@@ -223,7 +282,8 @@ bool Append(std::uint16_t from, std::uint16_t to, Mode mode) {
       Say_Line("Insufficient disk space");
       return false;
     }
-    if (keep < got) return true;
+    // A short read is the file's end, as DOS gives it.
+    if (keep < got || got < sizeof buf) return true;
   }
 }
 
@@ -254,16 +314,24 @@ void End_Ascii(const Output& out, Mode dest) {
 
 // ---- The two kinds of copy ------------------------------------------------------------------
 
-// One source to one destination; true when copied.
+// One source to one destination; true when copied. The source is open
+// before the destination is looked at, and what is open is compared with it.
 bool Copy_One(const Source& src, const std::string& target, Mode dest) {
-  if (Same_File(src.path, target)) {
-    Say_Line("File cannot be copied onto itself");
-    return false;
-  }
   std::uint16_t in = 0;
   if (!Open_Source(src, in)) return false;
   Output out;
-  if (int e = Open_Output(target, out); e != dos::kOk) {
+  int e = Open_New_Output(target, out);
+  if (e == dos::kFileExists || e == dos::kInvalidFunction) {
+    const Target_State t = Look_At(target);
+    dos::File_Id id;
+    if (t.exists && !Is_Console_Name(src.path) && dos::Identify_Handle(in, id) == dos::kOk && id == t.id) {
+      Close_Source(src, in);
+      Say_Line("File cannot be copied onto itself");
+      return false;
+    }
+    e = Open_Output(target, t, out);
+  }
+  if (e != dos::kOk) {
     Close_Source(src, in);
     Say_Create_Error(e);
     return false;
@@ -276,22 +344,23 @@ bool Copy_One(const Source& src, const std::string& target, Mode dest) {
       !Is_Device_Handle(out.handle))
     dos::Set_File_Time(out.handle, time, date);
   Close_Source(src, in);
-  const int e = Finish_Output(out, ok);
-  if (ok && e != dos::kOk) Say_Create_Error(e);
-  return ok && e == dos::kOk;
+  const int done = Finish_Output(out, ok);
+  if (ok && done != dos::kOk) Say_Create_Error(done);
+  return ok && done == dos::kOk;
 }
 
 // Every source, in turn, into one destination. The destination may be one
 // of the sources (COPY A+B A): its old bytes are read from where they are
 // until the joined file takes its place.
 bool Copy_Join(const std::vector<Source>& sources, const std::string& target, Mode dest) {
-  if (sources.size() == 1 && Same_File(sources[0].path, target)) {
+  const Target_State t = Look_At(target);
+  if (sources.size() == 1 && Is_Target(sources[0].path, t)) {
     Say_Line_With("", Upper(sources[0].path));
     Say_Line("File cannot be copied onto itself");
     return false;
   }
   Output out;
-  if (int e = Open_Output(target, out); e != dos::kOk) {
+  if (int e = Open_Output(target, t, out); e != dos::kOk) {
     Say_Create_Error(e);
     return false;
   }
@@ -302,7 +371,7 @@ bool Copy_Join(const std::vector<Source>& sources, const std::string& target, Mo
     std::uint16_t in = 0;
     // As DOS: the destination among the later parts is what it held before
     // the copy, which DOS has emptied by then; the first part is appended to.
-    if ((i > 0 || out.direct) && Same_File(s.path, target)) {
+    if ((i > 0 || out.direct) && Is_Target(s.path, t)) {
       Say_Line("Content of destination lost before copy");
       continue;
     }
@@ -320,10 +389,11 @@ bool Copy_Join(const std::vector<Source>& sources, const std::string& target, Mo
   return ok && e == dos::kOk;
 }
 
-std::string Target_For(const std::string& dest, const std::string& src) {
+// Where a source goes; `dest_is_directory` as the line's destination is.
+std::string Target_For(const std::string& dest, bool dest_is_directory, const std::string& src) {
   const std::string name = Name_Part(src);
   if (dest.empty()) return name;
-  if (Is_Directory(dest)) return In(dest, name);
+  if (dest_is_directory) return In(dest, name);
   if (Has_Wildcards(Name_Part(dest))) return Directory_Part(dest) + Apply_Pattern(name, Name_Part(dest));
   return dest;
 }
@@ -347,8 +417,9 @@ Outcome Copy(std::string_view args) {
   const std::string& first = line.parts[0].text;
   const bool many = line.plus || Has_Wildcards(first) || Is_Directory(first);
   const std::string& dest = line.dest.text;
+  const bool dest_is_directory = !dest.empty() && Is_Directory(dest);
   // Into one file: parts joined, or a mask copied onto a plain file name.
-  const bool join = line.plus || (many && !dest.empty() && !Is_Directory(dest) && !Has_Wildcards(Name_Part(dest)));
+  const bool join = line.plus || (many && !dest.empty() && !dest_is_directory && !Has_Wildcards(Name_Part(dest)));
   const Mode fallback = join ? Mode::Ascii : Mode::Binary;
   for (Source& s : sources)
     if (s.mode == Mode::Unset) s.mode = fallback;
@@ -360,7 +431,7 @@ Outcome Copy(std::string_view args) {
   } else {
     for (const Source& src : sources) {
       if (many) Say_Line_With("", Upper(src.path));
-      if (Copy_One(src, Target_For(dest, src.path), dest_mode)) ++copied;
+      if (Copy_One(src, Target_For(dest, dest_is_directory, src.path), dest_mode)) ++copied;
     }
   }
   return Say_Only(Decimal(std::uint64_t(copied), 9) + " file(s) copied");

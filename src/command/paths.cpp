@@ -141,11 +141,6 @@ std::string In(std::string_view dir, std::string_view name) {
   return out + std::string(name);
 }
 
-bool Same_File(std::string_view a, std::string_view b) {
-  dos::File_Id ia, ib;
-  return dos::Identify(a, ia) == dos::kOk && dos::Identify(b, ib) == dos::kOk && ia == ib;
-}
-
 std::string Device_Of(std::string_view name) {
   std::string n(name);
   if (n.size() > 2 && n.back() == ':') n.pop_back();   // "CON:", but not a drive "A:"

@@ -14,6 +14,8 @@ struct Identity {
 
 // The identity of what `p` names (as Stat sees it); 0 or an errno value.
 int Identify(const Place& p, Identity& id);
+// The identity of the open file `fd`.
+int Identify_Open(int fd, Identity& id);
 // Whether `p` (found without following its last name) is a symlink.
 bool Is_Symlink(const Place& p);
 

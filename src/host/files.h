@@ -7,33 +7,16 @@
 //   EAGAIN  the sharing mode of an open elsewhere forbids the open
 //   EACCES  also: the name is no regular file or folder (a FIFO, a device)
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace host::files {
-
-// Where a name lives: the folder that holds it, held open, and its host name
-// there. A place of a folder itself has the name ".".
-struct Place {
-  int dir = -1;
-  std::string name;
-  std::string path;                 // host path (for EXEC, messages and the attribute table)
-  std::vector<std::string> names;   // host names from the drive's folder down, the last one included
-  std::vector<std::string> dos_names;   // their DOS names, when Locate was asked for them
-  bool exists = false;
-  bool bad_name = false;   // missing, and DOS would refuse to create it under the name typed
-
-  Place() = default;
-  Place(Place&& o) noexcept;
-  Place& operator=(Place&& o) noexcept;
-  Place(const Place&) = delete;
-  Place& operator=(const Place&) = delete;
-  ~Place();
-};
 
 enum class Kind : std::uint8_t { Missing, File, Folder, Other };
 
@@ -43,6 +26,36 @@ struct Info {
   std::uint64_t size = 0;
   std::int64_t mtime = 0;
   mode_t mode = 0;
+};
+
+struct Held_Folder;   // a folder held open (files_folders.h)
+
+// Where a name lives: the folder that holds it, held open, and its host name
+// there. A place of a folder itself has the name ".".
+struct Place {
+  int dir = -1;                                // the folder's descriptor, kept open by `folder`
+  std::shared_ptr<const Held_Folder> folder;
+  std::string name;
+  std::string path;                 // host path (for EXEC, messages and the attribute table)
+  std::vector<std::string> names;   // host names from the drive's folder down, the last one included
+  std::vector<std::string> dos_names;   // their DOS names, when Locate was asked for them
+  bool exists = false;
+  bool bad_name = false;   // missing, and DOS would refuse to create it under the name typed
+  // What Locate read of the entry `found_name` on its way (its status, not
+  // following a symlink), so that a Stat just after it is not a second look.
+  Info found_info;
+  std::string found_name;
+  // The status of the folder `dir` as Locate read it, for the first change
+  // made there right after (a retry looks again).
+  struct stat folder_status {};
+  mutable bool folder_status_fresh = false;
+
+  Place() = default;
+  Place(Place&& o) noexcept;
+  Place& operator=(Place&& o) noexcept;
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+  ~Place();
 };
 
 // How Locate treats the last name.
@@ -62,6 +75,8 @@ struct Locate_Options {
 int Locate(const std::string& root, const std::vector<std::string>& comps, Place& out,
            Locate_Options options = {});
 
+// What the entry at `p` is (a symlink as itself); a place Locate just gave
+// is answered from what Locate read.
 int Stat(const Place& p, Info& info);
 
 // Opens the file at `p`; `flags` as for open(2) (O_ACCMODE, O_CREAT, O_TRUNC,
@@ -72,6 +87,13 @@ int Stat(const Place& p, Info& info);
 // the look before the open).
 int Open(const Place& p, int flags, mode_t mode, int& fd, Kind known = Kind::Missing);
 int Truncate(int fd, std::uint64_t size);
+// A regular file with no name yet in the folder of `p` (the place of a name
+// there), open for reading and writing, so that a file can be written and
+// then appear under its name whole (Link); closed unnamed, it is gone.
+// ENOTSUP where the file system or the host cannot do this.
+int Open_Unnamed(const Place& p, mode_t mode, int& fd);
+// Gives the unnamed open file `fd` the name at `p`; EEXIST when the name is taken.
+int Link(int fd, const Place& p);
 
 // ---- Open files (files_io.cpp).
 int Read(int fd, void* buf, std::size_t count, std::size_t& done);
@@ -112,6 +134,10 @@ std::string Dos_Name(const Place& p);
 int Entry_Info(const std::string& root, const Place& at, Info& info);
 // Drops every kept folder index (a new machine starts afresh).
 void Forget_Folder_Indexes();
+// Closes the folders that look-ups keep open from one call to the next, so
+// that nothing of ours holds a drive's file system while the program waits
+// for the user or for a child (it may be unmounted meanwhile).
+void Let_Go_Of_Folders();
 
 int Make_Folder(const Place& p);
 int Remove_Folder(const Place& p);   // an empty one
@@ -128,6 +154,7 @@ bool Folder_Present(const std::string& root);
 bool File_Present(const std::string& path);   // a regular file, by its host path
 bool Path_Present(const std::string& path);   // anything at all at a host path (a file, a folder, a device)
 bool Folder_Writable(const std::string& root);
+bool Folder_Owner_Writable(const std::string& root);   // its owner's write permission alone
 
 // Free and total bytes of the file system that holds `root`.
 bool Space(const std::string& root, std::uint64_t& free_bytes, std::uint64_t& total_bytes);

@@ -28,6 +28,7 @@
 #include <unordered_map>
 
 #include "host/files.h"
+#include "host/files_folders.h"
 #include "host/files_names.h"
 
 namespace host::files {
@@ -355,10 +356,11 @@ const std::string& Owner(const std::vector<std::string>& spellings, const std::s
 
 }  // namespace
 
-bool Index_Find(int dir, const std::string& typed, std::string& host) {
+bool Index_Find(int dir, const std::string& typed, std::string& host, const struct stat* dir_status) {
   const std::string up = Upper_Ascii(typed);
   struct stat st;
-  if (fstat(dir, &st) != 0) return false;
+  if (dir_status) st = *dir_status;
+  else if (fstat(dir, &st) != 0) return false;
   if (const Folder_Index* ix = Kept_Current(st)) {
     if (Look_Up(*ix, up, host)) return true;
     if (!Read_Again(*ix)) return false;
@@ -408,10 +410,11 @@ bool Index_Names(int dir, const std::function<bool(const std::string& dos)>& kee
   return true;
 }
 
-Change_Ticket Before_Change(int dir) {
+Change_Ticket Before_Change(int dir, const struct stat* dir_status) {
   Change_Ticket t;
   struct stat st;
-  if (fstat(dir, &st) != 0) return t;
+  if (dir_status) st = *dir_status;
+  else if (fstat(dir, &st) != 0) return t;
   const auto at = Kept(st.st_dev, st.st_ino);
   if (at == kept.end()) return t;
   if (!Same((*at)->mtime, st.st_mtim) || !Same((*at)->ctime, st.st_ctim)) {
@@ -452,6 +455,17 @@ void After_Removed(const Change_Ticket& t, int dir, const std::string& host) {
   if (Folder_Index* ix = After_Change(t, dir)) Remove(*ix, host);
 }
 
-void Forget_Folder_Indexes() { kept.clear(); }
+void After_Renamed(const Change_Ticket& t, int dir, const std::string& from, const std::string& to) {
+  if (Folder_Index* ix = After_Change(t, dir)) {
+    Remove(*ix, from);
+    Remove(*ix, to);
+    Add(*ix, to);
+  }
+}
+
+void Forget_Folder_Indexes() {
+  kept.clear();
+  Forget_Held_Folders();
+}
 
 }  // namespace host::files

@@ -3,6 +3,7 @@
 // creates, renames and removes; a change made by anyone else shows in the
 // folder's times, and the folder is read again.
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -13,7 +14,8 @@ namespace host::files {
 
 // Finds `typed` in the folder `dir` by DOS name, else as a host name without
 // regard to case (the exact host name is the caller's to try first).
-bool Index_Find(int dir, const std::string& typed, std::string& host);
+// `dir_status`, when given, is the folder's status as the caller just read it.
+bool Index_Find(int dir, const std::string& typed, std::string& host, const struct stat* dir_status = nullptr);
 // The DOS name of the host name `host` in the folder `dir` ("" when it is
 // not there).
 std::string Index_Dos_Name(int dir, const std::string& host);
@@ -32,8 +34,11 @@ struct Change_Ticket {
   dev_t dev = 0;
   ino_t ino = 0;
 };
-Change_Ticket Before_Change(int dir);
+// `dir_status`, when given, is the folder's status as the caller just read it.
+Change_Ticket Before_Change(int dir, const struct stat* dir_status = nullptr);
 void After_Added(const Change_Ticket& t, int dir, const std::string& host);
 void After_Removed(const Change_Ticket& t, int dir, const std::string& host);
+// `from` renamed to `to` within the folder (`to` replaced if it was there).
+void After_Renamed(const Change_Ticket& t, int dir, const std::string& from, const std::string& to);
 
 }  // namespace host::files

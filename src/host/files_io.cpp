@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "host/files.h"
+#include "host/files_folders.h"
 
 namespace host::files {
 
@@ -76,7 +77,8 @@ int Set_Modified_Time(int fd, std::int64_t seconds) {
 
 Place Entry_Place(const Place& folder, const std::string& name) {
   Place p;
-  p.dir = openat(folder.dir, folder.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  p.folder = Adopt_Folder(openat(folder.dir, folder.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  p.dir = p.folder ? p.folder->fd : -1;
   p.name = name;
   p.path = folder.path == "/" ? "/" + name : folder.path + "/" + name;
   p.names = folder.names;

@@ -37,21 +37,46 @@ bool Held(int fd, off_t byte, off_t length = 1) {
   return fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
 }
 
+// Calls `on` for each run of neighbouring bytes of `bytes` (bit n for byte
+// n), so that a handle that reads and writes takes one lock, not two; true
+// when every call was.
+template <typename F>
+bool Each_Run(unsigned bytes, F on) {
+  for (off_t at = 0; at < kBytes;) {
+    if (!(bytes >> at & 1)) {
+      ++at;
+      continue;
+    }
+    off_t end = at;
+    while (end < kBytes && (bytes >> end & 1)) ++end;
+    if (!on(at, end - at)) return false;
+    at = end;
+  }
+  return true;
+}
+
+unsigned Bit(bool on, Byte b) { return on ? 1u << b : 0u; }
+
 }  // namespace
 
 int Share(int fd, bool read, bool write, Deny deny) {
   const bool deny_read = deny == Deny::Read || deny == Deny::All;
   const bool deny_write = deny == Deny::Write || deny == Deny::All;
-  // A shared lock needs a descriptor open for reading; one that cannot read
-  // takes no part in sharing.
-  if ((fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY) return 0;
-  if ((read && Lock(fd, F_RDLCK, kUseRead)) || (write && Lock(fd, F_RDLCK, kUseWrite)) ||
-      (deny_read && Lock(fd, F_RDLCK, kDenyRead)) || (deny_write && Lock(fd, F_RDLCK, kDenyWrite))) {
+  const unsigned take = Bit(read, kUseRead) | Bit(write, kUseWrite) | Bit(deny_read, kDenyRead) |
+                        Bit(deny_write, kDenyWrite);
+  // What conflicts with this open: others that deny what it uses, or use
+  // what it denies.
+  const unsigned test = Bit(read, kDenyRead) | Bit(write, kDenyWrite) | Bit(deny_read, kUseRead) |
+                        Bit(deny_write, kUseWrite);
+  int refused = 0;
+  if (!Each_Run(take, [&](off_t at, off_t length) { return (refused = Lock(fd, F_RDLCK, at, length)) == 0; })) {
+    // A shared lock needs a descriptor open for reading; one that cannot
+    // read takes no part in sharing.
+    if (refused == EBADF) return 0;
     Lock(fd, F_UNLCK, 0, kBytes);
     return EAGAIN;
   }
-  if ((read && Held(fd, kDenyRead)) || (write && Held(fd, kDenyWrite)) || (deny_read && Held(fd, kUseRead)) ||
-      (deny_write && Held(fd, kUseWrite))) {
+  if (!Each_Run(test, [&](off_t at, off_t length) { return !Held(fd, at, length); })) {
     Lock(fd, F_UNLCK, 0, kBytes);
     return EAGAIN;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine/bios.h"
+#include "host/files.h"
 #include "host/terminal.h"
 #include "machine/bios_internal.h"
 #include "machine/boot.h"
@@ -177,6 +178,9 @@ void Note_Drawing() {
 
 bool Take_Input(int ms) {
   if (!screen) return false;
+  // While the program waits, no folder a look-up kept open holds a drive
+  // (the user may unmount it meanwhile).
+  if (ms != 0) host::files::Let_Go_Of_Folders();
   events.clear();
   if (!screen->Wait_Input(ms, events)) return false;
   bool came = false;

@@ -32,6 +32,13 @@ int Remove_Directory(std::string_view path);              // 3Ah
 int Create(std::string_view name, std::uint16_t attributes, std::uint16_t& handle);   // 3Ch
 int Open(std::string_view name, std::uint8_t access, std::uint16_t& handle);          // 3Dh
 int Create_New(std::string_view name, std::uint16_t attributes, std::uint16_t& handle); // 5Bh: 80 when it exists
+// Not DOS calls: a new plain file that has no name yet, in the directory a
+// file `name` would be in (80 when that name is taken, 1 where the host
+// cannot hold such a file), to be written and then named whole by
+// Name_Unnamed, which closes the handle (80, the handle still open, when
+// the name is taken by then). Closed without a name, the file is gone.
+int Create_Unnamed(std::string_view name, std::uint16_t& handle);
+int Name_Unnamed(std::uint16_t handle, std::string_view name);
 int Close(std::uint16_t handle);                                                      // 3Eh
 int Commit(std::uint16_t handle);                                                     // 68h: to the disk now
 int Read(std::uint16_t handle, void* buf, std::uint16_t count, std::uint16_t& done);  // 3Fh
@@ -63,6 +70,8 @@ struct File_Id {
   bool operator==(const File_Id&) const = default;
 };
 int Identify(std::string_view name, File_Id& id, bool* is_link = nullptr);
+// The same for the file open at `handle` (kInvalidHandle for a device).
+int Identify_Handle(std::uint16_t handle, File_Id& id);
 // Not a DOS call: whether the file a name stands for is readable and
 // writable by its owner only (a secret), so a copy put in its place can be
 // made so too (Set_Owner_Only).

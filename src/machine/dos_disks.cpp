@@ -38,20 +38,22 @@ bool Not_Ready(int drive) {
   return c.not_ready || (c.kind != machine::Drive_Kind::Fixed && !host::files::Folder_Present(c.root));
 }
 
-bool Write_Protected(int drive) {
+bool Write_Protected(int drive, Write_Check how) {
   const machine::Drive_Settings& c = St().drives[drive].cfg;
-  return c.read_only || !host::files::Folder_Writable(c.root);
+  if (c.read_only) return true;
+  return how == Write_Check::Open_Handle ? !host::files::Folder_Owner_Writable(c.root)
+                                         : !host::files::Folder_Writable(c.root);
 }
 
 // Waits out a drive's faults with the critical error handler: 0 when the
 // operation may go on, 83 when the handler failed it. The faults are looked
 // at afresh before every retry, so a disk put in or a write protection
 // lifted meanwhile lets the operation go on.
-int Check_Drive(int drive, bool write) {
+int Check_Drive(int drive, bool write, Write_Check how) {
   for (int tries = 0; tries < 10000; ++tries) {
     std::uint8_t code;
     if (Not_Ready(drive)) code = kNotReady;
-    else if (write && Write_Protected(drive)) code = kWriteProtected;
+    else if (write && Write_Protected(drive, how)) code = kWriteProtected;
     else return kOk;
     if (Critical(write, drive, code, Dev::Block)) return kFailOnInt24;
   }

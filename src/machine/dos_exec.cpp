@@ -146,6 +146,7 @@ static host::Spawn_Result Run_Child(const std::string& path, const std::vector<s
                                           : -1;
   }
   bios::hw::Hand_Over_Screen();
+  host::files::Let_Go_Of_Folders();   // nothing of ours holds a drive while the child runs
   host::Spawn_Result r = host::Spawn_And_Wait(path, argv, env, cwd, inherit, host::Pending_Signal, standard);
   bios::hw::Take_Back_Screen();
   if (r.signal) rt::Halt(128 + r.signal);

@@ -112,6 +112,18 @@ std::uint16_t Room_For(const Handle& h, std::uint16_t count) {
 
 namespace {
 
+// The host permissions of a file DOS creates under `name`.
+mode_t Mode_For(const std::string& name, std::uint16_t attributes) {
+  // A hidden or system file (the swap file is one) is for its owner's eyes only.
+  mode_t mode = (attributes & (kHidden | kSystem)) ? 0600 : 0666;
+  // DOS runs a .COM or .EXE by its name alone; the host needs the execute
+  // bit for that, so a program copied through DOS (INSTALL) can be run.
+  const std::string ext = Upper(name.substr(std::min(name.size(), name.rfind('.'))));
+  if (ext == ".EXE" || ext == ".COM") mode |= (mode & 0444) >> 2;
+  if (attributes & kReadOnly) mode &= ~mode_t(0222);
+  return mode;
+}
+
 int Create_File(std::string_view name, std::uint16_t attributes, bool only_new, std::uint16_t& handle) {
   Named n;
   // For a new file, a symlink of that name is there already, wherever it leads.
@@ -123,14 +135,7 @@ int Create_File(std::string_view name, std::uint16_t attributes, bool only_new, 
   if (n.place.exists && (files::Stat(n.place, info) || info.kind != files::Kind::File || !info.owner_write))
     return kAccessDenied;
   if (int e = Handle_Available()) return e;
-  // A hidden or system file (the swap file is one) is for its owner's eyes only.
-  mode_t mode = (attributes & (kHidden | kSystem)) ? 0600 : 0666;
-  // DOS runs a .COM or .EXE by its name alone; the host needs the execute
-  // bit for that, so a program copied through DOS (INSTALL) can be run.
-  const std::string& last = n.path.comps.back();
-  const std::string ext = Upper(last.substr(std::min(last.size(), last.rfind('.'))));
-  if (ext == ".EXE" || ext == ".COM") mode |= (mode & 0444) >> 2;
-  if (attributes & kReadOnly) mode &= ~mode_t(0222);
+  const mode_t mode = Mode_For(n.path.comps.back(), attributes);
   int fd;
   for (;;) {
     int e = files::Open(n.place, O_RDWR | O_CREAT | (only_new ? O_EXCL : 0), mode, fd);
@@ -142,8 +147,10 @@ int Create_File(std::string_view name, std::uint16_t attributes, bool only_new, 
   }
   // The file is cut only once no other process's sharing mode forbids it.
   if (int e = Share_Or_Close(fd, true, true, files::Deny::None)) return e;
-  St().drives[n.path.drive].grown -= files::Size(fd);
-  if (int e = files::Truncate(fd, 0)) {
+  // A file just made is empty; only one that was there is cut.
+  const std::int64_t old_size = n.place.exists || !only_new ? files::Size(fd) : 0;
+  St().drives[n.path.drive].grown -= old_size;
+  if (int e = old_size > 0 ? files::Truncate(fd, 0) : 0) {
     files::Close(fd);
     return Map_Errno(e);
   }
@@ -170,6 +177,55 @@ int Create(std::string_view name, std::uint16_t attributes, std::uint16_t& handl
 
 int Create_New(std::string_view name, std::uint16_t attributes, std::uint16_t& handle) {
   return Create_File(name, attributes, true, handle);
+}
+
+int Create_Unnamed(std::string_view name, std::uint16_t& handle) {
+  Named n;
+  if (int e = Find_Named(name, n, kForWrite | kCheckWrite | kNewName | kNoFollow)) return e;
+  if (n.dev != Dev::None || n.place.exists) return kFileExists;
+  if (n.path.comps.empty()) return kAccessDenied;
+  if (int e = Handle_Available()) return e;
+  int fd;
+  for (;;) {
+    int e = files::Open_Unnamed(n.place, Mode_For(n.path.comps.back(), 0), fd);
+    if (e == 0) break;
+    if (e == ENOTSUP) return kInvalidFunction;
+    int f = Host_Fault(e, n.path.drive, true);
+    if (f < 0) return Map_Errno(e, kPathNotFound);
+    if (f) return f;
+  }
+  // No sharing locks: no other program can open a file that has no name,
+  // and the handle ends as the file gets one.
+  Handle* entry;
+  if (int e = New_Handle(handle, entry)) {
+    files::Close(fd);
+    return e;
+  }
+  Fill_Handle(*entry, fd, n.path.drive, 2, 0, Write_Block::None, n.place.path);
+  return kOk;
+}
+
+int Name_Unnamed(std::uint16_t handle, std::string_view name) {
+  Handle* h = Get(handle);
+  if (!h || h->kind != Kind::File) return kInvalidHandle;
+  Named n;
+  if (int e = Find_Named(name, n, kForWrite | kNewName | kNoFollow)) return e;
+  if (n.dev != Dev::None || n.place.exists) return kFileExists;
+  if (n.path.comps.empty()) return kAccessDenied;
+  if (n.path.drive != h->drive && Root(n.path.drive) != Root(h->drive)) return kNotSameDevice;
+  // The drive was looked at by the create and by every write since; a file
+  // system made read-only meanwhile refuses the link itself.
+  for (;;) {
+    int e = files::Link(h->fd, n.place);
+    if (e == 0) break;
+    if (e == EEXIST) return kFileExists;
+    int f = Host_Fault(e, n.path.drive, true);
+    if (f < 0) return Map_Errno(e, kPathNotFound);
+    if (f) return f;
+  }
+  // A plain archive file: no bits of a file that had the name before.
+  files::Forget_Bits(n.place.path);
+  return Close(handle);
 }
 
 int Open(std::string_view name, std::uint8_t access, std::uint16_t& handle) {
@@ -274,11 +330,13 @@ int Write(std::uint16_t handle, const void* buf, std::uint16_t count, std::uint1
       if (Critical(true, h->drive, kWriteProtected, Dev::Block)) break;
     return kFailOnInt24;
   }
-  if (int e = Check_Drive(h->drive, true)) return e;
+  if (int e = Check_Drive(h->drive, true, Write_Check::Open_Handle)) return e;
   Drive& d = St().drives[h->drive];
   const std::uint16_t room = Room_For(*h, count);
+  // What the drive grew by counts only against a free=BYTES limit.
+  const bool limited = d.cfg.free_bytes.has_value();
   for (;;) {
-    const std::int64_t before = files::Size(h->fd);
+    const std::int64_t before = limited ? files::Size(h->fd) : 0;
     std::size_t n = 0;
     int e = 0;
     if (count == 0) {
@@ -289,7 +347,7 @@ int Write(std::uint16_t handle, const void* buf, std::uint16_t count, std::uint1
       e = files::Write(h->fd, buf, room, n);
     }
     if (e == 0) {
-      d.grown += files::Size(h->fd) - before;
+      if (limited) d.grown += files::Size(h->fd) - before;
       done = std::uint16_t(n);
       return kOk;
     }

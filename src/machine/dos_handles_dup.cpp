@@ -47,6 +47,32 @@ int Get_File_Time(std::uint16_t handle, std::uint16_t& time, std::uint16_t& date
   return 0;
 }
 
+namespace {
+
+// The local time's offset from UTC at `t`, in seconds.
+long Offset_At(std::time_t t) {
+  std::tm local{};
+  return localtime_r(&t, &local) ? local.tm_gmtoff : 0;
+}
+
+// Local time to seconds since 1970 as mktime gives it, without mktime's
+// look at the time zone file on every call (a copy of many files sets many
+// times): the fields taken as UTC, less the zone's offset. Near a change of
+// summer time the offset before the change wins, as in mktime: an hour that
+// comes twice is its first, one that never comes is counted from before.
+std::time_t Local_Seconds(std::tm tm) {
+  const std::time_t as_utc = timegm(&tm);
+  if (as_utc == std::time_t(-1)) return as_utc;
+  constexpr std::time_t kDay = 86400;
+  const long before = Offset_At(as_utc - kDay), after = Offset_At(as_utc + kDay);
+  const std::time_t early = as_utc - before;
+  if (before == after || Offset_At(early) == before) return early;
+  const std::time_t late = as_utc - after;
+  return Offset_At(late) == after ? late : early;
+}
+
+}  // namespace
+
 int Set_File_Time(std::uint16_t handle, std::uint16_t time, std::uint16_t date) {
   Handle* h = Get(handle);
   if (!h) return kInvalidHandle;
@@ -58,8 +84,7 @@ int Set_File_Time(std::uint16_t handle, std::uint16_t time, std::uint16_t date) 
   tm.tm_hour = time >> 11;
   tm.tm_min = (time >> 5) & 63;
   tm.tm_sec = (time & 31) * 2;
-  tm.tm_isdst = -1;
-  const std::time_t t = mktime(&tm);
+  const std::time_t t = Local_Seconds(tm);
   if (t == std::time_t(-1)) return 0;
   return host::files::Set_Modified_Time(h->fd, std::int64_t(t)) == 0 ? 0 : kAccessDenied;
 }

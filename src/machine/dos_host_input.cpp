@@ -12,6 +12,7 @@ bool Host_Input_Redirected() { return host::Standard_Input_Redirected(); }
 int Read_Host_Input(void* buf, std::uint16_t count, std::uint16_t& done) {
   done = 0;
   std::size_t n = 0;
+  host::files::Let_Go_Of_Folders();   // the read may wait for the user
   if (int e = host::Read_Standard_Input(buf, count, n)) return Map_Errno(e);
   done = std::uint16_t(n);
   return kOk;

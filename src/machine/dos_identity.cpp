@@ -24,6 +24,17 @@ int Identify(std::string_view name, File_Id& id, bool* is_link) {
   return kOk;
 }
 
+int Identify_Handle(std::uint16_t handle, File_Id& id) {
+  id = File_Id{};
+  const Handle* h = Get(handle);
+  if (!h || h->kind != Kind::File) return kInvalidHandle;
+  host::files::Identity host_id;
+  if (host::files::Identify_Open(h->fd, host_id)) return kInvalidHandle;
+  id.device = host_id.device;
+  id.inode = host_id.inode;
+  return kOk;
+}
+
 bool Is_Owner_Only(std::string_view name) {
   Named n;
   host::files::Info info;

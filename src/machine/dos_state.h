@@ -137,8 +137,14 @@ int Critical(bool write, int drive, std::uint8_t code, Dev dev);
 // missing has no disk in it; a folder its owner cannot write holds a
 // write-protected disk.
 bool Not_Ready(int drive);
-bool Write_Protected(int drive);
-int Check_Drive(int drive, bool write);
+// How much a check before a write looks at: everything before a name is
+// created, changed or removed; for a write through a handle open for
+// writing only the drive's folder, since the file system took that open
+// for writing (one remounted read-only since fails the write itself, which
+// is a write-protected disk then).
+enum class Write_Check : std::uint8_t { Full, Open_Handle };
+bool Write_Protected(int drive, Write_Check how = Write_Check::Full);
+int Check_Drive(int drive, bool write, Write_Check how = Write_Check::Full);
 int Host_Fault(int err, int drive, bool write);
 int Map_Errno(int e, int not_found = kFileNotFound);
 int Map_Spawn_Errno(int e);  // a start of a host program that the host refused

@@ -5,14 +5,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "machine/bios.h"
 #include "machine/dos.h"
 #include "support/machine_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string Directory_Of(const std::string& name) { return name.substr(0, name.rfind('\\') + 1); }
 
 // Drive C: is `drive` below the test folder; `outside` sits beside it.
 struct Bounded {
@@ -93,6 +99,95 @@ TEST(DosBounds, SymlinksThatStayInsideStillWork) {
     EXPECT_EQ(cwd, "SUB") << "the current directory is where the link leads";
   });
   EXPECT_EQ(Slurp(b.drive / "SUB" / "NEW.DAT"), "new");
+}
+
+// Folders a call walked, changed by another program before the next call:
+// moved out of the drive with a symlink left in their place, renamed, or the
+// drive's folder itself swapped. The next call finds what stands there now
+// and never reaches the folder where it went.
+TEST(DosBounds, FoldersChangedBetweenTwoCallsAreWalkedAfresh) {
+  Bounded b;
+  fs::create_directories(b.drive / "A" / "B");
+  std::ofstream(b.drive / "A" / "B" / "DEEP.DAT") << "deep";
+  struct Change {
+    const char* what;
+    const char* name;                     // opened before and after the change
+    std::function<void()> change;
+    int read, write;                      // what a read and a write open answer after it
+  };
+  const fs::path drive = b.drive, outside = b.outside;
+  const std::vector<Change> changes = {
+      {"a folder moved out, a symlink in its place", "SUB\\REAL.DAT",
+       [&] {
+         fs::rename(drive / "SUB", outside / "SUB");
+         fs::create_symlink(outside / "SUB", drive / "SUB");
+       },
+       dos::kFileNotFound, dos::kAccessDenied},
+      {"a folder on the way moved out, a relative symlink in its place", "A\\B\\DEEP.DAT",
+       [&] {
+         fs::rename(drive / "A", outside / "A");
+         fs::create_symlink("../outside/A", drive / "A");
+       },
+       dos::kFileNotFound, dos::kAccessDenied},
+      {"a folder renamed", "SUB\\REAL.DAT", [&] { fs::rename(drive / "SUB", drive / "MOVED"); }, dos::kPathNotFound,
+       dos::kPathNotFound},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(drive);
+    fs::remove_all(outside);
+    fs::create_directories(drive / "SUB");
+    fs::create_directories(drive / "A" / "B");
+    fs::create_directories(outside);
+    std::ofstream(drive / "SUB" / "REAL.DAT") << "inside";
+    std::ofstream(drive / "A" / "B" / "DEEP.DAT") << "deep";
+    b.m.Run_Body([&] {
+      std::uint16_t h;
+      ASSERT_EQ(dos::Open(c.name, 0, h), dos::kOk) << "before the change";
+      dos::Close(h);
+      c.change();
+      EXPECT_EQ(dos::Open(c.name, 0, h), c.read) << "a read";
+      EXPECT_EQ(dos::Open(c.name, 2, h), c.write) << "a write";
+      const std::string made = Directory_Of(c.name) + "MADE.DAT";
+      EXPECT_NE(dos::Create(made, 0, h), dos::kOk) << "a create";
+    });
+    EXPECT_FALSE(fs::exists(outside / "SUB" / "MADE.DAT"));
+    EXPECT_FALSE(fs::exists(outside / "A" / "B" / "MADE.DAT"));
+  }
+
+  // The drive's folder itself swapped for another: its files are the new one's.
+  b.m.Run_Body([&] {
+    std::uint16_t h;
+    ASSERT_EQ(dos::Open("SUB\\MOVED.DAT", 0, h), dos::kPathNotFound);
+    fs::rename(drive, b.m.dir / "old");
+    fs::create_directories(drive / "SUB");
+    std::ofstream(drive / "SUB" / "MOVED.DAT") << "new";
+    ASSERT_EQ(dos::Open("SUB\\MOVED.DAT", 0, h), dos::kOk);
+    dos::Close(h);
+  });
+}
+
+// While the program waits for the user, nothing of ours holds a drive's
+// folders open (the user may unmount one meanwhile).
+TEST(DosBounds, NoFolderIsHeldOpenWhileTheProgramWaits) {
+  Bounded b;
+  const fs::path sub = fs::canonical(b.drive / "SUB");
+  auto held = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      if (fs::read_symlink(e.path(), ec) == sub) ++n;
+    }
+    return n;
+  };
+  b.m.Key('x');
+  b.m.Run_Body([&] {
+    std::uint16_t h;
+    ASSERT_EQ(dos::Open("SUB\\REAL.DAT", 0, h), dos::kOk);
+    dos::Close(h);
+    bios::Wait_For_Input(10);
+    EXPECT_EQ(held(), 0);
+  });
 }
 
 }  // namespace

@@ -132,6 +132,80 @@ TEST(DosFiles, ReadWriteSeekAndTruncate) {
   EXPECT_EQ(dos::Delete("F.BIN"), 2);
 }
 
+// A file made with no name shows under no name until it is named (which
+// closes it); a name taken meanwhile is refused, and one closed unnamed
+// leaves nothing.
+TEST(DosFiles, AnUnnamedFileAppearsWholeUnderItsName) {
+  Test_Machine m;
+  m.Write_File("TAKEN.TXT", "taken");
+  auto names = [&] {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(m.dir)) out.insert(e.path().filename().string());
+    return out;
+  };
+  const std::set<std::string> before = names();
+  std::uint16_t h, done;
+  EXPECT_EQ(dos::Create_Unnamed("TAKEN.TXT", h), dos::kFileExists);
+  ASSERT_EQ(dos::Create_Unnamed("NEW.TXT", h), dos::kOk);
+  EXPECT_EQ(dos::Write(h, "whole", 5, done), dos::kOk);
+  EXPECT_EQ(names(), before) << "no name while it is written";
+  m.Write_File("NEW.TXT", "other");   // another program takes the name meanwhile
+  EXPECT_EQ(dos::Name_Unnamed(h, "NEW.TXT"), dos::kFileExists);
+  ASSERT_EQ(dos::Name_Unnamed(h, "NEWER.TXT"), dos::kOk);
+  EXPECT_EQ(dos::Close(h), dos::kInvalidHandle) << "named, it is closed";
+  EXPECT_EQ(m.Read_File("NEW.TXT"), "other");
+  EXPECT_EQ(Read_All("newer.txt"), "whole") << "named in the folder's index too";
+
+  ASSERT_EQ(dos::Create_Unnamed("GONE.TXT", h), dos::kOk);
+  EXPECT_EQ(dos::Write(h, "gone", 4, done), dos::kOk);
+  EXPECT_EQ(dos::Close(h), dos::kOk);
+  std::set<std::string> after = before;
+  after.insert({"NEW.TXT", "NEWER.TXT"});
+  EXPECT_EQ(names(), after) << "closed without a name, it is gone";
+}
+
+// A file's date and time set through its handle is the local time given,
+// also where summer time begins or ends: an hour that comes twice is its
+// first, one that never comes counts from before the change (as mktime has it).
+TEST(DosFiles, FileTimeSetIsTheLocalTimeGiven) {
+  struct Case {
+    const char* what;
+    int year, month, day, hour, minute;
+  } const cases[] = {
+      {"winter", 2024, 1, 15, 13, 20},
+      {"summer", 2024, 7, 15, 13, 20},
+      {"the hour that comes twice", 2024, 10, 27, 2, 30},
+      {"the hour that never comes", 2024, 3, 31, 2, 30},
+  };
+  const char* was = getenv("TZ");
+  const std::string saved = was ? was : "";
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  Test_Machine m;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint16_t h = 0;
+    ASSERT_EQ(dos::Create("TIMED.TXT", 0, h), dos::kOk);
+    const std::uint16_t date = std::uint16_t((c.year - 1980) << 9 | c.month << 5 | c.day);
+    const std::uint16_t time = std::uint16_t(c.hour << 11 | c.minute << 5);
+    EXPECT_EQ(dos::Set_File_Time(h, time, date), dos::kOk);
+    dos::Close(h);
+    std::tm tm{};
+    tm.tm_year = c.year - 1900;
+    tm.tm_mon = c.month - 1;
+    tm.tm_mday = c.day;
+    tm.tm_hour = c.hour;
+    tm.tm_min = c.minute;
+    tm.tm_isdst = -1;
+    struct stat st;
+    ASSERT_EQ(stat((m.dir / "TIMED.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, mktime(&tm));
+  }
+  if (was) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+}
+
 TEST(DosFiles, AttributesSurviveCloseAndReopen) {
   Test_Machine m;
   Make("SWAP.$$$", "image", dos::kHidden | dos::kSystem);

@@ -48,6 +48,9 @@ TEST(CommandCopy, NeverDestroysAndJoinsAsDosDoes) {
       // More than the drive's free space: the old file stays whole, and nothing is left beside it.
       {"COPY D:\\BIG.BIN OLD.TXT", Before::Big_Source, "Insufficient disk space\n        0 file(s) copied\n",
        {{"OLD.TXT", "old"}}},
+      // Into a new name, the same: no part of it stays under that name or any other.
+      {"COPY D:\\BIG.BIN NEW.TXT", Before::Big_Source, "Insufficient disk space\n        0 file(s) copied\n",
+       {{"NEW.TXT", ""}}},
       {"COPY A.TXT OLD.TXT", Before::None, "        1 file(s) copied\n", {{"OLD.TXT", "aa\r\n"}}},
       // Another program has it open and denies writing: it is not replaced under it.
       {"COPY A.TXT OLD.TXT", Before::Held, "Access denied\n        0 file(s) copied\n", {{"OLD.TXT", "old"}}},
