@@ -2,6 +2,7 @@
 // input when that is a file or a pipe, and the programs on its PATH.
 #include "host/process.h"
 #include "host/standard_input.h"
+#include "machine/bios_internal.h"
 #include "machine/dos.h"
 #include "machine/dos_state.h"
 
@@ -13,7 +14,10 @@ int Read_Host_Input(void* buf, std::uint16_t count, std::uint16_t& done) {
   done = 0;
   std::size_t n = 0;
   host::files::Let_Go_Of_Folders();   // the read may wait for the user
-  if (int e = host::Read_Standard_Input(buf, count, n)) return Map_Errno(e);
+  if (int e = host::Read_Standard_Input(buf, count, n)) {
+    bios::hw::Act_On_Signal();   // a signal that ends the program ends it here
+    return Map_Errno(e);
+  }
   done = std::uint16_t(n);
   return kOk;
 }

@@ -43,10 +43,10 @@ void Read_3F(Regs& r) {
     if (!bios::hw::Has_Host()) {
       // No keyboard to read: the console's input is the host's standard
       // input (a pipe or a file), and its end is the end of the file.
-      std::size_t got = 0;
-      host::files::Read(0, mem::Ptr(r.ds, r.dx), Room(r.ds, r.dx, r.cx), got);
-      cpu::Host_Wrote(mem::Linear(r.ds, r.dx), std::uint32_t(got));
-      r.ax = std::uint16_t(got);
+      std::uint16_t got = 0;
+      Read_Host_Input(mem::Ptr(r.ds, r.dx), Room(r.ds, r.dx, r.cx), got);
+      cpu::Host_Wrote(mem::Linear(r.ds, r.dx), got);
+      r.ax = got;
       return;
     }
     r.ax = Read_Console_Line(mem::Ptr(r.ds, r.dx), Room(r.ds, r.dx, r.cx));
