@@ -124,6 +124,18 @@ mode_t Mode_For(const std::string& name, std::uint16_t attributes) {
   return mode;
 }
 
+// A handle for a file just made (read and write, shared with all), or the
+// file closed again when the job file table has no room.
+int Hand_Out_New_File(int fd, const Named& n, std::uint16_t& handle) {
+  Handle* entry;
+  if (int e = New_Handle(handle, entry)) {
+    files::Close(fd);
+    return e;
+  }
+  Fill_Handle(*entry, fd, n.path.drive, 2, 0, Write_Block::None, n.place.path);
+  return kOk;
+}
+
 int Create_File(std::string_view name, std::uint16_t attributes, bool only_new, std::uint16_t& handle) {
   Named n;
   // For a new file, a symlink of that name is there already, wherever it leads.
@@ -160,13 +172,7 @@ int Create_File(std::string_view name, std::uint16_t attributes, bool only_new, 
   n.place.exists = true;
   if (created && !(attributes & (kHidden | kSystem))) files::Forget_Bits(n.place.path);
   else files::Store_Bits(n.place, std::uint8_t(attributes | kArchive));
-  Handle* entry;
-  if (int e = New_Handle(handle, entry)) {
-    files::Close(fd);
-    return e;
-  }
-  Fill_Handle(*entry, fd, n.path.drive, 2, 0, Write_Block::None, n.place.path);
-  return kOk;
+  return Hand_Out_New_File(fd, n, handle);
 }
 
 }  // namespace
@@ -196,13 +202,7 @@ int Create_Unnamed(std::string_view name, std::uint16_t& handle) {
   }
   // No sharing locks: no other program can open a file that has no name,
   // and the handle ends as the file gets one.
-  Handle* entry;
-  if (int e = New_Handle(handle, entry)) {
-    files::Close(fd);
-    return e;
-  }
-  Fill_Handle(*entry, fd, n.path.drive, 2, 0, Write_Block::None, n.place.path);
-  return kOk;
+  return Hand_Out_New_File(fd, n, handle);
 }
 
 int Name_Unnamed(std::uint16_t handle, std::string_view name) {
