@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "machine/bios_internal.h"
@@ -19,6 +18,7 @@
 #include "machine/dos.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
+#include "support/dos_folder.h"
 #include "support/machine_fixture.h"
 
 namespace fs = std::filesystem;
@@ -26,50 +26,13 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kDosPrograms = fs::path(TOLVANE_BUILD_DIR) / "tests" / "dos";
-const fs::path kCommand = fs::path(TOLVANE_BUILD_DIR) / "z" / "COMMAND.COM";
 
 std::string Without_Cr(std::string s) {
   std::erase(s, '\r');
   return s;
 }
 
-// Drive C: over a fresh folder with the test programs copied in; OUT.TXT
-// (what COMMAND wrote) lies beside it, off the drive.
-struct Dos_Folder {
-  fs::path root, c;
-  Dos_Folder() {
-    std::string t = (fs::temp_directory_path() / "tolvane-cpu-XXXXXX").string();
-    root = mkdtemp(t.data());
-    c = root / "c";
-    fs::create_directories(c);
-    for (const auto& e : fs::directory_iterator(kDosPrograms))
-      if (e.is_regular_file()) fs::copy_file(e.path(), c / e.path().filename());
-  }
-  ~Dos_Folder() { fs::remove_all(root); }
-  void Write(const std::string& name, const std::string& bytes) const { std::ofstream(c / name, std::ios::binary) << bytes; }
-  std::string Read(const fs::path& p) const {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string File(const std::string& name) const { return Read(c / name); }
-  std::string Output() const { return Read(root / "OUT.TXT"); }
-
-  // COMMAND /C `line`, standard input from `input`; gives COMMAND's exit code.
-  // `drives` adds to C: (",A=..."), `env` more NAME=value words.
-  int Run(const std::string& line, const std::string& input = "", const std::string& drives = "",
-          const std::string& env = "") const {
-    std::ofstream(root / "IN.TXT", std::ios::binary) << input;
-    std::string quoted;
-    for (char ch : line) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    const std::string command = "cd '" + c.string() + "' && env -i PATH=/usr/bin:/bin DOSDRIVES=C=" + c.string() + drives + " " + env +
-                                " timeout -k 2 30 '" + kCommand.string() + "' /C '" + quoted + "' <'" +
-                                (root / "IN.TXT").string() + "' >'" + (root / "OUT.TXT").string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-};
+using test::Dos_Folder;
 
 bool Programs_Built() { return fs::exists(kDosPrograms / "HELLO.COM") && fs::exists(kDosPrograms / "SORTL.COM"); }
 

@@ -46,13 +46,15 @@ struct Dos_Folder {
   std::string Output() const { return Read(root / "OUT.TXT"); }
 
   // COMMAND /C `line`, standard input from `input`; gives COMMAND's exit code.
-  int Run(const std::string& line, const std::string& input = "") const {
+  // `drives` adds to C: (",A=..."), `env` more NAME=value words.
+  int Run(const std::string& line, const std::string& input = "", const std::string& drives = "",
+          const std::string& env = "") const {
     std::ofstream(root / "IN.TXT", std::ios::binary) << input;
     std::string quoted;
     for (char ch : line) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
     const std::string command_com = (std::filesystem::path(TOLVANE_BUILD_DIR) / "z" / "COMMAND.COM").string();
     const std::string command = "cd '" + c.string() + "' && env -i PATH=/usr/bin:/bin DOSDRIVES=C=" + c.string() +
-                                " timeout -k 2 30 '" + command_com + "' /C '" + quoted + "' <'" +
+                                drives + " " + env + " timeout -k 2 30 '" + command_com + "' /C '" + quoted + "' <'" +
                                 (root / "IN.TXT").string() + "' >'" + (root / "OUT.TXT").string() + "' 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
