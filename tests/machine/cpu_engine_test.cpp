@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "machine/cpu_unicorn.h"
+#include "support/dos_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -43,13 +43,7 @@ TEST(Cpu_Engine, AModuleThatCannotBeLoadedFallsBackToTheSharedLibrary) {
                               (root / "z" / "COMMAND.COM").string() + "' /C HELLO >'" + (root / "out").string() +
                               "' 2>'" + (root / "log").string() + "'";
   const int status = std::system(command.c_str());
-  auto read = [&root](const char* name) {
-    std::ifstream in(root / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  };
-  const std::string out = read("out"), log = read("log");
+  const std::string out = test::Dos_Folder::Read(root / "out"), log = test::Dos_Folder::Read(root / "log");
   fs::remove_all(root);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << out;
