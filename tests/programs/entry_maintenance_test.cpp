@@ -171,8 +171,8 @@ TEST(EntryMaintenance, MissingProgramShowsTheErrorWindowAndEditsAgain) {
   });
 }
 
-// Entry 5 made a sub-menu entry with parameters TOOLS: KERLOM.DAT is saved
-// with it and TOOLS.DAT becomes the current, empty menu; with a wrong path
+// Entry 5 made a sub-menu entry with parameters typed as "tools": KERLOM.DAT
+// is saved with them as typed and TOOLS.DAT becomes the current, empty menu; with a wrong path
 // the error window comes first and the form then edits entry 5 of TOOLS.
 TEST(EntryMaintenance, SubMenuEntrySwitchesIntoItsMenu) {
   struct Case {
@@ -200,7 +200,7 @@ TEST(EntryMaintenance, SubMenuEntrySwitchesIntoItsMenu) {
       const std::string kerlom = m.Read_File("KERLOM.DAT");
       EXPECT_EQ(Name(kerlom, 5), "Tools");
       EXPECT_EQ(Field(kerlom, 1344, 14, 5), "TOLVANE.EXE");
-      EXPECT_EQ(Field(kerlom, 2016, 41, 5), "TOOLS");
+      EXPECT_EQ(Field(kerlom, 2016, 41, 5), "tools");
       EXPECT_EQ(m.Read_File("TOOLS.DAT"), std::string(kRecordSize, '\0'))
           << "the sub-menu saved empty; Esc on its entry 5 put back the empty entry";
       EXPECT_EQ(Loop().menu_file.Text(), "TOOLS.DAT");

@@ -59,7 +59,9 @@ constexpr Field_Layout kFields[8] = {
      "Enter name of third command, leave blank if not needed",
      {"Enter the third command of required", "This can be a DOS command, or the name of a",
       "EXE, COM or BAT file", ""}},
-    {{6, 20, "Parameters"}, 21, 20, 40, '!', 7, 1, "Enter any optional parameters",
+    // Parameters are a command tail, passed on as typed (as DOS passes one):
+    // host programs tell -p from -P.
+    {{6, 20, "Parameters"}, 21, 20, 40, '*', 7, 1, "Enter any optional parameters",
      {"If your program requires any command line", "parameters, enter them in this field",
       "Leave at least one space between each parameter", "Use the arrow keys, BackSp and Del to edit"}},
 };

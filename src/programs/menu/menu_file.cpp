@@ -226,6 +226,10 @@ bool Is_Sub_Menu(std::string_view program_path) {
 }
 
 std::string Sub_Menu_File_Name(int k) {
+  // Parameters keep the case typed; a file name is DOS's, in upper case, so
+  // "tools" and "TOOLS" name one sub-menu.
   std::string name = S->parameters[k - 1] + std::string_view(".DAT");
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return name.substr(0, 13);
 }
