@@ -84,7 +84,9 @@ TEST(CommandLimits, SignalMidPipeRemovesThePipeFiles) {
         c.terminal ? "cd '" + root + "' && mkfifo KEYS && exec 3<>KEYS && timeout -k 5 60 script -qec \"" + script +
                          "\" /dev/null <KEYS >/dev/null 2>&1"
                    : "timeout -k 5 60 " + script;
-    std::system(run.c_str());
+    // How the run ended is in the files it leaves; only a shell that never
+    // started is a fault here.
+    ASSERT_NE(std::system(run.c_str()), -1) << run;
     EXPECT_NE(beside("SEEN"), "") << "no pipe file was made";
     EXPECT_EQ(beside("CODE"), std::to_string(128 + c.sig) + "\n") << f.Read("OUT.TXT");
     EXPECT_TRUE(fs::is_empty(f.dir)) << "left behind: " << beside("SEEN");

@@ -103,14 +103,19 @@ TEST(Command, DirShowsTheLayoutOfDos) {
   f.Write("LONGNAME.DAT", std::string(1234, 'x'));
   f.Write("SUB/INNER.TXT", "abc");
   f.Write("HIDE.SYS", "h");
-  std::system(("setfattr -n user.DOSATTRIB -v 0x02 '" + (f.dir / "HIDE.SYS").string() + "' 2>/dev/null").c_str());
-  // Hidden where the host keeps DOS attributes; else there is no hidden file.
+  // Hidden where the host keeps DOS attributes (a file system without them
+  // fails setfattr, which getfattr then tells); else there is no hidden file.
+  const std::string set = "setfattr -n user.DOSATTRIB -v 0x02 '" + (f.dir / "HIDE.SYS").string() + "' 2>/dev/null";
+  if (std::system(set.c_str()) != 0) {
+  }
   const bool hidden = std::system(("getfattr -n user.DOSATTRIB '" + (f.dir / "HIDE.SYS").string() +
                                    "' >/dev/null 2>&1").c_str()) == 0;
   if (!hidden) fs::remove(f.dir / "HIDE.SYS");
   for (const char* n : {"A.TXT", "LONGNAME.DAT", "SUB/INNER.TXT", "SUB", "HIDE.SYS", "."})
-    if (fs::exists(f.dir / n)) std::system(("TZ=UTC touch -d '2026-12-24 13:05:00' '" + (f.dir / n).string() + "'").c_str());
-  std::system(("TZ=UTC touch -d '1999-01-02 00:07:00' '" + (f.dir / "A.TXT").string() + "'").c_str());
+    if (fs::exists(f.dir / n)) {
+      ASSERT_EQ(std::system(("TZ=UTC touch -d '2026-12-24 13:05:00' '" + (f.dir / n).string() + "'").c_str()), 0);
+    }
+  ASSERT_EQ(std::system(("TZ=UTC touch -d '1999-01-02 00:07:00' '" + (f.dir / "A.TXT").string() + "'").c_str()), 0);
 
   struct Case {
     const char* line;
