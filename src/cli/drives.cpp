@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "escape.h"
 #include "folders.h"
 #include "machine/settings.h"
 
@@ -113,6 +114,7 @@ bool Merge_Drives(const std::string& given, const std::string& folder, const std
     error = why;
     return false;
   }
+  if (!Drive_Folders_There(config, error)) return false;
   // The menu starts in the TOLVANE folder: GO.BAT, the menus and the colours
   // are there, so some drive must hold it.
   const fs::path home_folder = Real(folder);
@@ -130,6 +132,20 @@ bool Merge_Drives(const std::string& given, const std::string& folder, const std
     error = "DOSDRIVES: drive Z: " + (z.root.empty() ? std::string("/") : z.root) +
             " holds no COMMAND.COM, which the menu runs its entries with";
     return false;
+  }
+  return true;
+}
+
+bool Drive_Folders_There(const machine::Settings& config, std::string& error) {
+  for (int n = 0; n < 26; ++n) {
+    const machine::Drive_Settings& d = config.drives[n];
+    if (!d.mapped || d.not_ready || d.kind != machine::Drive_Kind::Fixed) continue;
+    const std::string folder = d.root.empty() ? "/" : d.root;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+      error = std::string("DOSDRIVES: drive ") + char('A' + n) + ": no folder '" + Escaped(folder, false) + "'";
+      return false;
+    }
   }
   return true;
 }

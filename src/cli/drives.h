@@ -4,7 +4,17 @@
 #pragma once
 #include <string>
 
+namespace machine {
+struct Settings;
+}
+
 namespace cli {
+
+// Whether each fixed drive of a parsed map has its folder, which the machine
+// requires when it starts (a floppy drive or a not-ready one may lack it).
+// False with one line in `error` naming the drive, so that tolvane says it
+// with its own name before starting anything.
+bool Drive_Folders_There(const machine::Settings& config, std::string& error);
 
 // A folder as a drive map names it: its real path, which must hold none of
 // the map's separators. False with a reason.

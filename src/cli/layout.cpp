@@ -81,6 +81,9 @@ bool Lay_Out(const std::string& folder, const std::string& disk, std::string& er
   constexpr auto kProgram = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec;
   constexpr auto kPlain = fs::perms::owner_read | fs::perms::owner_write;
+  // The DOS set is plain data to the host: the machine tells a DOS program by
+  // its content, so its files need no host execute bit.
+  constexpr auto kDos = kPlain | fs::perms::group_read | fs::perms::others_read;
   const std::string starter = Starter(fs::absolute(src / "TOLVANE.EXE"));
   if (Contents(dir / "TOLVANE.EXE") != starter && !Write(dir / "TOLVANE.EXE", starter, kProgram, error))
     return false;
@@ -98,7 +101,7 @@ bool Lay_Out(const std::string& folder, const std::string& disk, std::string& er
   }
   for (const fs::directory_entry& e : fs::directory_iterator(src / "DOS", ec)) {
     const fs::path to = dir / "DOS" / e.path().filename();
-    if (e.is_regular_file() && !fs::exists(to) && !Copy(e.path(), to, kProgram, error)) return false;
+    if (e.is_regular_file() && !fs::exists(to) && !Copy(e.path(), to, kDos, error)) return false;
   }
   if (ec) {
     error = "cannot read " + (src / "DOS").string() + ": " + ec.message();

@@ -2,8 +2,13 @@
 // folder from the installed distribution disk, reads the settings file, and
 // starts the menu through COMMAND and GO.BAT over a drive map for a desktop;
 // turns menus and colour schemes into text and back with MENUTEXT.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +85,49 @@ Named_File Locate(const std::string& arg, const std::string& tolvane_folder) {
   return {p.parent_path().string(), p.filename().string(), arg, false};
 }
 
+// Whether the folder holds the menu file, found without regard to case as
+// the machine finds names.
+bool Menu_File_There(const std::string& folder, const std::string& name) {
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+    const std::string have = e.path().filename().string();
+    if (have.size() == name.size() &&
+        std::equal(have.begin(), have.end(), name.begin(), [](char a, char b) {
+          return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+        }))
+      return e.is_regular_file(ec);
+  }
+  return false;
+}
+
+// The name a file of the TOLVANE folder has on the distribution disk, from
+// which the first start lays it out; empty for a file the disk has not.
+std::string Shipped_Name(const std::string& name) {
+  std::string upper = name;
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  if (upper == "KERLOM.DAT") return "DEFAULT.DAT";
+  if (upper == "MENUCOLS.DAT" || upper == "TOOLS.DAT") return upper;
+  return "";
+}
+
+// Whether a host file can be read as a text: there, a regular file (never
+// waited on, as a FIFO would be), and open for reading.
+bool Readable_File(const std::string& path, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    error = cli::Escaped(path, false) + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  close(fd);
+  if (!S_ISREG(st.st_mode)) {
+    error = cli::Escaped(path, false) + ": not a regular file";
+    return false;
+  }
+  return true;
+}
+
 int Menu_Text(const std::string& command, const std::vector<std::string>& operands, bool with_passwords) {
   const bool colours = command == "export-colours" || command == "import-colours";
   const bool import = command == "import" || command == "import-colours";
@@ -93,8 +141,20 @@ int Menu_Text(const std::string& command, const std::vector<std::string>& operan
   if (tree.empty()) return Failure(error);
   const std::string folder = cli::Data_Folder();
   const std::string default_name = colours ? "MENUCOLS.DAT" : "KERLOM.DAT";
-  const Named_File file = Locate(operands.size() == most ? operands.back() : default_name, folder);
-  if (file.in_tolvane_folder && !cli::Lay_Out(folder, tree + "/disk", error)) return Failure(error);
+  Named_File file = Locate(operands.size() == most ? operands.back() : default_name, folder);
+  // The text is a host file: a fault in reading it is told in the host's words.
+  if (import && !Readable_File(operands[0], error)) return Failure(error);
+  // An export only reads: from a folder not laid out yet (a new account) it
+  // shows what the first start would lay out, the disk's own file.
+  if (!import && file.in_tolvane_folder && !Menu_File_There(folder, file.name)) {
+    const std::string shipped = Shipped_Name(file.name);
+    if (shipped.empty() || !Menu_File_There(tree + "/disk", shipped))
+      return Failure("no menu file " + file.name + " in " + folder);
+    file.folder = tree + "/disk";
+    file.name = shipped;
+  } else if (file.in_tolvane_folder && import && !cli::Lay_Out(folder, tree + "/disk", error)) {
+    return Failure(error);
+  }
 
   std::string c_drive;
   if (!cli::Drive_Folder(file.folder, c_drive, error)) return Failure(error);
@@ -130,21 +190,6 @@ bool Ends_In_Dat(const std::string& word) {
   std::string tail = word.substr(word.size() - 4);
   for (char& c : tail) c = char(std::toupper(static_cast<unsigned char>(c)));
   return tail == ".DAT";
-}
-
-// Whether the folder holds the menu file, found without regard to case as
-// the machine finds names.
-bool Menu_File_There(const std::string& folder, const std::string& name) {
-  std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-    const std::string have = e.path().filename().string();
-    if (have.size() == name.size() &&
-        std::equal(have.begin(), have.end(), name.begin(), [](char a, char b) {
-          return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-        }))
-      return e.is_regular_file(ec);
-  }
-  return false;
 }
 
 }  // namespace

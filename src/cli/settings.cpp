@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "drives.h"
 #include "escape.h"
 #include "machine/settings.h"
 
@@ -95,7 +96,8 @@ bool Apply_Settings(const std::string& file, std::string& error) {
     // with its line, rather than by the machine without one.
     machine::Settings config;
     std::string why;
-    if (!machine::Parse_Settings({name + "=" + value}, "/", config, why)) {
+    if (!machine::Parse_Settings({name + "=" + value}, "/", config, why) ||
+        (name == "DOSDRIVES" && !Drive_Folders_There(config, why))) {
       error = where + why;
       return false;
     }

@@ -114,6 +114,7 @@ DOSEMS=lots|3|DOSEMS
 DOSVIDEO=purple|3|DOSVIDEO
 DOSCOLOUR=mono|3|DOSCOLOUR
 just words|3|just words
+DOSDRIVES=Q=/nonexistent/folder|3|DOSDRIVES: drive Q: no folder '/nonexistent/folder'
 CASES
 
 # A settings file that is no regular file: refused at once, never waited on.
@@ -142,6 +143,21 @@ Q=EMPTY:bogus|unknown option
 CASES
 rm -rf "$dest/config" "$dest/home" "$dest/data" "$dest/empty"
 
+# On a new account an export reads the shipped menu and colours and lays out
+# nothing; a text to import that is not there is told in the host's words.
+for command in export export-colours "export TOOLS.DAT"; do
+  out=$(env -u DOSDRIVES HOME="$dest/home" XDG_CONFIG_HOME="$dest/config" XDG_DATA_HOME="$dest/data" \
+        "$tolvane" $command 2>&1 </dev/null) || fail "tolvane $command on a new account: $out"
+  [[ "$out" == "# TOLVANE "* ]] || fail "tolvane $command on a new account: $out"
+done
+err=$(env -u DOSDRIVES HOME="$dest/home" XDG_CONFIG_HOME="$dest/config" XDG_DATA_HOME="$dest/data" \
+      "$tolvane" export NOPE.DAT 2>&1 </dev/null)
+[ "$err" = "tolvane: no menu file NOPE.DAT in $dest/data/tolvane" ] || fail "export NOPE.DAT: $err"
+[ ! -e "$dest/data" ] || fail "an export laid out the folder: $(find "$dest/data")"
+err=$(cd "$dest" && env -u DOSDRIVES HOME="$dest/home" XDG_CONFIG_HOME="$dest/config" XDG_DATA_HOME="$dest/data" \
+      "$tolvane" import nosuch.txt 2>&1 </dev/null); code=$?
+[ "$code" = 1 ] && [ "$err" = "tolvane: nosuch.txt: No such file or directory" ] || fail "import nosuch.txt: $code $err"
+
 # The user's folder: laid out small, its TOLVANE.EXE a starter of the
 # installed program that replaces a copy an older version left there, and
 # follows the installation when it moves; what the user changed stays.
@@ -162,16 +178,20 @@ grep -qxF "exec '$dest/usr/lib/tolvane/disk/TOLVANE.EXE' \"\$@\"" "$folder/TOLVA
   fail "TOLVANE.EXE does not start the installed one: $(head -c 300 "$folder/TOLVANE.EXE")"
 [ "$(cat "$folder/GO.BAT")" = $'REM mine\r' ] || fail "the user's GO.BAT was replaced"
 for f in KERLOM.DAT TOOLS.DAT MENUCOLS.DAT DOS/DOSDEMO.BAT; do [ -f "$folder/$f" ] || fail "not laid out: $f"; done
+modes=$(cd "$folder" && stat -c '%a %n' KERLOM.DAT TOOLS.DAT DOS/* | grep -v '^600 [A-Z]*\.[A-Z]*$\|^644 DOS/')
+[ -z "$modes" ] || fail "laid out with other modes (menus 600, the DOS set 644): $modes"
 mv "$dest/usr" "$dest/moved"
 lay_out "$dest/moved/bin/tolvane"
 grep -qF "'$dest/moved/lib/tolvane/disk/TOLVANE.EXE'" "$folder/TOLVANE.EXE" || fail "TOLVANE.EXE did not follow the move"
 mv "$dest/moved" "$dest/usr"
 rm -rf "$dest/data" "$dest/home"
 
-# Bash completion: the subcommands, the options, and the menu files of the
-# TOLVANE folder.
+# Bash completion: the subcommands, the options, the menu files of the
+# TOLVANE folder (the colour file where a colour scheme goes), the text to
+# import, and nothing past a command's last argument.
 mkdir -p "$dest/data/tolvane"
-touch "$dest/data/tolvane/KERLOM.DAT" "$dest/data/tolvane/TOOLS.DAT"
+touch "$dest/data/tolvane/KERLOM.DAT" "$dest/data/tolvane/TOOLS.DAT" "$dest/data/tolvane/MENUCOLS.DAT" \
+      "$dest/usr/bin/menu.txt"
 complete_words() {
   (cd "$dest/usr/bin" && XDG_DATA_HOME="$dest/data" bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _tolvane
     printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' _ "$dest/usr/share/bash-completion/completions/tolvane" "$@")
@@ -187,8 +207,17 @@ ex|export export-colours |
 T|TOOLS.DAT |
 export --w|--with-passwords |
 export K|KERLOM.DAT |
+M| |
+export M| |
+export KERLOM.DAT | |
+export-colours |MENUCOLS.DAT |
+import m|menu.txt |
+import menu.txt |KERLOM.DAT TOOLS.DAT |
+import menu.txt KERLOM.DAT | |
+import-colours menu.txt M|MENUCOLS.DAT |
+KERLOM.DAT | |
 CASES
-rm -rf "$dest/data"
+rm -rf "$dest/data" "$dest/usr/bin/menu.txt"
 
 # Control bytes of the file reach the terminal escaped.
 mkdir -p "$(dirname "$conf")"
