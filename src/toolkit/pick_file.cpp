@@ -86,8 +86,15 @@ std::string Pick_File(std::string_view name, std::string_view mask, std::string_
   const int top = std::clamp<int>(set.top_row, 1, 20);
   const int rows = std::clamp<int>(set.list_rows, 1, 24 - top - 3 + 1);
   const int width = columns * cell + 2;
-  const int left = std::max(2, (80 - width) / 2);
-  const int right = left + width - 1;
+  int left = std::max(2, (80 - width) / 2);
+  int right = left + width - 1;
+  // A window that with its shadow (one column to its left) leaves no more
+  // than two columns free takes the whole width: the ends of the lines under
+  // it (the DOS version on row 2) would show beside it as stray characters.
+  if (width + 1 >= 78) {
+    left = 2;
+    right = 80;
+  }
   const int bottom = top + rows + 2;
 
   const std::string start = Current_Path();

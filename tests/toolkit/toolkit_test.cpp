@@ -280,4 +280,24 @@ TEST(Toolkit, PickFileBrowsesWithoutMovingTheCurrentDirectory) {
   });
 }
 
+// A picker as wide as the screen leaves no character of the screen under it
+// showing beside it: its shadow covers column 1 and the window column 80.
+TEST(Toolkit, WidePickerCoversItsRowsWhole) {
+  for (const bool details : {false, true}) {
+    SCOPED_TRACE(details ? "details" : "names");
+    Test_Machine m;
+    m.Write_File("A.TXT", "a");
+    m.Run_Body([&] {
+      Fill_Pattern();
+      Pick_Settings() = {1, 5, 10, details};
+      EXPECT_THROW(Pick_File("", "*.*", ""), headless::Out_Of_Keys);
+      for (int row = 2; row <= 12; ++row)
+        for (int column : {1, 79, 80}) {
+          SCOPED_TRACE("row " + std::to_string(row) + ", column " + std::to_string(column));
+          EXPECT_NE(headless::Char_At(column, row), static_cast<Byte>('!' + (column * 7 + row) % 90));
+        }
+    });
+  }
+}
+
 }  // namespace
