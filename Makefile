@@ -36,12 +36,13 @@ install: programs
 
 # What src/cli/CMakeLists.txt installs, and then each folder the install
 # made that is left empty (rmdir leaves one that holds anything else).
+MAN_PAGES = tolvane.1 COMMAND.COM.1 INSTALL.EXE.1 MENUTEXT.EXE.1
 uninstall:
-	rm -f "$(DESTDIR)$(PREFIX)/bin/tolvane" "$(DESTDIR)$(PREFIX)/share/man/man1/tolvane.1" \
+	rm -f "$(DESTDIR)$(PREFIX)/bin/tolvane" $(foreach page,$(MAN_PAGES),"$(DESTDIR)$(PREFIX)/share/man/man1/$(page)") \
 	      "$(DESTDIR)$(PREFIX)/share/bash-completion/completions/tolvane"
-	rm -rf "$(DESTDIR)$(PREFIX)/lib/tolvane" "$(DESTDIR)$(PREFIX)/share/doc/tolvane"
+	rm -rf "$(DESTDIR)$(PREFIX)/lib/tolvane" "$(DESTDIR)$(PREFIX)/libexec/tolvane" "$(DESTDIR)$(PREFIX)/share/doc/tolvane"
 	-cd "$(DESTDIR)$(PREFIX)" 2>/dev/null && rmdir -p bin share/man/man1 \
-	      share/bash-completion/completions share/doc lib 2>/dev/null; true
+	      share/bash-completion/completions share/doc lib libexec 2>/dev/null; true
 
 clean:
 	rm -rf $(BUILD) build-sanitize

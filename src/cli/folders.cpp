@@ -38,13 +38,19 @@ std::string Installed_Tree(std::string& error) {
     return "";
   }
   const std::filesystem::path tree = self.parent_path().parent_path() / "lib" / "tolvane";
-  for (const char* part : {"disk/TOLVANE.EXE", "z/COMMAND.COM", "MENUTEXT.EXE"}) {
-    if (!std::filesystem::exists(tree / part)) {
-      error = "the installation is incomplete: " + (tree / part).string() + " is missing";
+  for (const std::filesystem::path& part : {tree / "disk/TOLVANE.EXE", tree / "z/COMMAND.COM",
+                                            std::filesystem::path(Menu_Text_Program(tree.string()))}) {
+    if (!std::filesystem::exists(part)) {
+      error = "the installation is incomplete: " + part.lexically_normal().string() + " is missing";
       return "";
     }
   }
   return tree.string();
+}
+
+std::string Menu_Text_Program(const std::string& tree) {
+  return (std::filesystem::path(tree).parent_path().parent_path() / "libexec" / "tolvane" / "MENUTEXT.EXE")
+      .string();
 }
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "folders.h"
 #include "host/cp437.h"
 
 extern char** environ;
@@ -42,7 +43,7 @@ int Run_Menu_Text(const std::string& tree, const std::string& drives, const std:
     output = std::string("cannot start MENUTEXT: ") + std::strerror(errno);
     return 1;
   }
-  const std::string program = tree + "/MENUTEXT.EXE";
+  const std::string program = Menu_Text_Program(tree);
   const pid_t child = fork();
   if (child == 0) {
     dup2(out[1], STDOUT_FILENO);

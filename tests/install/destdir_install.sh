@@ -19,7 +19,8 @@ make -s -C "$src" install BUILD="$build" DESTDIR="$dest" PREFIX=/usr >"$dest.log
 rm -f "$dest.log"
 for f in bin/tolvane lib/tolvane/disk/TOLVANE.EXE lib/tolvane/disk/INSTALL.EXE lib/tolvane/disk/GO.BAT \
          lib/tolvane/disk/MENUCOLS.DAT lib/tolvane/disk/DEFAULT.DAT lib/tolvane/disk/TOOLS.DAT \
-         lib/tolvane/z/COMMAND.COM lib/tolvane/MENUTEXT.EXE share/man/man1/tolvane.1 \
+         lib/tolvane/z/COMMAND.COM libexec/tolvane/MENUTEXT.EXE share/man/man1/tolvane.1 \
+         share/man/man1/COMMAND.COM.1 share/man/man1/INSTALL.EXE.1 share/man/man1/MENUTEXT.EXE.1 \
          share/doc/tolvane/copyright share/doc/tolvane/README.md share/doc/tolvane/CHANGELOG \
          share/bash-completion/completions/tolvane; do
   [ -f "$dest/usr/$f" ] || fail "not installed: /usr/$f"
@@ -27,9 +28,15 @@ done
 while read -r f; do
   [ -z "$f" ] || cmp -s "$build/disk/$f" "$dest/usr/lib/tolvane/disk/DOS/$f" || fail "DOS set: $f not installed"
 done < "$build/dos-set.txt"
-grep -q "MIT License" "$dest/usr/share/doc/tolvane/copyright" || fail "the copyright file holds no licence"
+cmp -s "$src/debian/copyright" "$dest/usr/share/doc/tolvane/copyright" ||
+  fail "the installed copyright file is not the package's (debian/copyright)"
+grep -q "^License: Expat" "$dest/usr/share/doc/tolvane/copyright" || fail "the copyright file names no licence"
+# Small: the whole installed tree within 8 MiB (the processor module, where
+# this build still makes one, not counted).
+size=$(( $(du -sb "$dest/usr" | cut -f1) - $(stat -c %s "$dest/usr/lib/tolvane/tolvane-cpu.so" 2>/dev/null || echo 0) ))
+[ "$size" -le $((8 * 1024 * 1024)) ] || fail "the installed tree is $size bytes, more than 8 MiB"
 for f in bin/tolvane lib/tolvane/disk/TOLVANE.EXE lib/tolvane/disk/INSTALL.EXE lib/tolvane/z/COMMAND.COM \
-         lib/tolvane/MENUTEXT.EXE $([ -f "$build/tolvane-cpu.so" ] && echo lib/tolvane/tolvane-cpu.so); do
+         libexec/tolvane/MENUTEXT.EXE $([ -f "$build/tolvane-cpu.so" ] && echo lib/tolvane/tolvane-cpu.so); do
   readelf -S "$dest/usr/$f" | grep -qE '\.symtab|\.debug_' && fail "not stripped: /usr/$f"
 done
 # (A sanitizer build is never shipped: its run time keeps each source's own
@@ -228,18 +235,20 @@ err=$(env -u DOSDRIVES HOME="$dest/home" XDG_CONFIG_HOME="$dest/config" XDG_DATA
 [[ "$err" != *$'\033'* && "$err" != *$'\007'* ]] || fail "a control byte of the settings reached the terminal"
 rm -rf "$dest/config" "$dest/home"
 
-page="$dest/usr/share/man/man1/tolvane.1"
-if command -v man >/dev/null; then
-  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
-  rendered=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
-elif command -v groff >/dev/null; then
-  warnings=$(groff -man -ww -z "$page" 2>&1)
-  rendered=$(groff -man -Tutf8 "$page" 2>/dev/null)
-else
-  fail "neither man nor groff is installed"
-fi
-[ -z "$warnings" ] || fail "the manual page gives warnings: $warnings"
-printf '%s\n' "$rendered" | grep -q "SYNOPSIS" || fail "the manual page did not format"
+for page in "$dest"/usr/share/man/man1/*.1; do
+  if command -v man >/dev/null; then
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    rendered=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
+  elif command -v groff >/dev/null; then
+    warnings=$(groff -man -ww -z "$page" 2>&1)
+    rendered=$(groff -man -Tutf8 "$page" 2>/dev/null)
+  else
+    fail "neither man nor groff is installed"
+  fi
+  [ -z "$warnings" ] || fail "$(basename "$page") gives warnings: $warnings"
+  printf '%s\n' "$rendered" | grep -q "SYNOPSIS" || fail "$(basename "$page") did not format"
+  grep -q "@[A-Z_]*@" "$page" && fail "$(basename "$page") holds a placeholder"
+done
 
 # The installed programs find their own Z: beside the disk, not the build's:
 # a file only the installed z/ holds is seen on Z:.
