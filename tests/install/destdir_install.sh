@@ -32,9 +32,12 @@ cmp -s "$src/debian/copyright" "$dest/usr/share/doc/tolvane/copyright" ||
   fail "the installed copyright file is not the package's (debian/copyright)"
 grep -q "^License: Expat" "$dest/usr/share/doc/tolvane/copyright" || fail "the copyright file names no licence"
 # Small: the whole installed tree within 8 MiB (the processor module, where
-# this build still makes one, not counted).
-size=$(( $(du -sb "$dest/usr" | cut -f1) - $(stat -c %s "$dest/usr/lib/tolvane/tolvane-cpu.so" 2>/dev/null || echo 0) ))
-[ "$size" -le $((8 * 1024 * 1024)) ] || fail "the installed tree is $size bytes, more than 8 MiB"
+# this build still makes one, not counted; a sanitizer build, never shipped,
+# is some times larger).
+if ! grep -q '^SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+  size=$(( $(du -sb "$dest/usr" | cut -f1) - $(stat -c %s "$dest/usr/lib/tolvane/tolvane-cpu.so" 2>/dev/null || echo 0) ))
+  [ "$size" -le $((8 * 1024 * 1024)) ] || fail "the installed tree is $size bytes, more than 8 MiB"
+fi
 for f in bin/tolvane lib/tolvane/disk/TOLVANE.EXE lib/tolvane/disk/INSTALL.EXE lib/tolvane/z/COMMAND.COM \
          libexec/tolvane/MENUTEXT.EXE $([ -f "$build/tolvane-cpu.so" ] && echo lib/tolvane/tolvane-cpu.so); do
   readelf -S "$dest/usr/$f" | grep -qE '\.symtab|\.debug_' && fail "not stripped: /usr/$f"
