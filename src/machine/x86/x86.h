@@ -83,6 +83,17 @@ class Cpu {
   // Run comes back with Stopped at the next instruction boundary.
   void Request_Stop();
 
+  // A budget of whole instructions for the tests that step the processor
+  // (tests/cpu: the single-instruction tests and the comparison against
+  // another processor): while non-zero, each instruction done takes one off
+  // it and Run comes back with Stopped when it reaches zero. A REP string
+  // counts as one instruction however many elements it does; an INT n (or
+  // an exception) whose vector is entered counts with the instruction that
+  // raised it, so the step ends at the first instruction of the handler.
+  // Prefixes count with their instruction. Zero (the machine's case): no
+  // budget.
+  std::uint64_t step_budget = 0;
+
   // Enters vector n as INT n does (flags, CS, IP pushed; IF, TF cleared),
   // without asking the interrupt hook: for the machine's own hardware
   // interrupts and for a hook that chains.
