@@ -14,7 +14,6 @@
 
 #include "machine/bios_internal.h"
 #include "machine/cpu.h"
-#include "machine/cpu_internal.h"
 #include "machine/dos.h"
 #include "machine/dos_handle_table.h"
 #include "machine/dos_int21.h"
@@ -420,10 +419,6 @@ int Load_Overlay(const std::vector<std::uint8_t>& file, std::uint32_t block) {
 bool In_Dos_Program() { return !processes.empty() && processes.back().psp == St().psp; }
 
 int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, std::uint8_t mode) {
-  if (!cpu::Available()) {
-    cpu::Report_Line("DOS programs need the Unicorn library (libunicorn.so.2) for the built-in CPU, or DOSRUNNER=dosbox\r\n");
-    return kBadFormat;
-  }
   int error = 0;
   const std::vector<std::uint8_t> file = Read_Image(dos_name, error);
   if (error) return error;
@@ -478,7 +473,7 @@ int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, s
   }
   if (from_machine_program) bios::hw::Dos_Program_Ended();
   if (!Chain_Sound() || (image && !image->Intact()) || Mcb{std::uint16_t(parent - 1)}.Owner() != parent) {
-    cpu::Report_Line("\r\nMemory allocation error\r\n");
+    Report_Line("\r\nMemory allocation error\r\n");
     rt::Halt(kMcbDestroyed);
   }
   return kOk;
@@ -521,6 +516,7 @@ void End_Process(std::uint8_t code, End_Type type, std::uint16_t keep_paragraphs
 }
 
 void Install() {
+  Install_Exception_Handlers();
   boot_divide = ivt::Get_Vector(0x00);
   processes.clear();
   ivt::Set_Vector(0x20, ivt::Entry_Point(Int20));
