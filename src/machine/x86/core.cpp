@@ -64,7 +64,12 @@ Stop_Reason Cpu::Run() {
     const bool trap = (c.flags & kTF) && !c.inhibit;
     c.inhibit = false;
     c.start = c.ip = regs.eip & 0xFFFF;
-    Outcome out = c.Execute();
+    Outcome out;
+    try {
+      out = c.Execute();
+    } catch (const Limit_Fault& fault) {
+      out = c.Raise(fault.vector, c.start);
+    }
     if (out == Outcome::Next || out == Outcome::Halt) regs.eip = c.ip;
     if (trap && (out == Outcome::Next || out == Outcome::Halt) && !c.inhibit) {
       // The trap comes after the instruction, with IP after it.
@@ -86,6 +91,8 @@ Stop_Reason Cpu::Run() {
     }
   }
 }
+
+void Beyond_Limit(int seg) { throw Limit_Fault{std::uint8_t(seg == kSs ? 0x0C : 0x0D)}; }
 
 // ---- interrupts ---------------------------------------------------------------------------------
 

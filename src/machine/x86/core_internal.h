@@ -37,6 +37,14 @@ constexpr std::uint32_t kSizeSign[3] = {0x80, 0x8000, 0x80000000};
 constexpr std::uint8_t kPageSlowRead = 1, kPageSlowWrite = 2;
 constexpr std::uint32_t kPages = 4096;
 
+// An access at an offset beyond 64 KiB (a 32-bit address in real mode): the
+// segment's limit, a general protection fault (a stack fault for SS). Thrown
+// from the memory paths and raised by the run loop at the instruction.
+struct Limit_Fault {
+  std::uint8_t vector;
+};
+[[noreturn]] void Beyond_Limit(int seg);
+
 struct Cpu::Impl {
   Impl(Cpu& c, std::uint8_t* m, std::uint32_t s, Bus b) : cpu(c), r(c.regs), mem(m), size(s), bus(b) {}
 
@@ -52,6 +60,12 @@ struct Cpu::Impl {
   std::uint32_t base[6]{};
   Fpu_State fpu{};
   bool stop_requested = false;
+  // The system registers real mode can reach: kept and read back, never
+  // acted on (protection is not modelled).
+  std::uint32_t cr[4] = {0x00000010, 0, 0, 0};  // CR0: ET, a 387 present
+  std::uint32_t dr[8]{};
+  std::uint16_t gdt_limit = 0, idt_limit = 0x3FF;
+  std::uint32_t gdt_base = 0, idt_base = 0;
 
   // The flags: every bit in `flags` but the arithmetic ones `lazy` names.
   std::uint32_t flags = 0x0002;
@@ -105,10 +119,21 @@ struct Cpu::Impl {
   }
 
   // ---- memory by segment and offset; `wrap` is the offset's mask ---------------------------------
-  std::uint8_t Rd8(int s, std::uint32_t off) { return Rd8L(base[s] + off); }
-  void Wr8(int s, std::uint32_t off, std::uint8_t v) { Wr8L(base[s] + off, v); }
+  // Offsets beyond 64 KiB come only from 32-bit addresses.
+  static void Check_Limit(int s, std::uint32_t off) {
+    if (off > 0xFFFF) Beyond_Limit(s);
+  }
+  std::uint8_t Rd8(int s, std::uint32_t off) {
+    Check_Limit(s, off);
+    return Rd8L(base[s] + off);
+  }
+  void Wr8(int s, std::uint32_t off, std::uint8_t v) {
+    Check_Limit(s, off);
+    Wr8L(base[s] + off, v);
+  }
 
   std::uint16_t Rd16(int s, std::uint32_t off, std::uint32_t wrap) {
+    Check_Limit(s, off);
     const std::uint32_t lin = (base[s] + off) & a20_mask;
     if (off != wrap && (lin & 0xFFF) != 0xFFF && !(page[lin >> 12] & kPageSlowRead)) {
       std::uint16_t v;
@@ -118,6 +143,7 @@ struct Cpu::Impl {
     return std::uint16_t(Rd8L(base[s] + off) | Rd8L(base[s] + ((off + 1) & wrap)) << 8);
   }
   void Wr16(int s, std::uint32_t off, std::uint16_t v, std::uint32_t wrap) {
+    Check_Limit(s, off);
     const std::uint32_t lin = (base[s] + off) & a20_mask;
     if (off != wrap && (lin & 0xFFF) != 0xFFF && !(page[lin >> 12] & kPageSlowWrite)) {
       std::memcpy(mem + lin, &v, 2);
@@ -127,6 +153,7 @@ struct Cpu::Impl {
     Wr8L(base[s] + ((off + 1) & wrap), std::uint8_t(v >> 8));
   }
   std::uint32_t Rd32(int s, std::uint32_t off, std::uint32_t wrap) {
+    Check_Limit(s, off);
     const std::uint32_t lin = (base[s] + off) & a20_mask;
     if (((off + 3) & wrap) > off && (lin & 0xFFF) <= 0xFFC && !(page[lin >> 12] & kPageSlowRead)) {
       std::uint32_t v;
@@ -138,6 +165,7 @@ struct Cpu::Impl {
     return v;
   }
   void Wr32(int s, std::uint32_t off, std::uint32_t v, std::uint32_t wrap) {
+    Check_Limit(s, off);
     const std::uint32_t lin = (base[s] + off) & a20_mask;
     if (((off + 3) & wrap) > off && (lin & 0xFFF) <= 0xFFC && !(page[lin >> 12] & kPageSlowWrite)) {
       std::memcpy(mem + lin, &v, 4);
@@ -286,6 +314,7 @@ struct Cpu::Impl {
   Outcome Execute_0F();
   Outcome Execute_String(std::uint8_t op, int sz);
   Outcome Execute_Fpu(std::uint8_t op);
+  Outcome Bit_Test(int kind, int sz, bool immediate);
   std::uint32_t Alu(int op, int sz, std::uint32_t a, std::uint32_t b);
   std::uint32_t Shift(int op, int sz, std::uint32_t v, unsigned count);
   std::uint32_t Shift_Double(bool left, int sz, std::uint32_t d, std::uint32_t s, unsigned count);

@@ -10,6 +10,19 @@
 
 namespace x86 {
 
+// Where this core does as a 386 in real mode and not as an 8086 (for the
+// tests that hold it against the 8086's recordings):
+// - INT 6 for every encoding a 386 does not define: C6/C7 and 8F with a reg
+//   field other than 0, FE with reg 2-7, FF /7, FF /3 and FF /5 and LES,
+//   LDS, LEA, BOUND with a register operand, 0F xx not listed in execute_0f.
+// - PUSH SP (50+4 and FF /6 alike) pushes SP as it was before the push.
+// - AAA and AAS carry and borrow between AL and AH (AX plus or minus 6);
+//   DAA and DAS set CF as the 386 manuals give them.
+// - A memory access at a 32-bit offset beyond FFFFh raises INT 0Dh (INT 0Ch
+//   when SS is the segment) with IP at the instruction; a word at offset
+//   FFFFh wraps to offset 0 and raises nothing, as on the 8086.
+// - A divide error comes with IP at the DIV (its first prefix), not after it.
+
 // EFLAGS bits.
 constexpr std::uint32_t kCF = 0x0001, kPF = 0x0004, kAF = 0x0010, kZF = 0x0040, kSF = 0x0080,
                         kTF = 0x0100, kIF = 0x0200, kDF = 0x0400, kOF = 0x0800;
