@@ -11,6 +11,7 @@ namespace x86 {
 Cpu::Cpu(std::uint8_t* memory, std::uint32_t size, Bus bus) : impl_(new Impl(*this, memory, size, bus)) {
   impl_->mmio_on = bus.mmio_read && bus.mmio_write && bus.mmio_from < bus.mmio_to;
   impl_->Update_Pages();
+  impl_->Update_Code_Limit();
   Fpu_Reset(impl_->fpu);
 }
 
@@ -20,6 +21,7 @@ void Cpu::Set_A20(bool on) {
   // With A20 on the masked address reaches 16 MiB, as a 386SX's bus does;
   // what lies beyond the buffer reads as an empty bus.
   impl_->a20_mask = on ? 0xFFFFFF : 0xFFFFF;
+  impl_->Update_Code_Limit();
 }
 
 void Cpu::Set_Rom(std::uint32_t from, std::uint32_t to) {
@@ -48,9 +50,18 @@ void Cpu::Reset() {
   Fpu_Reset(impl_->fpu);
 }
 
+Outcome Cpu::Impl::Execute_Guarded() {
+  try {
+    return Execute();
+  } catch (const Limit_Fault& fault) {
+    return Raise(fault.vector, start);
+  }
+}
+
 Stop_Reason Cpu::Run() {
   Impl& c = *impl_;
   c.Sync_In();
+  c.ip = regs.eip & 0xFFFF;
   for (;;) {
     if (c.stop_requested) {
       c.stop_requested = false;
@@ -61,24 +72,31 @@ Stop_Reason Cpu::Run() {
       c.Sync_Out();
       return Stop_Reason::Attention;
     }
-    const bool trap = (c.flags & kTF) && !c.inhibit;
-    c.inhibit = false;
-    c.start = c.ip = regs.eip & 0xFFFF;
     Outcome out;
-    try {
-      out = c.Execute();
-    } catch (const Limit_Fault& fault) {
-      out = c.Raise(fault.vector, c.start);
-    }
-    if (out == Outcome::Next || out == Outcome::Halt) regs.eip = c.ip;
-    if (trap && (out == Outcome::Next || out == Outcome::Halt) && !c.inhibit) {
-      // The trap comes after the instruction, with IP after it.
-      const Outcome t = c.Raise(1, c.ip);
-      if (t == Outcome::Stop) out = Outcome::Stop;
-    }
-    if (step_budget && --step_budget == 0 && out != Outcome::Stop) {
-      c.Sync_Out();
-      return out == Outcome::Halt ? Stop_Reason::Halted : Stop_Reason::Stopped;
+    if (!(c.flags & kTF) && !c.inhibit && !step_budget) {
+      // The ordinary case: instructions back to back until one needs a look
+      // between it and the next.
+      do {
+        c.start = c.ip;
+        out = c.Execute_Guarded();
+        regs.eip = c.ip;
+      } while (out == Outcome::Next && !attention.load(std::memory_order_relaxed) && !c.stop_requested &&
+               !(c.flags & kTF) && !c.inhibit);
+    } else {
+      const bool trap = (c.flags & kTF) && !c.inhibit;
+      c.inhibit = false;
+      c.start = c.ip;
+      out = c.Execute_Guarded();
+      regs.eip = c.ip;
+      if (trap && (out == Outcome::Next || out == Outcome::Halt) && !c.inhibit) {
+        // The trap comes after the instruction, with IP after it.
+        if (c.Raise(1, c.ip) == Outcome::Stop) out = Outcome::Stop;
+        regs.eip = c.ip;
+      }
+      if (step_budget && --step_budget == 0 && out != Outcome::Stop) {
+        c.Sync_Out();
+        return out == Outcome::Halt ? Stop_Reason::Halted : Stop_Reason::Stopped;
+      }
     }
     if (out == Outcome::Halt) {
       c.Sync_Out();

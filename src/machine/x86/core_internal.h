@@ -3,6 +3,7 @@
 // lazily. Decoding is done afresh for every instruction, so a store into
 // code is seen by the next instruction with nothing to invalidate.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -77,7 +78,9 @@ struct Cpu::Impl {
   // The instruction being decoded.
   std::uint32_t start = 0;  // its IP (at the first prefix)
   std::uint32_t ip = 0;     // the next byte to fetch
+  const std::uint8_t* code = nullptr;  // its bytes: in the buffer, or copied to ibuf
   std::uint8_t ibuf[16]{};
+  std::uint32_t code_limit = 0;  // the highest linear address 16 bytes can be read from straight
   int seg_over = -1;
   bool o32 = false, a32 = false;
   std::uint8_t rep = 0;  // 0, 0xF2 or 0xF3
@@ -92,6 +95,10 @@ struct Cpu::Impl {
 
   // ---- set-up ---------------------------------------------------------------------------------
   void Update_Pages();
+  void Update_Code_Limit() {
+    const std::uint32_t top = std::min(size, a20_mask + 1);
+    code_limit = top >= 16 ? top - 16 : 0;
+  }
   void Load_Bases() {
     for (int i = 0; i < 6; ++i) base[i] = std::uint32_t(r.seg[i]) << 4;
   }
@@ -187,7 +194,16 @@ struct Cpu::Impl {
 
   // ---- instruction bytes ------------------------------------------------------------------------
   void Fill_Ibuf();
-  std::uint8_t F8() { return ibuf[(ip++ - start) & 15]; }
+  void Locate_Code() {
+    const std::uint32_t lin = (base[kCs] + start) & a20_mask;
+    if (start <= 0xFFF0 && lin <= code_limit) {
+      code = mem + lin;
+    } else {
+      Fill_Ibuf();
+      code = ibuf;
+    }
+  }
+  std::uint8_t F8() { return code[(ip++ - start) & 15]; }
   std::uint16_t F16() {
     const std::uint16_t lo = F8();
     return std::uint16_t(lo | F8() << 8);
@@ -311,6 +327,7 @@ struct Cpu::Impl {
 
   // ---- the interpreter --------------------------------------------------------------------------
   Outcome Execute();
+  Outcome Execute_Guarded();  // a limit fault raised at the instruction
   Outcome Execute_0F();
   Outcome Execute_String(std::uint8_t op, int sz);
   Outcome Execute_Fpu(std::uint8_t op);

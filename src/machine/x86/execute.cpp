@@ -379,37 +379,33 @@ void Out(const Bus& bus, std::uint16_t port, int sz, std::uint32_t v) {
 }  // namespace
 
 Outcome Cpu::Impl::Execute() {
-  Fill_Ibuf();
+  Locate_Code();
   seg_over = -1;
   o32 = a32 = false;
   amask = 0xFFFF;
   rep = 0;
   std::uint8_t op;
-  for (;;) {
-    op = F8();
-    switch (op) {
-      case 0x26: seg_over = kEs; continue;
-      case 0x2E: seg_over = kCs; continue;
-      case 0x36: seg_over = kSs; continue;
-      case 0x3E: seg_over = kDs; continue;
-      case 0x64: seg_over = kFs; continue;
-      case 0x65: seg_over = kGs; continue;
-      case 0x66: o32 = true; continue;
-      case 0x67:
-        a32 = true;
-        amask = 0xFFFFFFFF;
-        continue;
-      case 0xF0: continue;
-      case 0xF2:
-      case 0xF3: rep = op; continue;
-      default: break;
-    }
-    break;
-  }
-  // An instruction is at most 15 bytes long, prefixes and all.
-  if (ip - start > 14) return Fault(0x0D);
-
+next_byte:
+  op = F8();
   switch (op) {
+    // The prefixes, as many as fit in the 15 bytes an instruction may have.
+#define TOLVANE_PREFIX(what) \
+  what;                      \
+  if (ip - start >= 15) return Fault(0x0D); \
+  goto next_byte
+    case 0x26: TOLVANE_PREFIX(seg_over = kEs);
+    case 0x2E: TOLVANE_PREFIX(seg_over = kCs);
+    case 0x36: TOLVANE_PREFIX(seg_over = kSs);
+    case 0x3E: TOLVANE_PREFIX(seg_over = kDs);
+    case 0x64: TOLVANE_PREFIX(seg_over = kFs);
+    case 0x65: TOLVANE_PREFIX(seg_over = kGs);
+    case 0x66: TOLVANE_PREFIX(o32 = true);
+    case 0x67: TOLVANE_PREFIX(a32 = true; amask = 0xFFFFFFFF);
+    case 0xF0: TOLVANE_PREFIX((void)0);
+    case 0xF2:
+    case 0xF3: TOLVANE_PREFIX(rep = op);
+#undef TOLVANE_PREFIX
+
     // ALU: ADD OR ADC SBB AND SUB XOR CMP in their six forms.
     case 0x00: case 0x08: case 0x10: case 0x18: case 0x20: case 0x28: case 0x30: case 0x38: {
       Decode_Modrm();
@@ -647,7 +643,7 @@ Outcome Cpu::Impl::Execute() {
     }
     case 0x8F: {
       // A 386 works out the address after the pop.
-      if (((ibuf[(ip - start) & 15] >> 3) & 7) != 0) return Fault(6);
+      if (((code[(ip - start) & 15] >> 3) & 7) != 0) return Fault(6);
       const std::uint32_t v = Pop();
       Decode_Modrm();
       Wr_Ea(Osz(), v);
