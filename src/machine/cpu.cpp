@@ -317,6 +317,7 @@ bool Interrupts_Enabled() { return Core().regs.eflags & kFlagInterrupt; }
 void Raise_Attention() {
   if (core) core->attention.store(true);
 }
+void Step_Once() { Core().step_budget = 1; }
 void Reset_Core() {
   if (core) core->Reset();
 }

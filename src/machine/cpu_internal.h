@@ -56,6 +56,8 @@ bool Interrupts_Enabled();
 // An interrupt became due, or may be let in now: the processor comes back
 // to the run loop at the next instruction boundary, which delivers it.
 void Raise_Attention();
+// The run loop gets the processor back after its next instruction.
+void Step_Once();
 // A machine boot: whatever the processor decoded or kept is dropped.
 void Reset_Core();
 }  // namespace internal

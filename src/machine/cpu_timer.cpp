@@ -128,10 +128,10 @@ void Deliver_Hardware_Interrupts() {
   const bool tick_due = now >= next_tick && Irq_Enabled(0);
   const bool key_due = !keys_in_flight.empty() && !key_in_service && Irq_Enabled(1);
   if (!tick_due && !key_due) return;
-  // An interrupt waits while the program keeps them out, as on a PC: it is
-  // asked for again at every instruction until IF lets it in.
+  // An interrupt waits while the program keeps them out, as on a PC: the
+  // processor goes on one instruction at a time until IF lets it in.
   if (!internal::Interrupts_Enabled()) {
-    internal::Raise_Attention();
+    internal::Step_Once();
     return;
   }
   if (tick_due) {

@@ -276,6 +276,12 @@ struct Caller_Image {
 void Ctrl_C_Ends_Program(Regs&) { End_Process(0, kCtrlC); }
 void Int20(Regs&) { End_Process(0, kNormal); }
 void Int27(Regs& r) { End_Process(0, kResident, std::uint16_t((r.dx + 15) / 16)); }
+// The terminate address of a process whose parent set none: a process
+// loaded with 4B01h that ends before its parent started it (the parent's
+// own 4Ch ends it first, as it is the current process) goes on here, and
+// the parent, current again, ends with the same exit code, as it would
+// under DOS after it called 4Ch again on its way out.
+void Int22(Regs&) { End_Process(St().child_code, kNormal); }
 
 // A block as large as the program may have: `min` paragraphs at least,
 // `max` at most, from the largest free block.
@@ -520,6 +526,7 @@ void Install() {
   boot_divide = ivt::Get_Vector(0x00);
   processes.clear();
   ivt::Set_Vector(0x20, ivt::Entry_Point(Int20));
+  ivt::Set_Vector(0x22, ivt::Entry_Point(Int22));
   ivt::Set_Vector(0x27, ivt::Entry_Point(Int27));
   // CALL 5 arrives by the far call at PSP:5, under the program's own near
   // return: [0Ah][PSP][caller]. The entry puts the caller's offset over
