@@ -83,7 +83,8 @@ Stop_Reason Cpu::Run() {
       } while (out == Outcome::Next && !attention.load(std::memory_order_relaxed) && !c.stop_requested &&
                !(c.flags & kTF) && !c.inhibit);
     } else {
-      const bool trap = (c.flags & kTF) && !c.inhibit;
+      // After MOV SS the trap waits for the next instruction as interrupts do.
+      const bool trap = (c.flags & kTF) != 0;
       c.inhibit = false;
       c.start = c.ip;
       out = c.Execute_Guarded();

@@ -103,22 +103,41 @@ Outcome Cpu::Impl::Execute_String(std::uint8_t op, int sz) {
       // Blocks stay inside 64 KiB: a 32-bit offset beyond it faults, element by element.
       n = std::min(n, Room(di, down, step, 0xFFFF));
       if (reads_src) n = std::min(n, Room(si, down, step, 0xFFFF));
-      auto range_ok = [&](std::uint32_t seg_base, std::uint32_t off, std::uint8_t slow, std::uint8_t*& p) {
-        if (n == 0) return false;
-        const std::uint32_t span = (n - 1) * step;
-        const std::uint32_t first = seg_base + off;
-        const std::uint32_t lo = down ? first - span : first;
-        const std::uint32_t hi = (down ? first : first + span) + step - 1;
-        if (hi < lo || (lo & ~a20_mask) != (hi & ~a20_mask)) return false;
-        const std::uint32_t mlo = lo & a20_mask, mhi = hi & a20_mask;
-        for (std::uint32_t pg = mlo >> 12; pg <= (mhi >> 12); ++pg)
-          if (page[pg] & slow) return false;
-        p = mem + (first & a20_mask);
-        return true;
+      // Where the elements start in the buffer, with `n` cut to those
+      // before the first page that is not ordinary memory or the A20 wrap.
+      auto clamp = [&](std::uint32_t seg_base, std::uint32_t off, std::uint8_t slow) -> std::uint8_t* {
+        if (n == 0) return nullptr;
+        const std::uint32_t lin = (seg_base + off) & a20_mask;
+        std::uint64_t avail;
+        if (!down) {
+          avail = std::uint64_t(a20_mask) - lin + 1;
+          const std::uint64_t last = std::min<std::uint64_t>(a20_mask, std::uint64_t(lin) + std::uint64_t(n) * step - 1);
+          for (std::uint32_t pg = lin >> 12; pg <= (last >> 12); ++pg)
+            if (page[pg] & slow) {
+              avail = pg == (lin >> 12) ? 0 : std::min<std::uint64_t>(avail, std::uint64_t(pg << 12) - lin);
+              break;
+            }
+        } else {
+          const std::uint64_t top = std::uint64_t(lin) + step - 1;
+          if (top > a20_mask) {
+            avail = 0;
+          } else {
+            avail = top + 1;
+            const std::uint64_t want = std::uint64_t(n) * step;
+            const std::uint64_t last = want > top ? 0 : top + 1 - want;
+            for (std::int64_t pg = std::int64_t(top >> 12); pg >= std::int64_t(last >> 12); --pg)
+              if (page[pg] & slow) {
+                avail = std::uint64_t(pg) == (top >> 12) ? 0 : top + 1 - ((std::uint64_t(pg) + 1) << 12);
+                break;
+              }
+          }
+        }
+        n = std::uint32_t(std::min<std::uint64_t>(n, avail / step));
+        return n ? mem + lin : nullptr;
       };
-      std::uint8_t *dp = nullptr, *sp = nullptr;
-      const bool dst_ok = range_ok(base[kEs], di, (kind == 0xA4 || kind == 0xAA) ? kPageSlowWrite : kPageSlowRead, dp);
-      const bool src_ok = !reads_src || range_ok(base[src_seg], si, kPageSlowRead, sp);
+      std::uint8_t* dp = clamp(base[kEs], di, (kind == 0xA4 || kind == 0xAA) ? kPageSlowWrite : kPageSlowRead);
+      std::uint8_t* sp = reads_src ? clamp(base[src_seg], si, kPageSlowRead) : nullptr;
+      const bool dst_ok = n > 0 && dp, src_ok = !reads_src || sp;
       if (dst_ok && src_ok) {
         const std::ptrdiff_t d = down ? -std::ptrdiff_t(step) : std::ptrdiff_t(step);
         const std::uint32_t bytes = n * step;
