@@ -109,8 +109,10 @@ void Store_Register(Fpu_State& f, int i, bool pop) {
 
 void Load_Register(Fpu_State& f, int i) {
   if (Empty(f, i)) {
+    // The empty source is found first: the indefinite goes on top whatever
+    // ST7 held.
     if (!Underflow(f)) return;
-    Push(f, Indefinite());
+    Push_Over(f, Indefinite());
     return;
   }
   const long double v = St(f, i);
@@ -183,7 +185,10 @@ Fpu_Result Register_Form(Fpu_State& f, std::uint8_t opcode, std::uint8_t modrm, 
       return Fpu_Result::Done;
     case 0xDD:
       switch (reg) {
-        case 0: Set_Physical_Tag(f, Physical(f, i), kTagEmpty); return Fpu_Result::Done;  // FFREE
+        case 0:  // FFREE
+          Set_Physical_Tag(f, Physical(f, i), kTagEmpty);
+          Set_C1(f, false);
+          return Fpu_Result::Done;
         case 1: Exchange(f, i); return Fpu_Result::Done;
         case 2: Store_Register(f, i, false); return Fpu_Result::Done;
         case 3: Store_Register(f, i, true); return Fpu_Result::Done;
@@ -204,7 +209,8 @@ Fpu_Result Register_Form(Fpu_State& f, std::uint8_t opcode, std::uint8_t modrm, 
       switch (reg) {
         case 0:  // FFREEP
           Set_Physical_Tag(f, Physical(f, i), kTagEmpty);
-          Set_Top(f, Top(f) + 1);
+          Pop(f);
+          Set_C1(f, false);
           return Fpu_Result::Done;
         case 1: Exchange(f, i); return Fpu_Result::Done;
         case 2: case 3: Store_Register(f, i, true); return Fpu_Result::Done;

@@ -25,6 +25,7 @@ bool Store_Result(Fpu_State& f, int dst, const Host_Result& r, bool pop) {
   const std::uint16_t before = r.flags & (kIE | kDE | kZE);
   if (before & ~f.control) {
     Raise(f, before);
+    Set_C1(f, false);
     return false;
   }
   // Overflow and underflow unmasked would give a 387's handler the result
@@ -40,6 +41,12 @@ bool Store_Result(Fpu_State& f, int dst, const Host_Result& r, bool pop) {
 namespace {
 
 void Operate(Fpu_State& f, int which, long double st0, const Host_Result& x, int dst, bool pop) {
+  // A memory operand's denormal goes unreported beside a NaN or an
+  // unsupported ST0, and when it is divided by zero, as it does in the one
+  // instruction on a 387.
+  const Kind k = Classify(st0);
+  const bool quiet_denormal = Is_Nan(k) || k == Kind::Unsupported || (which == 7 && k == Kind::Zero);
+  const std::uint16_t x_flags = quiet_denormal ? static_cast<std::uint16_t>(x.flags & ~kDE) : x.flags;
   Host_Result r{};
   switch (which) {
     case 0: r = Host_Basic(f, Basic::Add, st0, x.value); break;
@@ -50,7 +57,7 @@ void Operate(Fpu_State& f, int which, long double st0, const Host_Result& x, int
     case 7: r = Host_Basic(f, Basic::Divide, x.value, st0); break;
     default: return;
   }
-  r.flags |= x.flags;
+  r.flags |= x_flags;
   Store_Result(f, dst, r, pop);
 }
 
@@ -85,10 +92,8 @@ void Arithmetic_Registers(Fpu_State& f, int which, int i, bool into_st0, bool po
 void Arithmetic_Memory(Fpu_State& f, int which, const Host_Result& x) {
   if (which == 2 || which == 3) {
     if (Empty(f, 0)) {
-      if (Underflow(f)) {
-        Set_Compare(f, true, false, false);
-        if (which == 3) Pop(f);
-      }
+      Set_Compare(f, true, false, false);
+      if (Underflow(f) && which == 3) Pop(f);
       return;
     }
     Compare(f, x, false, which == 3 ? 1 : 0);
@@ -104,28 +109,27 @@ void Arithmetic_Memory(Fpu_State& f, int which, const Host_Result& x) {
 void Compare(Fpu_State& f, const Host_Result& x, bool quiet, int pops) {
   const long double a = St(f, 0), b = x.value;
   const Kind ka = Classify(a), kb = Classify(b);
-  std::uint16_t flags = x.flags;
   const bool unsupported = ka == Kind::Unsupported || kb == Kind::Unsupported;
   const bool nan = Is_Nan(ka) || Is_Nan(kb);
+  std::uint16_t flags = (unsupported || nan) ? static_cast<std::uint16_t>(x.flags & ~kDE) : x.flags;
   if (unsupported || ka == Kind::Signaling_Nan || kb == Kind::Signaling_Nan || (nan && !quiet)) flags |= kIE;
-  if (ka == Kind::Denormal || kb == Kind::Denormal) flags |= kDE;
-  if (flags & ~f.control & (kIE | kDE)) {
-    Raise(f, flags);
-    return;
-  }
-  Raise(f, flags);
+  // A denormal is reported only beside two numbers.
+  if (!unsupported && !nan && (ka == Kind::Denormal || kb == Kind::Denormal)) flags |= kDE;
+  // The condition codes are set even when the exception is unmasked; only
+  // the pops wait for the handler.
   if (unsupported || nan) {
     Set_Compare(f, true, false, false);
   } else {
     Set_Compare(f, false, a < b, a == b);
   }
+  if (!Raise(f, flags)) return;
   for (int k = 0; k < pops; ++k) Pop(f);
 }
 
 void Compare_Registers(Fpu_State& f, int i, bool quiet, int pops) {
   if (Empty(f, 0) || Empty(f, i)) {
-    if (!Underflow(f)) return;
     Set_Compare(f, true, false, false);
+    if (!Underflow(f)) return;
     for (int k = 0; k < pops; ++k) Pop(f);
     return;
   }
@@ -134,7 +138,8 @@ void Compare_Registers(Fpu_State& f, int i, bool quiet, int pops) {
 
 void Test(Fpu_State& f) {
   if (Empty(f, 0)) {
-    if (Underflow(f)) Set_Compare(f, true, false, false);
+    Set_Compare(f, true, false, false);
+    Underflow(f);
     return;
   }
   Compare(f, Host_Result{0.0L, 0, false}, false, 0);
@@ -165,6 +170,7 @@ namespace {
 // three bits of the quotient).
 void Remainder(Fpu_State& f, bool ieee) {
   if (Empty(f, 0) || Empty(f, 1)) {
+    f.status &= static_cast<std::uint16_t>(~kC2);
     Underflow_Into(f, 0, false);
     return;
   }
@@ -183,8 +189,15 @@ void Remainder(Fpu_State& f, bool ieee) {
     sw = s;
     return x;
   });
-  if (Store_Result(f, 0, r, false)) {
+  // A NaN, an invalid or an unmasked denormal operand leaves the quotient
+  // bits as they were.
+  const bool computed = !(r.flags & kIE) && !(r.flags & ~f.control & kDE) && !Is_Nan(Classify(a)) &&
+                        !Is_Nan(Classify(b));
+  Store_Result(f, 0, r, false);
+  if (computed) {
     f.status = static_cast<std::uint16_t>((f.status & ~kConditionBits) | (sw & kConditionBits));
+  } else {
+    f.status &= static_cast<std::uint16_t>(~kC2);
   }
 }
 
@@ -192,7 +205,7 @@ void Extract(Fpu_State& f) {
   if (Empty(f, 0)) {
     if (!Underflow(f)) return;
     Set_St(f, 0, Indefinite());
-    Push(f, Indefinite());
+    Push_Over(f, Indefinite());
     return;
   }
   if (!Empty(f, 7)) {
@@ -213,11 +226,13 @@ void Extract(Fpu_State& f) {
   });
   if (r.flags & ~f.control & (kIE | kDE | kZE)) {
     Raise(f, r.flags & (kIE | kDE | kZE));
+    Set_C1(f, false);
     return;
   }
   Raise(f, r.flags);
   Set_St(f, 0, exponent);
   Push(f, r.value);
+  Set_C1(f, false);
 }
 
 }  // namespace

@@ -88,6 +88,12 @@ inline void Pop(Fpu_State& f) {
   Set_Physical_Tag(f, Top(f), kTagEmpty);
   Set_Top(f, Top(f) + 1);
 }
+// Pushes v over whatever ST7 held: the masked response of an instruction
+// whose own operand was missing.
+inline void Push_Over(Fpu_State& f, long double v) {
+  Set_Top(f, Top(f) - 1);
+  Set_St(f, 0, v);
+}
 // Pushes v; onto a full stack it pushes the indefinite when that is masked
 // and nothing when not. False when nothing was pushed.
 bool Push(Fpu_State& f, long double v);

@@ -33,8 +33,10 @@ bool Room_To_Load(Fpu_State& f) {
 
 void Load(Fpu_State& f, const Host_Result& x) {
   if (!Room_To_Load(f)) return;
-  if (x.flags & ~f.control & (kIE | kDE)) {
+  // A signalling NaN unmasked stops the load; a denormal does not.
+  if (x.flags & ~f.control & kIE) {
     Raise(f, x.flags);
+    Set_C1(f, false);
     return;
   }
   Raise(f, x.flags);
@@ -81,6 +83,7 @@ void Store_Real(Fpu_State& f, Fpu_Memory& m, int bytes, bool pop) {
   // Invalid, overflow and underflow unmasked leave memory as it was.
   if (flags & ~f.control & (kIE | kOE | kUE)) {
     Raise(f, flags & (kIE | kOE | kUE));
+    Set_C1(f, false);
     return;
   }
   Raise(f, flags);
@@ -118,6 +121,7 @@ void Store_Integer(Fpu_State& f, Fpu_Memory& m, int bytes, bool pop) {
   const long double limit = __builtin_ldexpl(1.0L, 8 * bytes - 1);
   if (!(r.flags & kIE) && (r.value >= limit || r.value < -limit)) r.flags = kIE;
   if (r.flags & kIE) {
+    Set_C1(f, false);
     if (!Raise(f, kIE)) return;
     Write_Le(m, 0, bytes, indefinite);
   } else {
@@ -146,6 +150,7 @@ void Store_Bcd(Fpu_State& f, Fpu_Memory& m) {
   Host_Result r = Round_To_Integer(f, St(f, 0));
   if (!(r.flags & kIE) && __builtin_fabsl(r.value) > static_cast<long double>(kBcdMax)) r.flags = kIE;
   if (r.flags & kIE) {
+    Set_C1(f, false);
     if (!Raise(f, kIE)) return;
     write_indefinite();
   } else {

@@ -65,7 +65,7 @@ void Transcendental(Fpu_State& f, std::uint8_t modrm) {
       Pop(f);
     } else {
       Set_St(f, 0, Indefinite());
-      if (modrm == 0xF2 || modrm == 0xFB) Push(f, Indefinite());
+      if (modrm == 0xF2 || modrm == 0xFB) Push_Over(f, Indefinite());
     }
     return;
   }
@@ -106,6 +106,7 @@ void Transcendental(Fpu_State& f, std::uint8_t modrm) {
       c.flags |= s.flags;
       if (c.flags & ~f.control & (kIE | kDE)) {
         Raise(f, c.flags & (kIE | kDE));
+        Set_C1(f, false);
         return;
       }
       Store_Result(f, 0, s, false);
