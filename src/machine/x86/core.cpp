@@ -50,14 +50,6 @@ void Cpu::Reset() {
   Fpu_Reset(impl_->fpu);
 }
 
-Outcome Cpu::Impl::Execute_Guarded() {
-  try {
-    return Execute();
-  } catch (const Limit_Fault& fault) {
-    return Raise(fault.vector, start);
-  }
-}
-
 Stop_Reason Cpu::Run() {
   Impl& c = *impl_;
   c.Sync_In();
@@ -76,12 +68,7 @@ Stop_Reason Cpu::Run() {
     if (!(c.flags & kTF) && !c.inhibit && !step_budget) {
       // The ordinary case: instructions back to back until one needs a look
       // between it and the next.
-      do {
-        c.start = c.ip;
-        out = c.Execute_Guarded();
-        regs.eip = c.ip;
-      } while (out == Outcome::Next && !attention.load(std::memory_order_relaxed) && !c.stop_requested &&
-               !(c.flags & kTF) && !c.inhibit);
+      out = c.Run_Fast();
     } else {
       // After MOV SS the trap waits for the next instruction as interrupts do.
       const bool trap = (c.flags & kTF) != 0;

@@ -328,6 +328,9 @@ struct Cpu::Impl {
   // ---- the interpreter --------------------------------------------------------------------------
   Outcome Execute();
   Outcome Execute_Guarded();  // a limit fault raised at the instruction
+  // Instructions back to back while each ends in Next and nothing needs a
+  // look between two of them (attention, a stop, TF, MOV SS).
+  Outcome Run_Fast();
   Outcome Execute_0F();
   Outcome Execute_String(std::uint8_t op, int sz);
   Outcome Execute_Fpu(std::uint8_t op);

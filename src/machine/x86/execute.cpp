@@ -378,7 +378,7 @@ void Out(const Bus& bus, std::uint16_t port, int sz, std::uint32_t v) {
 
 }  // namespace
 
-Outcome Cpu::Impl::Execute() {
+[[gnu::always_inline]] inline Outcome Cpu::Impl::Execute() {
   Locate_Code();
   seg_over = -1;
   o32 = a32 = false;
@@ -939,6 +939,30 @@ next_byte:
       }
     }
     default: return Fault(6);  // 63 ARPL has no real-mode form
+  }
+}
+
+Outcome Cpu::Impl::Execute_Guarded() {
+  try {
+    return Execute();
+  } catch (const Limit_Fault& fault) {
+    return Raise(fault.vector, start);
+  }
+}
+
+Outcome Cpu::Impl::Run_Fast() {
+  try {
+    for (;;) {
+      start = ip;
+      const Outcome out = Execute();
+      r.eip = ip;
+      if (out != Outcome::Next) return out;
+      if (cpu.attention.load(std::memory_order_relaxed) || stop_requested || (flags & kTF) || inhibit) return out;
+    }
+  } catch (const Limit_Fault& fault) {
+    const Outcome out = Raise(fault.vector, start);
+    r.eip = ip;
+    return out;
   }
 }
 
