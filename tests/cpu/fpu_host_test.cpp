@@ -130,6 +130,28 @@ std::string Describe(const Encoding& e, const std::uint8_t* image, const std::ui
   return out;
 }
 
+// Where x87s part ways and the host is not a 387: an FLD m32 or m64 of a
+// denormal with DE unmasked completes on some (AMD's), where a 387 leaves
+// TOP and ST as they were for the handler; FPREM's quotient bits beside a
+// NaN are left as they were on some and undefined on the others.
+bool Host_Specific(const Encoding& e, const std::uint8_t* image, const std::uint8_t* host_image) {
+  std::uint16_t cw, host_sw;
+  std::memcpy(&cw, image, 2);
+  std::memcpy(&host_sw, host_image + 4, 2);
+  const bool load = (e.modrm >> 6) != 3 && (e.modrm & 0x38) == 0 && (e.opcode == 0xD9 || e.opcode == 0xDD);
+  if (load && !(cw & 0x02) && (host_sw & 0x02)) return true;
+  if (e.opcode == 0xD9 && (e.modrm == 0xF5 || e.modrm == 0xF8)) {
+    for (int i = 0; i < 2; ++i) {  // ST0 and ST1, first in the image
+      std::uint64_t mantissa;
+      std::uint16_t sign_exponent;
+      std::memcpy(&mantissa, image + 28 + 10 * i, 8);
+      std::memcpy(&sign_exponent, image + 36 + 10 * i, 2);
+      if ((sign_exponent & 0x7FFF) == 0x7FFF && (mantissa << 1) != 0) return true;
+    }
+  }
+  return false;
+}
+
 TEST(Fpu_Host, RandomStatesAgreeWithTheHostX87) {
   Host_Runner host;
   ASSERT_TRUE(host.Ready());
@@ -208,8 +230,14 @@ TEST(Fpu_Host, RandomStatesAgreeWithTheHostX87) {
       host.Run(e.opcode, e.modrm, host_image, host_operand, &host_ax);
       ++compared;
 
-      const bool words = std::memcmp(ours_image, host_image, 2) == 0 &&
-                         std::memcmp(ours_image + 4, host_image + 4, 2) == 0 &&
+      if (Host_Specific(e, image, host_image)) continue;
+      // C1 after an exception that waits for its handler is defined by no
+      // x87's documents.
+      std::uint16_t ours_sw, host_sw;
+      std::memcpy(&ours_sw, ours_image + 4, 2);
+      std::memcpy(&host_sw, host_image + 4, 2);
+      if (host_sw & 0x0080) ours_sw = static_cast<std::uint16_t>((ours_sw & ~0x0200) | (host_sw & 0x0200));
+      const bool words = std::memcmp(ours_image, host_image, 2) == 0 && ours_sw == host_sw &&
                          std::memcmp(ours_image + 8, host_image + 8, 2) == 0;
       const bool registers = std::memcmp(ours_image + 28, host_image + 28, 80) == 0;
       const bool operands = std::memcmp(ours_operand, host_operand, kOperand) == 0;

@@ -227,6 +227,13 @@ TEST(Fpu, LoadsAndStoresOfReals) {
   EXPECT_EQ(0, std::memcmp(m.bytes.data(), image, 10));
   EXPECT_EQ(f.status & kFlagBits, DE);  // no new flag
   EXPECT_EQ(Top(f), 6);
+  // Unmasked, a denormal stops the load: TOP and the registers wait for the
+  // handler.
+  Fpu_State g = Fresh(0x037D);
+  m.Put(0, 4, 1);
+  Exec(g, 0xD9, Mem(0), &m);
+  EXPECT_EQ(g.tag, 0xFFFF);
+  EXPECT_EQ(g.status & kFlagBits, DE | ES | B);
 }
 
 TEST(Fpu, IntegerStoresRoundAndGiveTheIndefiniteOutOfRange) {

@@ -33,8 +33,8 @@ bool Room_To_Load(Fpu_State& f) {
 
 void Load(Fpu_State& f, const Host_Result& x) {
   if (!Room_To_Load(f)) return;
-  // A signalling NaN unmasked stops the load; a denormal does not.
-  if (x.flags & ~f.control & kIE) {
+  // Unmasked, a signalling NaN or a denormal stops the load before TOP moves.
+  if (x.flags & ~f.control & (kIE | kDE)) {
     Raise(f, x.flags);
     Set_C1(f, false);
     return;
