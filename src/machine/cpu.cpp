@@ -19,7 +19,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -36,7 +35,9 @@ namespace {
 constexpr std::uint16_t kFlagCarry = 0x0001, kFlagZero = 0x0040, kFlagInterrupt = 0x0200;
 constexpr std::uint16_t kReported = kFlagCarry | kFlagZero;  // what a machine handler hands back
 
-std::unique_ptr<x86::Cpu> core;
+// Made once and never destroyed: the ticker thread uses it until the
+// process ends, past the destructors of statics at exit.
+x86::Cpu* core = nullptr;
 int guest_depth = 0;
 bool returned = false;  // guest code reached the return stub: the innermost Call is done
 std::uint32_t time_limit_ms = 0;
@@ -50,8 +51,10 @@ Fault_Fn fault_handler = nullptr;
 // DOS program) the thread sleeps on a condition and wakes nobody.
 std::atomic<bool> in_core{false};
 std::atomic<bool> parked{false};
-std::mutex ticker_lock;
-std::condition_variable ticker_wake;
+// Never destroyed, like the processor: a condition destroyed at exit while
+// the ticker waits on it would hold the exit for ever.
+std::mutex& ticker_lock = *new std::mutex;
+std::condition_variable& ticker_wake = *new std::condition_variable;
 
 void Ticker() {
   for (;;) {
@@ -202,7 +205,7 @@ x86::Cpu& Core() {
     bus.in = On_In;
     bus.out = On_Out;
     bus.interrupt = On_Interrupt;
-    core = std::make_unique<x86::Cpu>(mem::Base(), mem::kAddressSpace, bus);
+    core = new x86::Cpu(mem::Base(), mem::kAddressSpace, bus);
     core->Set_A20(false);
     core->Set_Rom(kRomFrom, kRomTo);
     std::thread(Ticker).detach();
