@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "machine/bios_internal.h"
@@ -288,6 +289,42 @@ TEST(Dos_Cpu, AProgramThatNeverEndsIsStoppedByTheTimeLimit) {
     EXPECT_EQ(Exec_Here("FOREVER.COM", ax), 0);
     EXPECT_EQ(ax & 0xFF, 255);
   });
+}
+
+unsigned Env_Number(const char* name, unsigned otherwise) {
+  const char* v = std::getenv(name);
+  return v && *v ? unsigned(std::strtoul(v, nullptr, 10)) : otherwise;
+}
+
+// Programs of random bytes, each a .COM of 1 to 256 bytes from its own
+// seed: whatever one does, it ends (its own exit, a fault's line, the time
+// limit, a wait for a key that a headless run never gets) and the host goes
+// on. TOLVANE_RANDOM_PROGRAMS sets how many (100000 for a long run),
+// TOLVANE_RANDOM_SEED the first seed; the seed being run is on standard
+// error, so a crash names it.
+TEST(Dos_Cpu, ProgramsOfRandomBytesEndAndLeaveTheHostRunning) {
+  const unsigned count = Env_Number("TOLVANE_RANDOM_PROGRAMS", 300);
+  const unsigned first = Env_Number("TOLVANE_RANDOM_SEED", 1);
+  for (unsigned seed = first; seed - first < count; ++seed) {
+    std::fprintf(stderr, "random program %u\n", seed);
+    std::mt19937 random(seed);
+    std::string bytes(1 + random() % 256, '\0');
+    for (char& b : bytes) b = char(random());
+    Test_Machine m;
+    m.Write_File("RANDOM.COM", bytes);
+    const Time_Limit limit(50);
+    bool waited_for_a_key = false;
+    int code = -1;
+    try {
+      code = m.Run([](const std::vector<std::string>&) {
+        std::uint16_t ax = 0;
+        Exec_Here("RANDOM.COM", ax);
+      });
+    } catch (const headless::Out_Of_Keys&) {
+      waited_for_a_key = true;
+    }
+    EXPECT_TRUE(waited_for_a_key || (code >= 0 && code <= 255)) << "seed " << seed;
+  }
 }
 
 TEST(Dos_Cpu, ABrokenMemoryChainEndsTheMachineProgramWithError7) {
