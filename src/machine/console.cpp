@@ -113,9 +113,10 @@ int Column_After(std::string_view text, int col) {
 
 // Where a long text holds as many line feeds as the window has rows, what
 // comes before them is scrolled out of the window by the time the text is
-// written: the window starts blank from there, at its last row, in the
-// column the text had reached. A program's output to a pipe then costs no
-// more than the screen's last rows (its bells still ring).
+// written (from the last row, those line feeds scroll every row out): the
+// text goes on from there, at the last row, in the column it had reached.
+// A program's output to a pipe then costs no more than the screen's last
+// rows (its bells still ring).
 std::string_view Surviving_Tail(std::string_view text, int& col, int& row) {
   const int rows = S.bottom - S.top + 1;
   if (text.size() < 4096) return text;
@@ -129,7 +130,6 @@ std::string_view Surviving_Tail(std::string_view text, int& col, int& row) {
     if (ch == 7) bios::Beep(800, 200);
   const std::size_t cr = gone.rfind('\r');
   col = cr == std::string_view::npos ? Column_After(gone, col) : Column_After(gone.substr(cr), col);
-  for (int r = S.top; r <= S.bottom; ++r) Fill_Row(r, S.left, S.right, S.attr);
   row = S.bottom;
   return text.substr(at);
 }
