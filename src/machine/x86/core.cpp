@@ -76,7 +76,7 @@ Stop_Reason Cpu::Run() {
       c.start = c.ip;
       out = c.Execute_Guarded();
       regs.eip = c.ip;
-      if (trap && (out == Outcome::Next || out == Outcome::Halt) && !c.inhibit) {
+      if (trap && (out == Outcome::Next || out == Outcome::Look || out == Outcome::Halt) && !c.inhibit) {
         // The trap comes after the instruction, with IP after it.
         if (c.Raise(1, c.ip) == Outcome::Stop) out = Outcome::Stop;
         regs.eip = c.ip;
@@ -117,7 +117,9 @@ Outcome Cpu::Impl::Raise(std::uint8_t vector, std::uint32_t return_ip) {
       Enter(vector);
       r.eip = ip;
       return Outcome::Entered;
-    case Interrupt_Action::Handled: ip = r.eip & 0xFFFF; return Outcome::Next;
+    case Interrupt_Action::Handled:
+      ip = r.eip & 0xFFFF;
+      return (flags & kTF) || stop_requested ? Outcome::Look : Outcome::Next;
     case Interrupt_Action::Stop: break;
   }
   ip = r.eip & 0xFFFF;

@@ -23,8 +23,10 @@ enum class Lazy : std::uint8_t {
   Szp,    // ZF, SF, PF from res; CF, OF, AF in `flags`
 };
 
-// What an instruction left the run loop to do.
-enum class Outcome : std::uint8_t { Next, Entered, Halt, Stop };
+// What an instruction left the run loop to do: go on (Next), go on after a
+// look between it and the next instruction (Look: TF or a stop request
+// newly set, MOV SS), or the others.
+enum class Outcome : std::uint8_t { Next, Look, Entered, Halt, Stop };
 
 constexpr std::uint32_t kArith = kCF | kPF | kAF | kZF | kSF | kOF;
 // The flags POPF and IRET may change in real mode: a 386 keeps IOPL and NT
@@ -81,10 +83,11 @@ struct Cpu::Impl {
   const std::uint8_t* code = nullptr;  // its bytes: in the buffer, or copied to ibuf
   std::uint8_t ibuf[16]{};
   std::uint32_t code_limit = 0;  // the highest linear address 16 bytes can be read from straight
-  int seg_over = -1;
+  // The prefixes' state, side by side so it is set afresh in one store.
+  std::uint32_t amask = 0xFFFF;
+  std::int8_t seg_over = -1;
   bool o32 = false, a32 = false;
   std::uint8_t rep = 0;  // 0, 0xF2 or 0xF3
-  std::uint32_t amask = 0xFFFF;
   bool inhibit = false;  // MOV SS, POP SS: no interrupt or trap after it
 
   // The ModRM byte decoded.
@@ -359,11 +362,104 @@ struct Cpu::Impl {
     Set_Flags((r.eflags & (kWritableFlags | 0x3F0000)) | 0x0002);
     Load_Bases();
   }
+  // A port hook may have asked for a stop.
+  Outcome After_Port() const { return stop_requested ? Outcome::Look : Outcome::Next; }
   void Jump(std::uint32_t target) { ip = target & 0xFFFF; }
   void Load_Far(std::uint16_t cs, std::uint32_t eip) {
     Set_Seg(kCs, cs);
     ip = eip & 0xFFFF;
   }
 };
+
+// The ModRM byte and what follows it: the operand's register, or its
+// segment and offset (16- or 32-bit addressing, SIB, displacement).
+[[gnu::always_inline]] inline void Cpu::Impl::Decode_Modrm() {
+  modrm = F8();
+  const int mod = modrm >> 6, rm = modrm & 7;
+  if (mod == 3) {
+    ea_reg = true;
+    return;
+  }
+  ea_reg = false;
+  int seg = kDs;
+  std::uint32_t off;
+  const std::uint32_t* g = r.gpr;
+  if (!a32) {
+    switch (rm) {
+      case 0: off = g[kEbx] + g[kEsi]; break;
+      case 1: off = g[kEbx] + g[kEdi]; break;
+      case 2: off = g[kEbp] + g[kEsi]; seg = kSs; break;
+      case 3: off = g[kEbp] + g[kEdi]; seg = kSs; break;
+      case 4: off = g[kEsi]; break;
+      case 5: off = g[kEdi]; break;
+      case 6:
+        if (mod == 0) {
+          off = F16();
+        } else {
+          off = g[kEbp];
+          seg = kSs;
+        }
+        break;
+      default: off = g[kEbx]; break;
+    }
+    if (mod == 1)
+      off += std::uint32_t(std::int8_t(F8()));
+    else if (mod == 2)
+      off += F16();
+    off &= 0xFFFF;
+  } else {
+    if (rm == 4) {
+      const std::uint8_t sib = F8();
+      const int b = sib & 7, index = (sib >> 3) & 7;
+      off = index == 4 ? 0 : g[index] << (sib >> 6);
+      if (b == 5 && mod == 0) {
+        off += F32();
+      } else {
+        off += g[b];
+        if (b == kEsp || b == kEbp) seg = kSs;
+      }
+    } else if (rm == 5 && mod == 0) {
+      off = F32();
+    } else {
+      off = g[rm];
+      if (rm == kEbp) seg = kSs;
+    }
+    if (mod == 1)
+      off += std::uint32_t(std::int8_t(F8()));
+    else if (mod == 2)
+      off += F32();
+  }
+  ea_off = off;
+  ea_seg = seg_over >= 0 ? seg_over : seg;
+}
+
+// ADD OR ADC SBB AND SUB XOR CMP (op 0-7): the result, the flags left lazy.
+inline std::uint32_t Cpu::Impl::Alu(int op, int sz, std::uint32_t a, std::uint32_t b) {
+  const std::uint32_t m = kSizeMask[sz];
+  a &= m;
+  b &= m;
+  std::uint32_t v;
+  switch (op) {
+    case 0: v = a + b; Set_Lazy(Lazy::Add, sz, a, b, v); break;
+    case 1: v = a | b; Set_Lazy(Lazy::Logic, sz, a, b, v); break;
+    case 2: {
+      const std::uint32_t c = Get_CF();
+      v = a + b + c;
+      Set_Lazy(Lazy::Add, sz, a, b, v, std::uint8_t(c));
+      break;
+    }
+    case 3: {
+      const std::uint32_t c = Get_CF();
+      v = a - b - c;
+      Set_Lazy(Lazy::Sub, sz, a, b, v, std::uint8_t(c));
+      break;
+    }
+    case 4: v = a & b; Set_Lazy(Lazy::Logic, sz, a, b, v); break;
+    case 5:
+    case 7: v = a - b; Set_Lazy(Lazy::Sub, sz, a, b, v); break;
+    default: v = a ^ b; Set_Lazy(Lazy::Logic, sz, a, b, v); break;
+  }
+  return v & m;
+}
 
 }  // namespace x86

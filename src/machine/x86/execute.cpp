@@ -11,66 +11,6 @@ std::int32_t Sign_Extend(int sz, std::uint32_t v) {
 
 }  // namespace
 
-void Cpu::Impl::Decode_Modrm() {
-  modrm = F8();
-  const int mod = modrm >> 6, rm = modrm & 7;
-  if (mod == 3) {
-    ea_reg = true;
-    return;
-  }
-  ea_reg = false;
-  int seg = kDs;
-  std::uint32_t off;
-  const std::uint32_t* g = r.gpr;
-  if (!a32) {
-    switch (rm) {
-      case 0: off = g[kEbx] + g[kEsi]; break;
-      case 1: off = g[kEbx] + g[kEdi]; break;
-      case 2: off = g[kEbp] + g[kEsi]; seg = kSs; break;
-      case 3: off = g[kEbp] + g[kEdi]; seg = kSs; break;
-      case 4: off = g[kEsi]; break;
-      case 5: off = g[kEdi]; break;
-      case 6:
-        if (mod == 0) {
-          off = F16();
-        } else {
-          off = g[kEbp];
-          seg = kSs;
-        }
-        break;
-      default: off = g[kEbx]; break;
-    }
-    if (mod == 1)
-      off += std::uint32_t(std::int8_t(F8()));
-    else if (mod == 2)
-      off += F16();
-    off &= 0xFFFF;
-  } else {
-    if (rm == 4) {
-      const std::uint8_t sib = F8();
-      const int b = sib & 7, index = (sib >> 3) & 7;
-      off = index == 4 ? 0 : g[index] << (sib >> 6);
-      if (b == 5 && mod == 0) {
-        off += F32();
-      } else {
-        off += g[b];
-        if (b == kEsp || b == kEbp) seg = kSs;
-      }
-    } else if (rm == 5 && mod == 0) {
-      off = F32();
-    } else {
-      off = g[rm];
-      if (rm == kEbp) seg = kSs;
-    }
-    if (mod == 1)
-      off += std::uint32_t(std::int8_t(F8()));
-    else if (mod == 2)
-      off += F32();
-  }
-  ea_off = off;
-  ea_seg = seg_over >= 0 ? seg_over : seg;
-}
-
 bool Cpu::Impl::Cond(int cc) const {
   bool v;
   switch (cc >> 1) {
@@ -84,34 +24,6 @@ bool Cpu::Impl::Cond(int cc) const {
     default: v = Get_ZF() || Get_SF() != Get_OF(); break;
   }
   return (cc & 1) ? !v : v;
-}
-
-std::uint32_t Cpu::Impl::Alu(int op, int sz, std::uint32_t a, std::uint32_t b) {
-  const std::uint32_t m = kSizeMask[sz];
-  a &= m;
-  b &= m;
-  std::uint32_t v;
-  switch (op) {
-    case 0: v = a + b; Set_Lazy(Lazy::Add, sz, a, b, v); break;
-    case 1: v = a | b; Set_Lazy(Lazy::Logic, sz, a, b, v); break;
-    case 2: {
-      const std::uint32_t c = Get_CF();
-      v = a + b + c;
-      Set_Lazy(Lazy::Add, sz, a, b, v, std::uint8_t(c));
-      break;
-    }
-    case 3: {
-      const std::uint32_t c = Get_CF();
-      v = a - b - c;
-      Set_Lazy(Lazy::Sub, sz, a, b, v, std::uint8_t(c));
-      break;
-    }
-    case 4: v = a & b; Set_Lazy(Lazy::Logic, sz, a, b, v); break;
-    case 5:
-    case 7: v = a - b; Set_Lazy(Lazy::Sub, sz, a, b, v); break;
-    default: v = a ^ b; Set_Lazy(Lazy::Logic, sz, a, b, v); break;
-  }
-  return v & m;
 }
 
 // Rotates and shifts (group 2): the count is masked to 5 bits as a 386 does;
@@ -393,12 +305,12 @@ next_byte:
   what;                      \
   if (ip - start >= 15) return Fault(0x0D); \
   goto next_byte
-    case 0x26: TOLVANE_PREFIX(seg_over = kEs);
-    case 0x2E: TOLVANE_PREFIX(seg_over = kCs);
-    case 0x36: TOLVANE_PREFIX(seg_over = kSs);
-    case 0x3E: TOLVANE_PREFIX(seg_over = kDs);
-    case 0x64: TOLVANE_PREFIX(seg_over = kFs);
-    case 0x65: TOLVANE_PREFIX(seg_over = kGs);
+    case 0x26: TOLVANE_PREFIX(seg_over = std::int8_t(kEs));
+    case 0x2E: TOLVANE_PREFIX(seg_over = std::int8_t(kCs));
+    case 0x36: TOLVANE_PREFIX(seg_over = std::int8_t(kSs));
+    case 0x3E: TOLVANE_PREFIX(seg_over = std::int8_t(kDs));
+    case 0x64: TOLVANE_PREFIX(seg_over = std::int8_t(kFs));
+    case 0x65: TOLVANE_PREFIX(seg_over = std::int8_t(kGs));
     case 0x66: TOLVANE_PREFIX(o32 = true);
     case 0x67: TOLVANE_PREFIX(a32 = true; amask = 0xFFFFFFFF);
     case 0xF0: TOLVANE_PREFIX((void)0);
@@ -455,7 +367,7 @@ next_byte:
     case 0x17:
       Set_Seg(kSs, std::uint16_t(Pop()));
       inhibit = true;
-      return Outcome::Next;
+      return Outcome::Look;
     case 0x1E: Push(r.seg[kDs]); return Outcome::Next;
     case 0x1F: Set_Seg(kDs, std::uint16_t(Pop())); return Outcome::Next;
 
@@ -555,7 +467,10 @@ next_byte:
       Set_Lazy(Lazy::Szp, sz, 0, 0, low);
       return Outcome::Next;
     }
-    case 0x6C: case 0x6D: case 0x6E: case 0x6F:
+    case 0x6C: case 0x6D: case 0x6E: case 0x6F: {
+      const Outcome out = Execute_String(op, (op & 1) ? Osz() : 0);
+      return out == Outcome::Next ? After_Port() : out;
+    }
     case 0xA4: case 0xA5: case 0xA6: case 0xA7:
     case 0xAA: case 0xAB: case 0xAC: case 0xAD: case 0xAE: case 0xAF:
       return Execute_String(op, (op & 1) ? Osz() : 0);
@@ -638,7 +553,10 @@ next_byte:
       const int s = Reg_Field();
       if (s == kCs || s > kGs) return Fault(6);
       Set_Seg(s, std::uint16_t(Rd_Ea(1)));
-      if (s == kSs) inhibit = true;
+      if (s == kSs) {
+        inhibit = true;
+        return Outcome::Look;
+      }
       return Outcome::Next;
     }
     case 0x8F: {
@@ -682,7 +600,7 @@ next_byte:
     case 0x9D: {
       const std::uint32_t f = Pop();
       Set_Flags((f & kWritableFlags) | 0x0002);
-      return Outcome::Next;
+      return (flags & kTF) ? Outcome::Look : Outcome::Next;
     }
     case 0x9E: {
       Settle();
@@ -694,7 +612,7 @@ next_byte:
     case 0xA0: case 0xA1: case 0xA2: case 0xA3: {
       const int sz = (op & 1) ? Osz() : 0;
       const std::uint32_t off = a32 ? F32() : F16();
-      const int s = seg_over >= 0 ? seg_over : kDs;
+      const int s = seg_over >= 0 ? int(seg_over) : int(kDs);
       if (op < 0xA2)
         Set_Reg(sz, kEax, Rd(sz, s, off, amask));
       else
@@ -794,7 +712,7 @@ next_byte:
       const std::uint32_t f = Pop();
       Load_Far(cs, off);
       Set_Flags((f & kWritableFlags) | 0x0002);
-      return Outcome::Next;
+      return (flags & kTF) ? Outcome::Look : Outcome::Next;
     }
     case 0xD4: {  // AAM
       const std::uint8_t base = F8();
@@ -814,7 +732,7 @@ next_byte:
     }
     case 0xD6: R8(0) = Get_CF() ? 0xFF : 0; return Outcome::Next;  // SALC
     case 0xD7: {
-      const int s = seg_over >= 0 ? seg_over : kDs;
+      const int s = seg_over >= 0 ? int(seg_over) : int(kDs);
       R8(0) = Rd8(s, (r.gpr[kEbx] + R8(0)) & amask);
       return Outcome::Next;
     }
@@ -843,23 +761,23 @@ next_byte:
       const int sz = op == 0xE4 ? 0 : Osz();
       const std::uint8_t port = F8();
       Set_Reg(sz, kEax, In(bus, port, sz));
-      return Outcome::Next;
+      return After_Port();
     }
     case 0xE6: case 0xE7: {
       const int sz = op == 0xE6 ? 0 : Osz();
       const std::uint8_t port = F8();
       Out(bus, port, sz, Get_Reg(sz, kEax));
-      return Outcome::Next;
+      return After_Port();
     }
     case 0xEC: case 0xED: {
       const int sz = op == 0xEC ? 0 : Osz();
       Set_Reg(sz, kEax, In(bus, std::uint16_t(r.gpr[kEdx]), sz));
-      return Outcome::Next;
+      return After_Port();
     }
     case 0xEE: case 0xEF: {
       const int sz = op == 0xEE ? 0 : Osz();
       Out(bus, std::uint16_t(r.gpr[kEdx]), sz, Get_Reg(sz, kEax));
-      return Outcome::Next;
+      return After_Port();
     }
     case 0xE8: {
       const std::uint32_t d = o32 ? F32() : F16();
@@ -956,8 +874,7 @@ Outcome Cpu::Impl::Run_Fast() {
       start = ip;
       const Outcome out = Execute();
       r.eip = ip;
-      if (out != Outcome::Next) return out;
-      if (cpu.attention.load(std::memory_order_relaxed) || stop_requested || (flags & kTF) || inhibit) return out;
+      if (out != Outcome::Next || cpu.attention.load(std::memory_order_relaxed)) return out;
     }
   } catch (const Limit_Fault& fault) {
     const Outcome out = Raise(fault.vector, start);

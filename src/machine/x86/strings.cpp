@@ -76,7 +76,7 @@ std::uint32_t Room(std::uint32_t off, bool down, std::uint32_t step, std::uint32
 }  // namespace
 
 Outcome Cpu::Impl::Execute_String(std::uint8_t op, int sz) {
-  const int src_seg = seg_over >= 0 ? seg_over : kDs;
+  const int src_seg = seg_over >= 0 ? int(seg_over) : int(kDs);
   const std::uint32_t step = 1u << sz;
   const bool down = (flags & kDF) != 0;
   const std::uint32_t delta = down ? 0u - step : step;

@@ -93,7 +93,8 @@ class Cpu {
   // Set from any thread (a timer), cleared by the machine: Run comes back
   // with Attention between two instructions.
   std::atomic<bool> attention{false};
-  // Run comes back with Stopped at the next instruction boundary.
+  // Run comes back with Stopped at the next instruction boundary. For the
+  // interrupt and port hooks (the thread that runs the processor).
   void Request_Stop();
 
   // A budget of whole instructions for the tests that step the processor
