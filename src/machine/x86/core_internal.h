@@ -197,6 +197,13 @@ struct Cpu::Impl {
 
   // ---- instruction bytes ------------------------------------------------------------------------
   void Fill_Ibuf();
+  void Begin_Instruction() {
+    Locate_Code();
+    seg_over = -1;
+    o32 = a32 = false;
+    amask = 0xFFFF;
+    rep = 0;
+  }
   void Locate_Code() {
     const std::uint32_t lin = (base[kCs] + start) & a20_mask;
     if (start <= 0xFFF0 && lin <= code_limit) {
@@ -329,7 +336,8 @@ struct Cpu::Impl {
   bool Cond(int cc) const;
 
   // ---- the interpreter --------------------------------------------------------------------------
-  Outcome Execute();
+  // One instruction, or (back_to_back) instructions until one needs a look.
+  Outcome Execute(bool back_to_back);
   Outcome Execute_Guarded();  // a limit fault raised at the instruction
   // Instructions back to back while each ends in Next and nothing needs a
   // look between two of them (attention, a stop, TF, MOV SS).

@@ -290,89 +290,141 @@ void Out(const Bus& bus, std::uint16_t port, int sz, std::uint32_t v) {
 
 }  // namespace
 
-[[gnu::always_inline]] inline Outcome Cpu::Impl::Execute() {
-  Locate_Code();
-  seg_over = -1;
-  o32 = a32 = false;
-  amask = 0xFFFF;
-  rep = 0;
+Outcome Cpu::Impl::Execute(bool back_to_back) {
+  // Where each opcode byte goes: the same places as the switch below, for
+  // the jump at the end of each instruction straight to the next one's.
+  static const void* const kDispatch[256] = {
+      &&L_00, &&L_01, &&L_02, &&L_03, &&L_04, &&L_05, &&L_06, &&L_07,
+      &&L_08, &&L_09, &&L_0A, &&L_0B, &&L_0C, &&L_0D, &&L_0E, &&L_0F,
+      &&L_10, &&L_11, &&L_12, &&L_13, &&L_14, &&L_15, &&L_16, &&L_17,
+      &&L_18, &&L_19, &&L_1A, &&L_1B, &&L_1C, &&L_1D, &&L_1E, &&L_1F,
+      &&L_20, &&L_21, &&L_22, &&L_23, &&L_24, &&L_25, &&L_26, &&L_27,
+      &&L_28, &&L_29, &&L_2A, &&L_2B, &&L_2C, &&L_2D, &&L_2E, &&L_2F,
+      &&L_30, &&L_31, &&L_32, &&L_33, &&L_34, &&L_35, &&L_36, &&L_37,
+      &&L_38, &&L_39, &&L_3A, &&L_3B, &&L_3C, &&L_3D, &&L_3E, &&L_3F,
+      &&L_40, &&L_41, &&L_42, &&L_43, &&L_44, &&L_45, &&L_46, &&L_47,
+      &&L_48, &&L_49, &&L_4A, &&L_4B, &&L_4C, &&L_4D, &&L_4E, &&L_4F,
+      &&L_50, &&L_51, &&L_52, &&L_53, &&L_54, &&L_55, &&L_56, &&L_57,
+      &&L_58, &&L_59, &&L_5A, &&L_5B, &&L_5C, &&L_5D, &&L_5E, &&L_5F,
+      &&L_60, &&L_61, &&L_62, &&L_invalid, &&L_64, &&L_65, &&L_66, &&L_67,
+      &&L_68, &&L_69, &&L_6A, &&L_6B, &&L_6C, &&L_6D, &&L_6E, &&L_6F,
+      &&L_70, &&L_71, &&L_72, &&L_73, &&L_74, &&L_75, &&L_76, &&L_77,
+      &&L_78, &&L_79, &&L_7A, &&L_7B, &&L_7C, &&L_7D, &&L_7E, &&L_7F,
+      &&L_80, &&L_81, &&L_82, &&L_83, &&L_84, &&L_85, &&L_86, &&L_87,
+      &&L_88, &&L_89, &&L_8A, &&L_8B, &&L_8C, &&L_8D, &&L_8E, &&L_8F,
+      &&L_90, &&L_91, &&L_92, &&L_93, &&L_94, &&L_95, &&L_96, &&L_97,
+      &&L_98, &&L_99, &&L_9A, &&L_9B, &&L_9C, &&L_9D, &&L_9E, &&L_9F,
+      &&L_A0, &&L_A1, &&L_A2, &&L_A3, &&L_A4, &&L_A5, &&L_A6, &&L_A7,
+      &&L_A8, &&L_A9, &&L_AA, &&L_AB, &&L_AC, &&L_AD, &&L_AE, &&L_AF,
+      &&L_B0, &&L_B1, &&L_B2, &&L_B3, &&L_B4, &&L_B5, &&L_B6, &&L_B7,
+      &&L_B8, &&L_B9, &&L_BA, &&L_BB, &&L_BC, &&L_BD, &&L_BE, &&L_BF,
+      &&L_C0, &&L_C1, &&L_C2, &&L_C3, &&L_C4, &&L_C5, &&L_C6, &&L_C7,
+      &&L_C8, &&L_C9, &&L_CA, &&L_CB, &&L_CC, &&L_CD, &&L_CE, &&L_CF,
+      &&L_D0, &&L_D1, &&L_D2, &&L_D3, &&L_D4, &&L_D5, &&L_D6, &&L_D7,
+      &&L_D8, &&L_D9, &&L_DA, &&L_DB, &&L_DC, &&L_DD, &&L_DE, &&L_DF,
+      &&L_E0, &&L_E1, &&L_E2, &&L_E3, &&L_E4, &&L_E5, &&L_E6, &&L_E7,
+      &&L_E8, &&L_E9, &&L_EA, &&L_EB, &&L_EC, &&L_ED, &&L_EE, &&L_EF,
+      &&L_F0, &&L_F1, &&L_F2, &&L_F3, &&L_F4, &&L_F5, &&L_F6, &&L_F7,
+      &&L_F8, &&L_F9, &&L_FA, &&L_FB, &&L_FC, &&L_FD, &&L_FE, &&L_FF,
+  };
+  // Back to back, each instruction ends by going on to the next one's
+  // opcode itself (a jump of its own, which the host predicts better than
+  // one shared jump); one at a time, it returns.
+#define TOLVANE_NEXT                                                                      \
+  do {                                                                                    \
+    if (!back_to_back || cpu.attention.load(std::memory_order_relaxed)) return Outcome::Next; \
+    start = ip;                                                                           \
+    Begin_Instruction();                                                                  \
+    op = F8();                                                                            \
+    goto* kDispatch[op];                                                                  \
+  } while (0)
+  // What a helper returned: Next goes on as above, the rest back to the run loop.
+#define TOLVANE_THEN(outcome)                    \
+  do {                                           \
+    const Outcome then_ = (outcome);             \
+    if (then_ != Outcome::Next) return then_;    \
+    TOLVANE_NEXT;                                \
+  } while (0)
+
+  Begin_Instruction();
   std::uint8_t op;
 next_byte:
   op = F8();
-  switch (op) {
+  goto* kDispatch[op];
+  {
     // The prefixes, as many as fit in the 15 bytes an instruction may have.
 #define TOLVANE_PREFIX(what) \
   what;                      \
   if (ip - start >= 15) return Fault(0x0D); \
   goto next_byte
-    case 0x26: TOLVANE_PREFIX(seg_over = std::int8_t(kEs));
-    case 0x2E: TOLVANE_PREFIX(seg_over = std::int8_t(kCs));
-    case 0x36: TOLVANE_PREFIX(seg_over = std::int8_t(kSs));
-    case 0x3E: TOLVANE_PREFIX(seg_over = std::int8_t(kDs));
-    case 0x64: TOLVANE_PREFIX(seg_over = std::int8_t(kFs));
-    case 0x65: TOLVANE_PREFIX(seg_over = std::int8_t(kGs));
-    case 0x66: TOLVANE_PREFIX(o32 = true);
-    case 0x67: TOLVANE_PREFIX(a32 = true; amask = 0xFFFFFFFF);
-    case 0xF0: TOLVANE_PREFIX((void)0);
-    case 0xF2:
-    case 0xF3: TOLVANE_PREFIX(rep = op);
+    L_26: TOLVANE_PREFIX(seg_over = std::int8_t(kEs));
+    L_2E: TOLVANE_PREFIX(seg_over = std::int8_t(kCs));
+    L_36: TOLVANE_PREFIX(seg_over = std::int8_t(kSs));
+    L_3E: TOLVANE_PREFIX(seg_over = std::int8_t(kDs));
+    L_64: TOLVANE_PREFIX(seg_over = std::int8_t(kFs));
+    L_65: TOLVANE_PREFIX(seg_over = std::int8_t(kGs));
+    L_66: TOLVANE_PREFIX(o32 = true);
+    L_67: TOLVANE_PREFIX(a32 = true; amask = 0xFFFFFFFF);
+    L_F0: TOLVANE_PREFIX((void)0);
+    L_F2:
+    L_F3: TOLVANE_PREFIX(rep = op);
 #undef TOLVANE_PREFIX
 
     // ALU: ADD OR ADC SBB AND SUB XOR CMP in their six forms.
-    case 0x00: case 0x08: case 0x10: case 0x18: case 0x20: case 0x28: case 0x30: case 0x38: {
+    L_00: L_08: L_10: L_18: L_20: L_28: L_30: L_38: {
       Decode_Modrm();
       const std::uint32_t v = Alu(op >> 3, 0, Rd_Ea(0), R8(Reg_Field()));
       if ((op >> 3) != 7) Wr_Ea(0, v);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x01: case 0x09: case 0x11: case 0x19: case 0x21: case 0x29: case 0x31: case 0x39: {
+    L_01: L_09: L_11: L_19: L_21: L_29: L_31: L_39: {
       const int sz = Osz();
       Decode_Modrm();
       const std::uint32_t v = Alu(op >> 3, sz, Rd_Ea(sz), Get_Reg(sz, Reg_Field()));
       if ((op >> 3) != 7) Wr_Ea(sz, v);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x02: case 0x0A: case 0x12: case 0x1A: case 0x22: case 0x2A: case 0x32: case 0x3A: {
+    L_02: L_0A: L_12: L_1A: L_22: L_2A: L_32: L_3A: {
       Decode_Modrm();
       const int reg = Reg_Field();
       const std::uint32_t v = Alu(op >> 3, 0, R8(reg), Rd_Ea(0));
       if ((op >> 3) != 7) R8(reg) = std::uint8_t(v);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x03: case 0x0B: case 0x13: case 0x1B: case 0x23: case 0x2B: case 0x33: case 0x3B: {
+    L_03: L_0B: L_13: L_1B: L_23: L_2B: L_33: L_3B: {
       const int sz = Osz();
       Decode_Modrm();
       const int reg = Reg_Field();
       const std::uint32_t v = Alu(op >> 3, sz, Get_Reg(sz, reg), Rd_Ea(sz));
       if ((op >> 3) != 7) Set_Reg(sz, reg, v);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x04: case 0x0C: case 0x14: case 0x1C: case 0x24: case 0x2C: case 0x34: case 0x3C: {
+    L_04: L_0C: L_14: L_1C: L_24: L_2C: L_34: L_3C: {
       const std::uint32_t v = Alu(op >> 3, 0, R8(0), F8());
       if ((op >> 3) != 7) R8(0) = std::uint8_t(v);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x05: case 0x0D: case 0x15: case 0x1D: case 0x25: case 0x2D: case 0x35: case 0x3D: {
+    L_05: L_0D: L_15: L_1D: L_25: L_2D: L_35: L_3D: {
       const int sz = Osz();
       const std::uint32_t v = Alu(op >> 3, sz, Get_Reg(sz, kEax), Fv());
       if ((op >> 3) != 7) Set_Reg(sz, kEax, v);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
 
-    case 0x06: Push(r.seg[kEs]); return Outcome::Next;
-    case 0x07: Set_Seg(kEs, std::uint16_t(Pop())); return Outcome::Next;
-    case 0x0E: Push(r.seg[kCs]); return Outcome::Next;
-    case 0x0F: return Execute_0F();
-    case 0x16: Push(r.seg[kSs]); return Outcome::Next;
-    case 0x17:
+    L_06: Push(r.seg[kEs]); TOLVANE_NEXT;
+    L_07: Set_Seg(kEs, std::uint16_t(Pop())); TOLVANE_NEXT;
+    L_0E: Push(r.seg[kCs]); TOLVANE_NEXT;
+    L_0F: TOLVANE_THEN(Execute_0F());
+    L_16: Push(r.seg[kSs]); TOLVANE_NEXT;
+    L_17:
       Set_Seg(kSs, std::uint16_t(Pop()));
       inhibit = true;
       return Outcome::Look;
-    case 0x1E: Push(r.seg[kDs]); return Outcome::Next;
-    case 0x1F: Set_Seg(kDs, std::uint16_t(Pop())); return Outcome::Next;
+    L_1E: Push(r.seg[kDs]); TOLVANE_NEXT;
+    L_1F: Set_Seg(kDs, std::uint16_t(Pop())); TOLVANE_NEXT;
 
-    case 0x27:
-    case 0x2F: {  // DAA, DAS
+    L_27:
+    L_2F: {  // DAA, DAS
       const std::uint8_t old_al = R8(0);
       const bool old_cf = Get_CF(), old_af = Get_AF();
       bool cf = false, af = false;
@@ -393,10 +445,10 @@ next_byte:
       Settle();
       flags = (flags & ~(kCF | kAF | kOF)) | (cf ? kCF : 0) | (af ? kAF : 0);
       Set_Lazy(Lazy::Szp, 0, old_al, 0, al);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x37:
-    case 0x3F: {  // AAA, AAS
+    L_37:
+    L_3F: {  // AAA, AAS
       const bool adjust = (R8(0) & 0x0F) > 9 || Get_AF();
       std::uint16_t ax = std::uint16_t(r.gpr[kEax]);
       // A 386 carries out of AL into AH (AX plus 106h), where an 8086 adds to AL alone.
@@ -406,41 +458,41 @@ next_byte:
       Settle();
       flags = (flags & ~(kCF | kAF | kOF)) | (adjust ? kCF | kAF : 0);
       Set_Lazy(Lazy::Szp, 0, 0, 0, ax & 0xFF);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
 
-    case 0x40: case 0x41: case 0x42: case 0x43: case 0x44: case 0x45: case 0x46: case 0x47:
-    case 0x48: case 0x49: case 0x4A: case 0x4B: case 0x4C: case 0x4D: case 0x4E: case 0x4F: {
+    L_40: L_41: L_42: L_43: L_44: L_45: L_46: L_47:
+    L_48: L_49: L_4A: L_4B: L_4C: L_4D: L_4E: L_4F: {
       const int sz = Osz(), reg = op & 7;
       const std::uint32_t v = Get_Reg(sz, reg), cf = Get_CF();
       flags = (flags & ~kCF) | cf;
       const std::uint32_t out = op < 0x48 ? v + 1 : v - 1;
       Set_Lazy(op < 0x48 ? Lazy::Inc : Lazy::Dec, sz, v, 1, out);
       Set_Reg(sz, reg, out);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x50: case 0x51: case 0x52: case 0x53: case 0x54: case 0x55: case 0x56: case 0x57:
+    L_50: L_51: L_52: L_53: L_54: L_55: L_56: L_57:
       Push(r.gpr[op & 7]);  // PUSH SP pushes SP as it was before the push
-      return Outcome::Next;
-    case 0x58: case 0x59: case 0x5A: case 0x5B: case 0x5C: case 0x5D: case 0x5E: case 0x5F: {
+      TOLVANE_NEXT;
+    L_58: L_59: L_5A: L_5B: L_5C: L_5D: L_5E: L_5F: {
       const std::uint32_t v = Pop();
       Set_Reg(Osz(), op & 7, v);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x60: {  // PUSHA
+    L_60: {  // PUSHA
       const std::uint32_t sp = r.gpr[kEsp];
       for (int i = 0; i < 8; ++i) Push(i == kEsp ? sp : r.gpr[i]);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x61: {  // POPA
+    L_61: {  // POPA
       const int sz = Osz();
       for (int i = 7; i >= 0; --i) {
         const std::uint32_t v = Pop();
         if (i != kEsp) Set_Reg(sz, i, v);
       }
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x62: {  // BOUND
+    L_62: {  // BOUND
       const int sz = Osz();
       Decode_Modrm();
       if (ea_reg) return Fault(6);
@@ -448,12 +500,12 @@ next_byte:
       const std::int32_t hi = Sign_Extend(sz, Rd(sz, ea_seg, (ea_off + (1u << sz)) & amask, amask));
       const std::int32_t v = Sign_Extend(sz, Get_Reg(sz, Reg_Field()));
       if (v < lo || v > hi) return Fault(5);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x68: Push(Fv()); return Outcome::Next;
-    case 0x6A: Push(std::uint32_t(std::int8_t(F8()))); return Outcome::Next;
-    case 0x69:
-    case 0x6B: {  // IMUL reg, r/m, imm
+    L_68: Push(Fv()); TOLVANE_NEXT;
+    L_6A: Push(std::uint32_t(std::int8_t(F8()))); TOLVANE_NEXT;
+    L_69:
+    L_6B: {  // IMUL reg, r/m, imm
       const int sz = Osz();
       Decode_Modrm();
       const std::int32_t a = Sign_Extend(sz, Rd_Ea(sz));
@@ -465,34 +517,34 @@ next_byte:
       Settle();
       flags = (flags & ~(kCF | kOF | kAF)) | (wide ? kCF | kOF : 0);
       Set_Lazy(Lazy::Szp, sz, 0, 0, low);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x6C: case 0x6D: case 0x6E: case 0x6F: {
+    L_6C: L_6D: L_6E: L_6F: {
       const Outcome out = Execute_String(op, (op & 1) ? Osz() : 0);
-      return out == Outcome::Next ? After_Port() : out;
+      TOLVANE_THEN(out == Outcome::Next ? After_Port() : out);
     }
-    case 0xA4: case 0xA5: case 0xA6: case 0xA7:
-    case 0xAA: case 0xAB: case 0xAC: case 0xAD: case 0xAE: case 0xAF:
-      return Execute_String(op, (op & 1) ? Osz() : 0);
+    L_A4: L_A5: L_A6: L_A7:
+    L_AA: L_AB: L_AC: L_AD: L_AE: L_AF:
+      TOLVANE_THEN(Execute_String(op, (op & 1) ? Osz() : 0));
 
-    case 0x70: case 0x71: case 0x72: case 0x73: case 0x74: case 0x75: case 0x76: case 0x77:
-    case 0x78: case 0x79: case 0x7A: case 0x7B: case 0x7C: case 0x7D: case 0x7E: case 0x7F: {
+    L_70: L_71: L_72: L_73: L_74: L_75: L_76: L_77:
+    L_78: L_79: L_7A: L_7B: L_7C: L_7D: L_7E: L_7F: {
       const std::int8_t d = std::int8_t(F8());
       if (Cond(op & 15)) Jump(ip + d);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
 
-    case 0x80:
-    case 0x82: {
+    L_80:
+    L_82: {
       Decode_Modrm();
       const int aop = Reg_Field();
       const std::uint32_t a = Rd_Ea(0);
       const std::uint32_t v = Alu(aop, 0, a, F8());
       if (aop != 7) Wr_Ea(0, v);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x81:
-    case 0x83: {
+    L_81:
+    L_83: {
       const int sz = Osz();
       Decode_Modrm();
       const int aop = Reg_Field();
@@ -500,39 +552,39 @@ next_byte:
       const std::uint32_t b = op == 0x83 ? std::uint32_t(std::int8_t(F8())) : Fv();
       const std::uint32_t v = Alu(aop, sz, a, b);
       if (aop != 7) Wr_Ea(sz, v);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x84:
-    case 0x85: {
+    L_84:
+    L_85: {
       const int sz = op == 0x84 ? 0 : Osz();
       Decode_Modrm();
       Alu(4, sz, Rd_Ea(sz), Get_Reg(sz, Reg_Field()));
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x86:
-    case 0x87: {
+    L_86:
+    L_87: {
       const int sz = op == 0x86 ? 0 : Osz();
       Decode_Modrm();
       const std::uint32_t a = Rd_Ea(sz), b = Get_Reg(sz, Reg_Field());
       Wr_Ea(sz, b);
       Set_Reg(sz, Reg_Field(), a);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x88: Decode_Modrm(); Wr_Ea(0, R8(Reg_Field())); return Outcome::Next;
-    case 0x89: {
+    L_88: Decode_Modrm(); Wr_Ea(0, R8(Reg_Field())); TOLVANE_NEXT;
+    L_89: {
       const int sz = Osz();
       Decode_Modrm();
       Wr_Ea(sz, Get_Reg(sz, Reg_Field()));
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x8A: Decode_Modrm(); R8(Reg_Field()) = std::uint8_t(Rd_Ea(0)); return Outcome::Next;
-    case 0x8B: {
+    L_8A: Decode_Modrm(); R8(Reg_Field()) = std::uint8_t(Rd_Ea(0)); TOLVANE_NEXT;
+    L_8B: {
       const int sz = Osz();
       Decode_Modrm();
       Set_Reg(sz, Reg_Field(), Rd_Ea(sz));
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x8C: {
+    L_8C: {
       Decode_Modrm();
       if (Reg_Field() > kGs) return Fault(6);
       const std::uint16_t v = r.seg[Reg_Field()];
@@ -540,15 +592,15 @@ next_byte:
         r.gpr[modrm & 7] = v;
       else
         Wr_Ea(1, v);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x8D: {
+    L_8D: {
       Decode_Modrm();
       if (ea_reg) return Fault(6);
       Set_Reg(Osz(), Reg_Field(), ea_off);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x8E: {
+    L_8E: {
       Decode_Modrm();
       const int s = Reg_Field();
       if (s == kCs || s > kGs) return Fault(6);
@@ -557,59 +609,59 @@ next_byte:
         inhibit = true;
         return Outcome::Look;
       }
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x8F: {
+    L_8F: {
       // A 386 works out the address after the pop.
       if (((code[(ip - start) & 15] >> 3) & 7) != 0) return Fault(6);
       const std::uint32_t v = Pop();
       Decode_Modrm();
       Wr_Ea(Osz(), v);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x90: return Outcome::Next;
-    case 0x91: case 0x92: case 0x93: case 0x94: case 0x95: case 0x96: case 0x97: {
+    L_90: TOLVANE_NEXT;
+    L_91: L_92: L_93: L_94: L_95: L_96: L_97: {
       const int sz = Osz();
       const std::uint32_t a = Get_Reg(sz, kEax);
       Set_Reg(sz, kEax, Get_Reg(sz, op & 7));
       Set_Reg(sz, op & 7, a);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x98:
+    L_98:
       if (o32)
         r.gpr[kEax] = std::uint32_t(std::int32_t(std::int16_t(r.gpr[kEax])));
       else
         Set_Reg(1, kEax, std::uint32_t(std::int16_t(std::int8_t(r.gpr[kEax]))));
-      return Outcome::Next;
-    case 0x99:
+      TOLVANE_NEXT;
+    L_99:
       if (o32)
         r.gpr[kEdx] = (r.gpr[kEax] & 0x80000000) ? 0xFFFFFFFF : 0;
       else
         Set_Reg(1, kEdx, (r.gpr[kEax] & 0x8000) ? 0xFFFF : 0);
-      return Outcome::Next;
-    case 0x9A: {
+      TOLVANE_NEXT;
+    L_9A: {
       const std::uint32_t off = Fv();
       const std::uint16_t cs = F16();
       Push(r.seg[kCs]);
       Push(ip);
       Load_Far(cs, off);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x9B: return Outcome::Next;  // WAIT: the x87 reports nothing pending
-    case 0x9C: Push(Get_Flags()); return Outcome::Next;
-    case 0x9D: {
+    L_9B: TOLVANE_NEXT;  // WAIT: the x87 reports nothing pending
+    L_9C: Push(Get_Flags()); TOLVANE_NEXT;
+    L_9D: {
       const std::uint32_t f = Pop();
       Set_Flags((f & kWritableFlags) | 0x0002);
       return (flags & kTF) ? Outcome::Look : Outcome::Next;
     }
-    case 0x9E: {
+    L_9E: {
       Settle();
       const std::uint32_t mask = kSF | kZF | kAF | kPF | kCF;
       flags = (flags & ~mask) | (R8(4) & mask);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0x9F: R8(4) = std::uint8_t(Get_Flags()); return Outcome::Next;
-    case 0xA0: case 0xA1: case 0xA2: case 0xA3: {
+    L_9F: R8(4) = std::uint8_t(Get_Flags()); TOLVANE_NEXT;
+    L_A0: L_A1: L_A2: L_A3: {
       const int sz = (op & 1) ? Osz() : 0;
       const std::uint32_t off = a32 ? F32() : F16();
       const int s = seg_over >= 0 ? int(seg_over) : int(kDs);
@@ -617,38 +669,38 @@ next_byte:
         Set_Reg(sz, kEax, Rd(sz, s, off, amask));
       else
         Wr(sz, s, off, Get_Reg(sz, kEax), amask);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xA8: Alu(4, 0, R8(0), F8()); return Outcome::Next;
-    case 0xA9: {
+    L_A8: Alu(4, 0, R8(0), F8()); TOLVANE_NEXT;
+    L_A9: {
       const int sz = Osz();
       Alu(4, sz, Get_Reg(sz, kEax), Fv());
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xB0: case 0xB1: case 0xB2: case 0xB3: case 0xB4: case 0xB5: case 0xB6: case 0xB7:
+    L_B0: L_B1: L_B2: L_B3: L_B4: L_B5: L_B6: L_B7:
       R8(op & 7) = F8();
-      return Outcome::Next;
-    case 0xB8: case 0xB9: case 0xBA: case 0xBB: case 0xBC: case 0xBD: case 0xBE: case 0xBF:
+      TOLVANE_NEXT;
+    L_B8: L_B9: L_BA: L_BB: L_BC: L_BD: L_BE: L_BF:
       Set_Reg(Osz(), op & 7, Fv());
-      return Outcome::Next;
+      TOLVANE_NEXT;
 
-    case 0xC0: case 0xC1: case 0xD0: case 0xD1: case 0xD2: case 0xD3: {
+    L_C0: L_C1: L_D0: L_D1: L_D2: L_D3: {
       const int sz = (op & 1) ? Osz() : 0;
       Decode_Modrm();
       const std::uint32_t v = Rd_Ea(sz);
       const unsigned count = op <= 0xC1 ? F8() : op <= 0xD1 ? 1 : R8(1);
       Wr_Ea(sz, Shift(Reg_Field(), sz, v, count));
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xC2: {
+    L_C2: {
       const std::uint16_t n = F16();
       Jump(Pop());
       Set_Reg(1, kEsp, r.gpr[kEsp] + n);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xC3: Jump(Pop()); return Outcome::Next;
-    case 0xC4:
-    case 0xC5: {  // LES, LDS
+    L_C3: Jump(Pop()); TOLVANE_NEXT;
+    L_C4:
+    L_C5: {  // LES, LDS
       const int sz = Osz();
       Decode_Modrm();
       if (ea_reg) return Fault(6);
@@ -656,17 +708,17 @@ next_byte:
       const std::uint16_t s = Rd16(ea_seg, (ea_off + (2u << (sz - 1))) & amask, amask);
       Set_Reg(sz, Reg_Field(), v);
       Set_Seg(op == 0xC4 ? kEs : kDs, s);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xC6:
-    case 0xC7: {
+    L_C6:
+    L_C7: {
       const int sz = op == 0xC6 ? 0 : Osz();
       Decode_Modrm();
       if (Reg_Field() != 0) return Fault(6);
       Wr_Ea(sz, Fimm(sz));
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xC8: {  // ENTER
+    L_C8: {  // ENTER
       const std::uint16_t bytes = F16();
       const int level = F8() & 31;
       Push(r.gpr[kEbp]);
@@ -681,32 +733,32 @@ next_byte:
       }
       Set_Reg(1, kEbp, frame);
       Set_Reg(1, kEsp, r.gpr[kEsp] - bytes);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xC9: {  // LEAVE
+    L_C9: {  // LEAVE
       Set_Reg(1, kEsp, r.gpr[kEbp]);
       const std::uint32_t v = Pop();
       Set_Reg(Osz(), kEbp, v);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xCA:
-    case 0xCB: {
+    L_CA:
+    L_CB: {
       const std::uint16_t n = op == 0xCA ? F16() : 0;
       const std::uint32_t off = Pop();
       const std::uint16_t cs = std::uint16_t(Pop());
       Load_Far(cs, off);
       Set_Reg(1, kEsp, r.gpr[kEsp] + n);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xCC: return Raise(3, ip);
-    case 0xCD: {
+    L_CC: TOLVANE_THEN(Raise(3, ip));
+    L_CD: {
       const std::uint8_t n = F8();
-      return Raise(n, ip);
+      TOLVANE_THEN(Raise(n, ip));
     }
-    case 0xCE:
-      if (Get_OF()) return Raise(4, ip);
-      return Outcome::Next;
-    case 0xCF: {  // IRET
+    L_CE:
+      if (Get_OF()) TOLVANE_THEN(Raise(4, ip));
+      TOLVANE_NEXT;
+    L_CF: {  // IRET
       const std::uint32_t off = Pop();
       const std::uint16_t cs = std::uint16_t(Pop());
       const std::uint32_t f = Pop();
@@ -714,32 +766,32 @@ next_byte:
       Set_Flags((f & kWritableFlags) | 0x0002);
       return (flags & kTF) ? Outcome::Look : Outcome::Next;
     }
-    case 0xD4: {  // AAM
+    L_D4: {  // AAM
       const std::uint8_t base = F8();
       if (base == 0) return Fault(0);
       const std::uint8_t al = R8(0);
       R8(4) = al / base;
       R8(0) = al % base;
       Set_Lazy(Lazy::Logic, 0, 0, 0, R8(0));
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xD5: {  // AAD
+    L_D5: {  // AAD
       const std::uint8_t base = F8();
       const std::uint8_t al = std::uint8_t(R8(0) + R8(4) * base);
       Set_Reg(1, kEax, al);
       Set_Lazy(Lazy::Logic, 0, 0, 0, al);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xD6: R8(0) = Get_CF() ? 0xFF : 0; return Outcome::Next;  // SALC
-    case 0xD7: {
+    L_D6: R8(0) = Get_CF() ? 0xFF : 0; TOLVANE_NEXT;  // SALC
+    L_D7: {
       const int s = seg_over >= 0 ? int(seg_over) : int(kDs);
       R8(0) = Rd8(s, (r.gpr[kEbx] + R8(0)) & amask);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xD8: case 0xD9: case 0xDA: case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF:
-      return Execute_Fpu(op);
+    L_D8: L_D9: L_DA: L_DB: L_DC: L_DD: L_DE: L_DF:
+      TOLVANE_THEN(Execute_Fpu(op));
 
-    case 0xE0: case 0xE1: case 0xE2: {
+    L_E0: L_E1: L_E2: {
       const std::int8_t d = std::int8_t(F8());
       std::uint32_t n;
       if (a32) {
@@ -750,75 +802,75 @@ next_byte:
       }
       const bool go = n != 0 && (op == 0xE2 || (op == 0xE1) == Get_ZF());
       if (go) Jump(ip + d);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xE3: {
+    L_E3: {
       const std::int8_t d = std::int8_t(F8());
       if ((r.gpr[kEcx] & amask) == 0) Jump(ip + d);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xE4: case 0xE5: {
+    L_E4: L_E5: {
       const int sz = op == 0xE4 ? 0 : Osz();
       const std::uint8_t port = F8();
       Set_Reg(sz, kEax, In(bus, port, sz));
-      return After_Port();
+      TOLVANE_THEN(After_Port());
     }
-    case 0xE6: case 0xE7: {
+    L_E6: L_E7: {
       const int sz = op == 0xE6 ? 0 : Osz();
       const std::uint8_t port = F8();
       Out(bus, port, sz, Get_Reg(sz, kEax));
-      return After_Port();
+      TOLVANE_THEN(After_Port());
     }
-    case 0xEC: case 0xED: {
+    L_EC: L_ED: {
       const int sz = op == 0xEC ? 0 : Osz();
       Set_Reg(sz, kEax, In(bus, std::uint16_t(r.gpr[kEdx]), sz));
-      return After_Port();
+      TOLVANE_THEN(After_Port());
     }
-    case 0xEE: case 0xEF: {
+    L_EE: L_EF: {
       const int sz = op == 0xEE ? 0 : Osz();
       Out(bus, std::uint16_t(r.gpr[kEdx]), sz, Get_Reg(sz, kEax));
-      return After_Port();
+      TOLVANE_THEN(After_Port());
     }
-    case 0xE8: {
+    L_E8: {
       const std::uint32_t d = o32 ? F32() : F16();
       Push(ip);
       Jump(ip + d);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xE9: {
+    L_E9: {
       const std::uint32_t d = o32 ? F32() : F16();
       Jump(ip + d);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xEA: {
+    L_EA: {
       const std::uint32_t off = Fv();
       const std::uint16_t cs = F16();
       Load_Far(cs, off);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xEB: {
+    L_EB: {
       const std::int8_t d = std::int8_t(F8());
       Jump(ip + d);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xF1: return Raise(1, ip);  // ICEBP
-    case 0xF4: return Outcome::Halt;
-    case 0xF5: Set_Flag(kCF, !Get_CF()); return Outcome::Next;
-    case 0xF6:
-    case 0xF7: {
+    L_F1: TOLVANE_THEN(Raise(1, ip));  // ICEBP
+    L_F4: return Outcome::Halt;
+    L_F5: Set_Flag(kCF, !Get_CF()); TOLVANE_NEXT;
+    L_F6:
+    L_F7: {
       const int sz = op == 0xF6 ? 0 : Osz();
       Decode_Modrm();
       if (!Group3(sz)) return Fault(0);
-      return Outcome::Next;
+      TOLVANE_NEXT;
     }
-    case 0xF8: Set_Flag(kCF, false); return Outcome::Next;
-    case 0xF9: Set_Flag(kCF, true); return Outcome::Next;
-    case 0xFA: flags &= ~kIF; return Outcome::Next;
-    case 0xFB: flags |= kIF; return Outcome::Next;
-    case 0xFC: flags &= ~kDF; return Outcome::Next;
-    case 0xFD: flags |= kDF; return Outcome::Next;
-    case 0xFE:
-    case 0xFF: {
+    L_F8: Set_Flag(kCF, false); TOLVANE_NEXT;
+    L_F9: Set_Flag(kCF, true); TOLVANE_NEXT;
+    L_FA: flags &= ~kIF; TOLVANE_NEXT;
+    L_FB: flags |= kIF; TOLVANE_NEXT;
+    L_FC: flags &= ~kDF; TOLVANE_NEXT;
+    L_FD: flags |= kDF; TOLVANE_NEXT;
+    L_FE:
+    L_FF: {
       const int sz = op == 0xFE ? 0 : Osz();
       Decode_Modrm();
       const int sub = Reg_Field();
@@ -831,15 +883,15 @@ next_byte:
           const std::uint32_t out = sub == 0 ? v + 1 : v - 1;
           Set_Lazy(sub == 0 ? Lazy::Inc : Lazy::Dec, sz, v, 1, out);
           Wr_Ea(sz, out);
-          return Outcome::Next;
+          TOLVANE_NEXT;
         }
         case 2: {
           const std::uint32_t t = Rd_Ea(sz);
           Push(ip);
           Jump(t);
-          return Outcome::Next;
+          TOLVANE_NEXT;
         }
-        case 4: Jump(Rd_Ea(sz)); return Outcome::Next;
+        case 4: Jump(Rd_Ea(sz)); TOLVANE_NEXT;
         case 3:
         case 5: {
           if (ea_reg) return Fault(6);
@@ -850,19 +902,21 @@ next_byte:
             Push(ip);
           }
           Load_Far(cs, off);
-          return Outcome::Next;
+          TOLVANE_NEXT;
         }
-        case 6: Push(Rd_Ea(sz)); return Outcome::Next;
+        case 6: Push(Rd_Ea(sz)); TOLVANE_NEXT;
         default: return Fault(6);
       }
     }
-    default: return Fault(6);  // 63 ARPL has no real-mode form
+    L_invalid: return Fault(6);  // 63 ARPL has no real-mode form
   }
+#undef TOLVANE_THEN
+#undef TOLVANE_NEXT
 }
 
 Outcome Cpu::Impl::Execute_Guarded() {
   try {
-    return Execute();
+    return Execute(false);
   } catch (const Limit_Fault& fault) {
     return Raise(fault.vector, start);
   }
@@ -872,7 +926,7 @@ Outcome Cpu::Impl::Run_Fast() {
   try {
     for (;;) {
       start = ip;
-      const Outcome out = Execute();
+      const Outcome out = Execute(true);
       r.eip = ip;
       if (out != Outcome::Next || cpu.attention.load(std::memory_order_relaxed)) return out;
     }
