@@ -291,4 +291,65 @@ TEST(Core_Run, EnterVectorPushesAFrameAsIntDoes) {
   EXPECT_EQ(m.memory[top + 4] | m.memory[top + 5] << 8, 0x0203);
 }
 
+// Back to back (the machine's path) and one instruction at a time (the
+// tests' path) are two ways through the decoder: a loop of prefixed, 16-
+// and 32-bit, memory, stack, call and string instructions ends the same in
+// both, registers and memory alike.
+TEST(Core_Run, BackToBackEndsAsOneAtATimeDoes) {
+  std::vector<std::uint8_t> code;
+  auto emit = [&](std::initializer_list<std::uint8_t> bytes) { code.insert(code.end(), bytes); };
+  emit({0xB9, 0xC8, 0x00});        // mov cx, 200
+  emit({0x31, 0xDB});              // xor bx, bx
+  emit({0xBE, 0x00, 0x04});        // mov si, 400h
+  emit({0xBF, 0x00, 0x08});        // mov di, 800h
+  const std::size_t loop = code.size();
+  emit({0x89, 0xC8});              // mov ax, cx
+  emit({0x6B, 0xC0, 0x07});        // imul ax, ax, 7
+  emit({0x31, 0x04});              // xor [si], ax
+  emit({0x03, 0x1C});              // add bx, [si]
+  emit({0x26, 0x89, 0x1D});        // mov [es:di], bx
+  emit({0xC1, 0xC3, 0x03});        // rol bx, 3
+  emit({0x46});                    // inc si
+  emit({0x83, 0xC7, 0x02});        // add di, 2
+  emit({0x66, 0x01, 0xD8});        // add eax, ebx
+  emit({0x66, 0x0F, 0xAF, 0xC3});  // imul eax, ebx
+  emit({0x3D, 0x00, 0x10});        // cmp ax, 1000h
+  emit({0x72, 0x02});              // jb +2
+  emit({0x29, 0xC3});              // sub bx, ax
+  emit({0x53});                    // push bx
+  const std::size_t call = code.size();
+  emit({0xE8, 0x00, 0x00});        // call f
+  emit({0x5A});                    // pop dx
+  emit({0x0F, 0x9C, 0xC2});        // setl dl
+  emit({0xE2, std::uint8_t(loop - (code.size() + 2))});  // loop
+  emit({0xB9, 0x40, 0x00});        // mov cx, 40h
+  emit({0xBE, 0x00, 0x04});        // mov si, 400h
+  emit({0xBF, 0x00, 0x0A});        // mov di, 0A00h
+  emit({0xF3, 0xA5});              // rep movsw
+  emit({0xFD, 0xB9, 0x10, 0x00});  // std; mov cx, 10h
+  emit({0xF3, 0xA4, 0xFC});        // rep movsb; cld
+  emit({0xF4});                    // hlt
+  const std::size_t f = code.size();
+  emit({0x11, 0xD0, 0x9C, 0x5A, 0xC3});  // f: adc ax, dx; pushf; pop dx; ret
+  const std::uint16_t rel = std::uint16_t(f - (call + 3));
+  code[call + 1] = std::uint8_t(rel);
+  code[call + 2] = std::uint8_t(rel >> 8);
+
+  Core_Machine stepped, free;
+  for (Core_Machine* m : {&stepped, &free}) {
+    m->Load(code);
+    m->cpu->regs.seg[kEs] = 0x2000;
+    for (int i = 0; i < 0x200; ++i) m->memory[0x10400 + i] = std::uint8_t(i * 13 + 5);
+  }
+  Stop_Reason why = Stop_Reason::Stopped;
+  for (int i = 0; i < 100000 && why == Stop_Reason::Stopped; ++i) why = stepped.Run(1);
+  EXPECT_EQ(int(why), int(Stop_Reason::Halted));
+  EXPECT_EQ(int(Run_Free(free)), int(Stop_Reason::Halted));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(free.cpu->regs.gpr[i], stepped.cpu->regs.gpr[i]) << "register " << i;
+  EXPECT_EQ(free.cpu->regs.eip, stepped.cpu->regs.eip);
+  EXPECT_EQ(free.cpu->regs.eflags, stepped.cpu->regs.eflags);
+  EXPECT_TRUE(free.memory == stepped.memory);
+  EXPECT_NE(free.memory[0x20800], 0) << "the loop ran";
+}
+
 }  // namespace
