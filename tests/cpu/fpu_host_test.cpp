@@ -152,104 +152,189 @@ bool Host_Specific(const Encoding& e, const std::uint8_t* image, const std::uint
   return false;
 }
 
+// One random state and operand, as the FNSAVE image and the bytes at the
+// operand: no exception waiting (the host would trap on it), random
+// rounding, precision, TOP, registers and empty ones; IE, DE, ZE and PE
+// sometimes unmasked (an unmasked OE or UE gives the handler a wrapped
+// exponent, which is not modelled).
+struct Trial {
+  std::uint8_t image[kImage] = {};
+  std::uint8_t operand[kOperand] = {};
+};
+
+Trial Random_Trial(std::mt19937& random, const std::vector<long double>& pool, const Encoding& e) {
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  Trial t;
+  const std::uint16_t pc[] = {0x0000, 0x0200, 0x0300};
+  std::uint16_t cw = static_cast<std::uint16_t>(0x1040 | pc[pick(3)] | (pick(4) << 10) | 0x3F);
+  for (std::uint16_t mask : {0x01, 0x02, 0x04, 0x20}) {
+    if (pick(6) == 0) cw = static_cast<std::uint16_t>(cw & ~mask);
+  }
+  const std::uint16_t sw = static_cast<std::uint16_t>(pick(8) << 11 | pick(8) << 8);
+  std::uint16_t tw = 0;
+  for (int p = 0; p < 8; ++p) {
+    if (pick(4) == 0) tw = static_cast<std::uint16_t>(tw | 3 << (2 * p));
+  }
+  std::memcpy(t.image + 0, &cw, 2);
+  std::memcpy(t.image + 4, &sw, 2);
+  std::memcpy(t.image + 8, &tw, 2);
+  for (int i = 0; i < 8; ++i) {
+    const long double v = pool[pick(pool.size())];
+    std::memcpy(t.image + 28 + 10 * i, &v, 10);
+  }
+  // The operand: a pool value in one of the formats, packed BCD, or random
+  // bytes (integers of every size).
+  for (auto& b : t.operand) b = static_cast<std::uint8_t>(random());
+  const long double v = pool[pick(pool.size())];
+  const auto bcd = [&] {
+    for (int i = 0; i < 9; ++i) t.operand[i] = static_cast<std::uint8_t>(pick(10) << 4 | pick(10));
+  };
+  switch (pick(6)) {
+    case 0: { const float x = static_cast<float>(v); std::memcpy(t.operand, &x, 4); break; }
+    case 1: { const double x = static_cast<double>(v); std::memcpy(t.operand, &x, 8); break; }
+    case 2: std::memcpy(t.operand, &v, 10); break;
+    case 3: bcd(); break;
+    default: break;
+  }
+  if (e.opcode == 0xDF && e.modrm == 0x20) bcd();  // FBLD: digits a 387 defines
+  return t;
+}
+
+struct Outcome {
+  Trial after;
+  std::uint16_t ax = 0x1234;
+  bool invalid = false;
+};
+
+// Ours: FRSTOR the image, the instruction, FNSAVE.
+Outcome Run_Ours(const Encoding& e, const Trial& t) {
+  Outcome o;
+  o.after = t;
+  x86::Fpu_State f;
+  x86::Fpu_Reset(f);
+  Buffer image(o.after.image), operand(o.after.operand);
+  x86::Fpu_Instruction in;
+  in.operand32 = true;
+  in.opcode = 0xDD;
+  in.modrm = 0x20;  // FRSTOR
+  x86::Fpu_Execute(f, in, &image, o.ax);
+  in.operand32 = false;
+  in.opcode = e.opcode;
+  in.modrm = e.modrm;
+  const bool memory = (e.modrm >> 6) != 3;
+  o.invalid = x86::Fpu_Execute(f, in, memory ? &operand : nullptr, o.ax) == x86::Fpu_Result::Invalid;
+  in.operand32 = true;
+  in.opcode = 0xDD;
+  in.modrm = 0x30;  // FNSAVE
+  x86::Fpu_Execute(f, in, &image, o.ax);
+  return o;
+}
+
+Outcome Run_Host(Host_Runner& host, const Encoding& e, const Trial& t) {
+  Outcome o;
+  o.after = t;
+  host.Run(e.opcode, e.modrm, o.after.image, o.after.operand, &o.ax);
+  return o;
+}
+
+std::uint16_t Word(const std::uint8_t* image, int at) {
+  std::uint16_t w;
+  std::memcpy(&w, image + at, 2);
+  return w;
+}
+
+long double Register(const std::uint8_t* image, int i) {
+  long double v = 0;
+  std::memcpy(&v, image + 28 + 10 * i, 10);
+  return v;
+}
+
+std::string Report(const Encoding& e, const Trial& before, const Outcome& host, const Outcome& ours) {
+  return "before: " + Describe(e, before.image, before.operand) + "\nhost:   " +
+         Describe(e, host.after.image, host.after.operand) + "\nours:   " +
+         Describe(e, ours.after.image, ours.after.operand);
+}
+
 TEST(Fpu_Host, RandomStatesAgreeWithTheHostX87) {
   Host_Runner host;
   ASSERT_TRUE(host.Ready());
   const std::vector<long double> pool = Pool();
-  const std::vector<Encoding> encodings = Encodings();
   std::mt19937 random(387);
-  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   int compared = 0, failures = 0;
   for (int round = 0; round < 200 && failures < 10; ++round) {
-    for (const Encoding& e : encodings) {
-      // A state with no exception waiting (the host would trap on it):
-      // random rounding, precision, TOP, registers and empty ones; IE, DE,
-      // ZE and PE sometimes unmasked (an unmasked OE or UE gives the
-      // handler a wrapped exponent, which is not modelled).
-      std::uint8_t image[kImage] = {};
-      const std::uint16_t pc[] = {0x0000, 0x0200, 0x0300};
-      std::uint16_t cw = static_cast<std::uint16_t>(0x1040 | pc[pick(3)] | (pick(4) << 10) | 0x3F);
-      for (std::uint16_t mask : {0x01, 0x02, 0x04, 0x20}) {
-        if (pick(6) == 0) cw = static_cast<std::uint16_t>(cw & ~mask);
-      }
-      const int top = static_cast<int>(pick(8));
-      const std::uint16_t sw = static_cast<std::uint16_t>(top << 11 | (pick(16) & 0x7) << 8);
-      std::uint16_t tw = 0;
-      for (int p = 0; p < 8; ++p) {
-        if (pick(4) == 0) tw = static_cast<std::uint16_t>(tw | 3 << (2 * p));
-      }
-      std::memcpy(image + 0, &cw, 2);
-      std::memcpy(image + 4, &sw, 2);
-      std::memcpy(image + 8, &tw, 2);
-      for (int i = 0; i < 8; ++i) {
-        const long double v = pool[pick(pool.size())];
-        std::memcpy(image + 28 + 10 * i, &v, 10);
-      }
-      // The operand: a pool value in one of the formats, an integer, or BCD.
-      std::uint8_t operand[kOperand];
-      for (auto& b : operand) b = static_cast<std::uint8_t>(random());
-      const long double v = pool[pick(pool.size())];
-      switch (pick(6)) {
-        case 0: { const float x = static_cast<float>(v); std::memcpy(operand, &x, 4); break; }
-        case 1: { const double x = static_cast<double>(v); std::memcpy(operand, &x, 8); break; }
-        case 2: std::memcpy(operand, &v, 10); break;
-        case 3: for (int i = 0; i < 9; ++i) operand[i] = static_cast<std::uint8_t>(pick(10) << 4 | pick(10)); break;
-        default: break;  // random bytes: integers of every size
-      }
-      if (e.opcode == 0xDF && e.modrm == 0x20) {
-        for (int i = 0; i < 9; ++i) operand[i] = static_cast<std::uint8_t>(pick(10) << 4 | pick(10));
-      }
-
-      // Ours: FRSTOR the image, the instruction, FNSAVE.
-      x86::Fpu_State f;
-      x86::Fpu_Reset(f);
-      std::uint8_t ours_image[kImage], ours_operand[kOperand];
-      std::memcpy(ours_image, image, kImage);
-      std::memcpy(ours_operand, operand, kOperand);
-      Buffer image_memory(ours_image), operand_memory(ours_operand);
-      x86::Fpu_Instruction in;
-      in.operand32 = true;
-      in.opcode = 0xDD;
-      in.modrm = 0x20;  // FRSTOR
-      std::uint16_t ours_ax = 0x1234;
-      x86::Fpu_Execute(f, in, &image_memory, ours_ax);
-      in.operand32 = false;
-      in.opcode = e.opcode;
-      in.modrm = e.modrm;
-      const bool memory = (e.modrm >> 6) != 3;
-      if (x86::Fpu_Execute(f, in, memory ? &operand_memory : nullptr, ours_ax) == x86::Fpu_Result::Invalid) continue;
-      in.operand32 = true;
-      in.opcode = 0xDD;
-      in.modrm = 0x30;  // FNSAVE
-      x86::Fpu_Execute(f, in, &image_memory, ours_ax);
-
-      std::uint8_t host_image[kImage], host_operand[kOperand];
-      std::memcpy(host_image, image, kImage);
-      std::memcpy(host_operand, operand, kOperand);
-      std::uint16_t host_ax = 0x1234;
-      host.Run(e.opcode, e.modrm, host_image, host_operand, &host_ax);
+    for (const Encoding& e : Encodings()) {
+      const Trial t = Random_Trial(random, pool, e);
+      const Outcome ours = Run_Ours(e, t);
+      if (ours.invalid) continue;
+      const Outcome theirs = Run_Host(host, e, t);
       ++compared;
-
-      if (Host_Specific(e, image, host_image)) continue;
+      if (Host_Specific(e, t.image, theirs.after.image)) continue;
       // C1 after an exception that waits for its handler is defined by no
       // x87's documents.
-      std::uint16_t ours_sw, host_sw;
-      std::memcpy(&ours_sw, ours_image + 4, 2);
-      std::memcpy(&host_sw, host_image + 4, 2);
+      const std::uint16_t host_sw = Word(theirs.after.image, 4);
+      std::uint16_t ours_sw = Word(ours.after.image, 4);
       if (host_sw & 0x0080) ours_sw = static_cast<std::uint16_t>((ours_sw & ~0x0200) | (host_sw & 0x0200));
-      const bool words = std::memcmp(ours_image, host_image, 2) == 0 && ours_sw == host_sw &&
-                         std::memcmp(ours_image + 8, host_image + 8, 2) == 0;
-      const bool registers = std::memcmp(ours_image + 28, host_image + 28, 80) == 0;
-      const bool operands = std::memcmp(ours_operand, host_operand, kOperand) == 0;
-      const bool same_ax = !(e.opcode == 0xDF && e.modrm == 0xE0) || ours_ax == host_ax;
+      const bool words = Word(ours.after.image, 0) == Word(theirs.after.image, 0) && ours_sw == host_sw &&
+                         Word(ours.after.image, 8) == Word(theirs.after.image, 8);
+      const bool registers = std::memcmp(ours.after.image + 28, theirs.after.image + 28, 80) == 0;
+      const bool operands = std::memcmp(ours.after.operand, theirs.after.operand, kOperand) == 0;
+      const bool same_ax = !(e.opcode == 0xDF && e.modrm == 0xE0) || ours.ax == theirs.ax;
       if (!(words && registers && operands && same_ax)) {
         ++failures;
-        ADD_FAILURE() << "before: " << Describe(e, image, operand) << "\nhost:   "
-                      << Describe(e, host_image, host_operand) << "\nours:   " << Describe(e, ours_image, ours_operand);
+        ADD_FAILURE() << Report(e, t, theirs, ours);
       }
     }
   }
   EXPECT_GT(compared, 10000);
+}
+
+// The transcendental ones: the same stack, tags, flags and C2, and values
+// close to the host's (libm's against the host's microcode). Beyond the
+// range a 387 defines (F2XM1 past 1, FYL2XP1 past 1 - sqrt(2)/2) nothing
+// is compared, and for large arguments of the trigonometric ones (the host
+// reduces by a 66-bit pi) only the state.
+TEST(Fpu_Host, TranscendentalsAgreeWithTheHostX87) {
+  Host_Runner host;
+  ASSERT_TRUE(host.Ready());
+  const std::vector<long double> pool = Pool();
+  std::mt19937 random(1387);
+  int failures = 0;
+  const std::uint8_t modrms[] = {0xF0, 0xF1, 0xF2, 0xF3, 0xF9, 0xFB, 0xFE, 0xFF};
+  for (int round = 0; round < 400 && failures < 10; ++round) {
+    for (std::uint8_t modrm : modrms) {
+      const Encoding e{0xD9, modrm};
+      const Trial t = Random_Trial(random, pool, e);
+      const Outcome ours = Run_Ours(e, t);
+      const Outcome theirs = Run_Host(host, e, t);
+      // PE and C1 tell how each rounded; UE whether a tiny result was exact.
+      constexpr std::uint16_t kRounding = 0x0020 | 0x0200 | 0x0010;
+      // The tags follow the values, which may differ in their last bit:
+      // which registers are empty is compared.
+      const auto empty = [](const std::uint8_t* image) {
+        const std::uint16_t tw = Word(image, 8);
+        return tw & (tw >> 1) & 0x5555;
+      };
+      const bool words = Word(ours.after.image, 0) == Word(theirs.after.image, 0) &&
+                         (Word(ours.after.image, 4) & ~kRounding) == (Word(theirs.after.image, 4) & ~kRounding) &&
+                         empty(ours.after.image) == empty(theirs.after.image);
+      const long double x = Register(t.image, 0);
+      const bool st0_empty = (Word(t.image, 8) >> (2 * ((Word(t.image, 4) >> 11) & 7)) & 3) == 3;
+      const bool defined = st0_empty || !(modrm == 0xF0 || modrm == 0xF9) ||
+                           std::fabs(x) <= (modrm == 0xF0 ? 1.0L : 0.29L) || std::isnan(x);
+      const bool near = defined && (modrm == 0xF1 || modrm == 0xF3 || std::fabs(x) < 64);
+      bool close = true;
+      for (int i = 0; i < 8 && near; ++i) {
+        const long double a = Register(ours.after.image, i), b = Register(theirs.after.image, i);
+        if (std::memcmp(ours.after.image + 28 + 10 * i, theirs.after.image + 28 + 10 * i, 10) == 0) continue;
+        close = close && std::isfinite(a) && std::isfinite(b) &&
+                std::fabs(a - b) <= 0x1p-61L * std::fmax(std::fabs(b), 1.0L);
+      }
+      if ((!words && defined) || !close) {
+        ++failures;
+        ADD_FAILURE() << Report(e, t, theirs, ours);
+      }
+    }
+  }
 }
 
 }  // namespace
