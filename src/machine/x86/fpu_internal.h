@@ -162,7 +162,7 @@ inline void Opaque(T& v) {
 // precision where `with_precision`), every exception masked.
 inline std::uint16_t Host_Word_For(std::uint16_t guest, bool with_precision) {
   const std::uint16_t pc = with_precision ? (guest & 0x0300) : 0x0300;
-  return static_cast<std::uint16_t>(0x1040 | kExceptions | pc | (guest & 0x0C00));
+  return static_cast<std::uint16_t>(0x0040 | kExceptions | pc | (guest & 0x0C00));
 }
 
 // |v| without the coprocessor's flags: a float or double by its bits.
@@ -174,11 +174,14 @@ inline float Magnitude(float v) { return __builtin_fabsf(v); }
 // x87 with `host_cw` and collects the exceptions it raised; an inexact
 // result is run again rounding toward zero to learn whether it was rounded
 // up. The host's own control word and flags are left as they were.
+// Each step is taken only where needed (FLDCW and FNCLEX are slow), so
+// the common case, a guest at the default control word, costs two status
+// reads.
 template <class Op>
 auto Host_Compute(std::uint16_t host_cw, Op op) {
   const std::uint16_t saved = Host_Control_Word();
-  Host_Clear_Exceptions();
-  Host_Load_Control_Word(host_cw);
+  if (Host_Status_Word() & kExceptions) Host_Clear_Exceptions();
+  if (saved != host_cw) Host_Load_Control_Word(host_cw);
   auto value = op();
   Opaque(value);
   const std::uint16_t sw = Host_Status_Word();
@@ -188,9 +191,10 @@ auto Host_Compute(std::uint16_t host_cw, Op op) {
     auto chopped = op();
     Opaque(chopped);
     r.rounded_up = Magnitude(value) > Magnitude(chopped);
+    Host_Load_Control_Word(host_cw);
   }
-  Host_Clear_Exceptions();
-  Host_Load_Control_Word(saved);
+  if (r.flags) Host_Clear_Exceptions();
+  if (saved != host_cw) Host_Load_Control_Word(saved);
   return r;
 }
 
