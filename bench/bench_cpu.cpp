@@ -1,29 +1,38 @@
-// DOS programs on the machine's processor, against DOSBox in the same run
-// where it is installed:
-//   - COMMAND /C to the first output byte of a small program (HELLO.COM),
-//     with the built-in CPU and with DOSRUNNER=dosbox;
-//   - a tight DEC/JNZ loop (LOOP.COM) in instructions per second, and the
-//     same loop in DOSBox at its default speed and at cycles=max;
-//   - an INT 21h round trip (RTRIP.COM: 1,000,000 calls of 19h);
-//   - the processor time of a program that polls for a key (POLL.COM, INT
-//     21h 0Bh in a loop) over two seconds with no key coming; a program
-//     that waits in INT 21h 08h sleeps in the host's wait for input, with no
-//     wake-up but the timer's, as the last row shows.
-// The programs are the test programs of tests/dos. Reports only.
+// The machine's processor on DOS programs, against DOSBox 0.74 where it is
+// installed (cycles=max, the normal and the dynamic core), in one table:
+//   - workloads as small DOS programs (bench/cpu) that take their repeat
+//     count N from the command tail: each rate is N rounds over the time of
+//     N rounds. Ours: COMMAND /C PROG N as a user runs it, less the same
+//     with N = 0 (T(N) - T(0)), N grown until the difference is 0.3 s or
+//     more, the better of two runs. DOSBox: all programs in one session per
+//     core, the time between marker files the session writes (the host
+//     sees each appear); after a warm-up past the ramp-up of its cycles,
+//     the same T(N) - T(0), N for about a second there;
+//   - a real 16-bit program, MASM 5.10 assembling a generated source;
+//   - a DOS program's start: COMMAND /C HELLO from start to exit (the
+//     target: under 5 ms), DOSBox's column the same program inside its
+//     session.
+// Then the processor time of a program that polls for a key and the
+// wake-ups of one that waits for a key. Reports only; nothing is asserted.
+// TOLVANE_BENCH_DEBUG=1 prints every DOSBox line's time on standard error.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -32,7 +41,35 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double Ms_Since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+double Seconds_Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+struct Workload {
+  const char* program;  // its DOS name, without .COM
+  const char* name;
+  const char* unit;
+  double per_round;     // units of work a round
+  double scale;         // units in one shown
+  double first_n;       // the N to start from: some milliseconds of work
+};
+
+const Workload kWorkloads[] = {
+    {"REGLOOP", "register loop: 8 ALU, DEC, JNZ", "M instr/s", 10, 1e6, 200000},
+    {"LOOP", "LOOP", "M instr/s", 1002, 1e6, 2000},
+    {"DECJNZ", "DEC/JNZ", "M instr/s", 2, 1e6, 1000000},
+    {"MOVSW", "REP MOVSW, 32 KiB", "MB/s", 32768, 1e6, 200},
+    {"STOSW", "REP STOSW, 32 KiB", "MB/s", 32768, 1e6, 200},
+    {"SCASB", "REPNE SCASB, 32 KiB", "MB/s", 32768, 1e6, 200},
+    {"BYTECOPY", "byte copy loop, 6 instr a byte", "MB/s", 32768, 1e6, 20},
+    {"SIEVE", "sieve of 8,191 flags, asm", "rounds/s", 1, 1, 20},
+    {"B800CELL", "B800 written cell by cell", "M cells/s", 2000, 1e6, 50},
+    {"B800STOS", "B800 written by REP STOSW", "M cells/s", 2000, 1e6, 200},
+    {"INT21VER", "INT 21h AH=30h", "k calls/s", 1, 1e3, 5000},
+    {"INT21TIM", "INT 21h AH=2Ch", "k calls/s", 1, 1e3, 5000},
+    {"INT21RD", "INT 21h seek + 3Fh read of 128 B", "k reads/s", 1, 1e3, 2000},
+    {"CSIEVE", "sieve in C (bcc)", "rounds/s", 1, 1, 5},
+    {"CQSORT", "quicksort of 1,000 words in C (bcc)", "rounds/s", 1, 1, 5},
+};
+constexpr std::size_t kCount = std::size(kWorkloads);
 
 std::string Find_Dosbox() {
   for (const char* dir : {"/usr/bin", "/usr/local/bin", "/usr/games", "/bin"}) {
@@ -48,20 +85,16 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Runs `argv` in `dir` with `env`; gives the milliseconds to its first
-// output byte (and, in `total`, to its end). -1 when it printed nothing.
-// Standard input is /dev/null, or `input` where one is given.
-double Run_Timed(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& dir,
-                 double* total = nullptr, int input = -1) {
-  int out[2];
-  if (pipe(out) != 0) return -1;
+// Starts `argv` in `dir` with `env`, standard input /dev/null (or `input`),
+// output to /dev/null. 0 when it could not start.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& dir,
+            int input = -1) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   if (input >= 0) posix_spawn_file_actions_adddup2(&fa, input, 0);
   else posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
   std::vector<char*> a, e;
   for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
   a.push_back(nullptr);
@@ -69,24 +102,206 @@ double Run_Timed(const std::vector<std::string>& argv, const std::vector<std::st
   e.push_back(nullptr);
   const std::string here = fs::current_path().string();
   fs::current_path(dir);
-  const auto t0 = Clock::now();
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, a[0], &fa, nullptr, a.data(), e.data());
   fs::current_path(here);
   posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
-  double first = -1;
-  if (rc == 0) {
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0)
-      if (first < 0) first = Ms_Since(t0);
-    int status = 0;
+  return rc == 0 ? pid : 0;
+}
+
+struct Timed {
+  double seconds = -1;
+  int exit_code = -1;
+};
+
+Timed Run_Timed(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& dir,
+                int input = -1) {
+  Timed t;
+  const auto t0 = Clock::now();
+  const pid_t pid = Spawn(argv, env, dir, input);
+  if (pid == 0) return t;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  t.seconds = Seconds_Since(t0);
+  t.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return t;
+}
+
+// ---- Ours --------------------------------------------------------------------------------------
+
+struct Machine {
+  std::string command, dir;
+  std::vector<std::string> env;
+
+  Timed Run(const std::string& line, int input = -1) const { return Run_Timed({command, "/C", line}, env, dir, input); }
+};
+
+// Rounds a second of a workload on our machine, -1 when it failed.
+double Ours_Rate(const Machine& m, const Workload& w, double* n_used) {
+  const std::string program = w.program;
+  double base = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const Timed t = m.Run(program + " 0");
+    if (t.exit_code != 0) return -1;
+    base = std::min(base, t.seconds);
+  }
+  double n = w.first_n, spent = 0;
+  for (;;) {
+    const Timed t = m.Run(program + " " + std::to_string(std::uint64_t(n)));
+    if (t.exit_code != 0) return -1;
+    spent = t.seconds - base;
+    if (spent >= 0.3 || n >= 4e9) break;
+    n = std::min(4e9, n * std::clamp(0.4 / std::max(spent, 0.001), 2.0, 100.0));
+  }
+  const Timed again = m.Run(program + " " + std::to_string(std::uint64_t(n)));
+  if (again.exit_code == 0) spent = std::min(spent, again.seconds - base);
+  *n_used = n;
+  return n / spent;
+}
+
+// ---- DOSBox ------------------------------------------------------------------------------------
+
+// One DOSBox session on `core` at cycles=max running `lines` in `dir`, a
+// marker file written after each; gives for each line the seconds between
+// its marker and the one before (the first line's from the session's
+// start). A line that takes longer than its `limit` ends the session
+// there: the spans given are those of the lines before it.
+std::vector<double> Dosbox_Session(const std::string& dosbox, const std::string& dir, const std::string& core,
+                                   const std::vector<std::string>& lines, const std::vector<double>& limit) {
+  for (std::size_t i = 0; i < lines.size(); ++i) fs::remove(dir + "/M" + std::to_string(i) + ".TMP");
+  const std::string conf = dir + "/BENCH.CONF";
+  {
+    std::ofstream c(conf);
+    c << "[sdl]\nfullscreen=false\n[cpu]\ncore=" << core << "\ncycles=max\n[mixer]\nnosound=true\n"
+      << "[speaker]\npcspeaker=false\n[autoexec]\nMOUNT C \"" << dir << "\" > NUL\nC:\n";
+    for (std::size_t i = 0; i < lines.size(); ++i) c << lines[i] << "\nECHO x > M" << i << ".TMP\n";
+    c << "EXIT\n";
+  }
+  std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + dir};
+  if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+  const auto t0 = Clock::now();
+  const pid_t pid = Spawn({dosbox, "-conf", conf}, env, dir);
+  if (pid == 0) return {};
+  std::vector<double> at;
+  int status = 0;
+  bool ended = false;
+  double last = 0;
+  while (at.size() < lines.size()) {
+    struct stat st;
+    const double now = Seconds_Since(t0);
+    if (stat((dir + "/M" + std::to_string(at.size()) + ".TMP").c_str(), &st) == 0) {
+      at.push_back(last = now);
+      continue;
+    }
+    // Its start (some hundred milliseconds) counts with the first line.
+    if (now - last > limit[at.size()] + (at.empty() ? 5 : 0)) break;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  if (!ended) {
+    if (at.size() < lines.size()) kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
-  if (total) *total = Ms_Since(t0);
-  close(out[0]);
-  return first;
+  std::vector<double> spans(at.size());
+  for (std::size_t i = 0; i < at.size(); ++i) spans[i] = at[i] - (i ? at[i - 1] : 0);
+  return spans;
+}
+
+// Every line in sessions of DOSBox, each session begun with `warm_up` (its
+// time not given); a line that ran out of time has -1 and the session after
+// it goes on from the next line.
+std::vector<double> Dosbox_Lines(const std::string& dosbox, const std::string& dir, const std::string& core,
+                                 const std::string& warm_up, const std::vector<std::string>& lines,
+                                 const std::vector<double>& expected) {
+  std::vector<double> spans;
+  while (spans.size() < lines.size()) {
+    std::vector<std::string> session = {warm_up};
+    std::vector<double> limit = {20};
+    for (std::size_t i = spans.size(); i < lines.size(); ++i) {
+      session.push_back(lines[i]);
+      limit.push_back(5 + 10 * expected[i]);
+    }
+    const std::vector<double> got = Dosbox_Session(dosbox, dir, core, session, limit);
+    if (got.empty()) {  // not even the warm-up: no DOSBox to measure
+      spans.resize(lines.size(), -1);
+      break;
+    }
+    spans.insert(spans.end(), got.begin() + 1, got.end());
+    if (spans.size() < lines.size()) spans.push_back(-1);
+  }
+  return spans;
+}
+
+struct Dosbox_Results {
+  double rate[kCount];
+  double hello = -1, masm = -1;  // seconds
+};
+
+// The rates of every workload on one core: a session to learn how fast
+// each goes there, then each with N = 0 and N for about a second.
+Dosbox_Results Dosbox_Rates(const std::string& dosbox, const std::string& dir, const std::string& core,
+                            const double (&ours)[kCount], const double (&ours_n)[kCount]) {
+  Dosbox_Results r;
+  std::fill(std::begin(r.rate), std::end(r.rate), -1.0);
+  const auto rounds = [](double n) { return std::to_string(std::uint64_t(std::max(1.0, n))); };
+  // The warm-up, half a second of the register loop at our speed: seconds
+  // of DOSBox's, past the ramp-up of its cycles.
+  const std::string warm_up = std::string("REGLOOP ") + rounds(ours[0] > 0 ? ours[0] * 0.5 : 1e7);
+  std::vector<std::string> trial;
+  std::vector<double> trial_expected;
+  double trial_n[kCount];
+  for (std::size_t i = 0; i < kCount; ++i) {
+    trial_n[i] = ours[i] > 0 ? std::max(1.0, std::floor(ours_n[i] / 50)) : kWorkloads[i].first_n;
+    trial.push_back(std::string(kWorkloads[i].program) + " " + rounds(trial_n[i]));
+    trial_expected.push_back(1);
+  }
+  const std::vector<double> first = Dosbox_Lines(dosbox, dir, core, warm_up, trial, trial_expected);
+  std::vector<std::string> lines;
+  std::vector<double> expected;
+  double n[kCount];
+  for (std::size_t i = 0; i < kCount; ++i) {
+    n[i] = first[i] > 0 ? std::min(2e9, std::max(1.0, std::floor(trial_n[i] / std::max(first[i], 0.002)))) : 0;
+    lines.push_back(std::string(kWorkloads[i].program) + " 0");
+    lines.push_back(std::string(kWorkloads[i].program) + " " + rounds(n[i]));
+    expected.push_back(0.1);
+    expected.push_back(n[i] > 0 ? 1 : 0.1);
+  }
+  lines.push_back("HELLO");
+  lines.push_back("MASM BIG,BIG,NUL,NUL;");
+  expected.push_back(0.1);
+  expected.push_back(5);
+  const std::vector<double> spans = Dosbox_Lines(dosbox, dir, core, warm_up, lines, expected);
+  if (std::getenv("TOLVANE_BENCH_DEBUG"))
+    for (std::size_t i = 0; i < lines.size(); ++i) std::fprintf(stderr, "%s %s: %.3f s\n", core.c_str(), lines[i].c_str(), spans[i]);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const double none = spans[2 * i], some = spans[2 * i + 1];
+    if (n[i] > 0 && none >= 0 && some > none) r.rate[i] = n[i] / (some - none);
+  }
+  r.hello = spans[2 * kCount];
+  r.masm = spans[2 * kCount + 1];
+  return r;
+}
+
+// ---- The table ---------------------------------------------------------------------------------
+
+void Print_Row(const char* name, const char* unit, double ours, double normal, double dynamic, bool time) {
+  const auto cell = [](double v) {
+    char b[32];
+    if (v < 0) std::snprintf(b, sizeof b, "%12s", "-");
+    else std::snprintf(b, sizeof b, "%12.*f", v >= 100 ? 0 : v >= 10 ? 1 : 2, v);
+    return std::string(b);
+  };
+  // The ratios say how many times ours is the faster: rate over rate, or
+  // time over time the other way round.
+  const auto ratio = [&](double other) {
+    if (ours <= 0 || other <= 0) return cell(-1);
+    return cell(time ? other / ours : ours / other);
+  };
+  std::printf("%-38s %-10s%s%s%s%s%s\n", name, unit, cell(ours).c_str(), cell(normal).c_str(), cell(dynamic).c_str(),
+              ratio(normal).c_str(), ratio(dynamic).c_str());
 }
 
 double Children_Cpu_Ms() {
@@ -96,91 +311,88 @@ double Children_Cpu_Ms() {
          (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) / 1000;
 }
 
-// How often the ended children have gone to sleep and been woken (their
-// voluntary context switches, every thread counted).
 long Children_Wake_Ups() {
   rusage u{};
   getrusage(RUSAGE_CHILDREN, &u);
   return u.ru_nvcsw;
 }
 
-// DOSBox alone running `program` from `dir` (or nothing), at `cycles`; the
-// whole run's milliseconds.
-double Dosbox_Run(const std::string& dosbox, const std::string& dir, const std::string& program, const std::string& cycles) {
-  const std::string conf = dir + "/BENCH.CONF";
-  std::ofstream(conf) << "[sdl]\nfullscreen=false\n[cpu]\ncycles=" << cycles
-                      << "\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\nMOUNT C \"" << dir
-                      << "\" > NUL\nC:\n" << program << "\nEXIT\n";
-  const auto t0 = Clock::now();
-  const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 '" + dosbox + "' -conf '" + conf +
-                          "' >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) return -1;
-  return Ms_Since(t0);
+// The generated source MASM assembles: procedures of a few instructions.
+void Write_Masm_Source(const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "CODE SEGMENT\r\nASSUME CS:CODE, DS:CODE\r\n";
+  for (int i = 0; i < 1000; ++i)
+    out << "P" << i << " PROC NEAR\r\n  MOV AX, " << i << "\r\n  ADD AX, BX\r\n  SHL AX, 1\r\n  JZ L" << i
+        << "\r\n  MOV CX, [BX+SI+" << 2 * i << "]\r\nL" << i << ":\r\n  RET\r\nP" << i << " ENDP\r\n";
+  out << "CODE ENDS\r\nEND\r\n";
 }
 
 }  // namespace
 
 int main() {
   const std::string build = TOLVANE_BUILD_DIR;
-  const std::string command = build + "/z/COMMAND.COM", programs = build + "/tests/dos";
-  if (access(command.c_str(), X_OK) != 0 || !fs::exists(programs + "/LOOP.COM")) {
-    std::printf("needs COMMAND.COM and the DOS test programs (nasm): not measured\n");
+  const std::string command = build + "/z/COMMAND.COM", programs = build + "/bench/cpu",
+                    tests = build + "/tests/dos";
+  if (access(command.c_str(), X_OK) != 0 || !fs::exists(programs + "/REGLOOP.COM") || !fs::exists(tests + "/HELLO.COM")) {
+    std::printf("needs COMMAND.COM and the benchmark's DOS programs (nasm, bcc): not measured\n");
     return 0;
   }
   char templ[] = "/tmp/tolvane-bench-cpu-XXXXXX";
   if (!mkdtemp(templ)) return 2;
   const std::string dir = templ;
-  for (const char* p : {"HELLO.COM", "LOOP.COM", "RTRIP.COM", "POLL.COM", "ASKKEY.COM"}) fs::copy_file(programs + "/" + p, dir + "/" + p);
-  const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "DOSDRIVES=C=" + dir, "DOSEMS=off"};
-  std::vector<std::string> env_dosbox = env;
-  env_dosbox.push_back("DOSRUNNER=dosbox");
-  const std::string dosbox = Find_Dosbox();
-
-  // Start to first output.
-  std::vector<double> first, first_dosbox;
-  for (int i = 0; i < 20; ++i) first.push_back(Run_Timed({command, "/C", "HELLO"}, env, dir));
-  if (!dosbox.empty())
-    for (int i = 0; i < 3; ++i) first_dosbox.push_back(Run_Timed({command, "/C", "HELLO"}, env_dosbox, dir));
-  std::printf("COMMAND /C HELLO to first output: machine median %.1f ms", Median(first));
-  if (!first_dosbox.empty())
-    std::printf(", DOSRUNNER=dosbox median %.0f ms (machine %.2f%% of it)", Median(first_dosbox),
-                100 * Median(first) / Median(first_dosbox));
-  std::printf("\n");
-
-  // The loop and the round trips, less the start and end of a small program.
-  double hello_total = 0, loop_total = 0, rtrip_total = 0;
-  std::vector<double> base;
-  for (int i = 0; i < 5; ++i) {
-    Run_Timed({command, "/C", "HELLO"}, env, dir, &hello_total);
-    base.push_back(hello_total);
+  for (const auto& e : fs::directory_iterator(programs))
+    if (e.is_regular_file()) fs::copy_file(e.path(), dir + "/" + e.path().filename().string());
+  for (const char* p : {"HELLO.COM", "POLL.COM", "ASKKEY.COM"}) fs::copy_file(tests + "/" + p, dir + "/" + p);
+  {
+    std::ofstream data(dir + "/BENCH.DAT", std::ios::binary);
+    for (int i = 0; i < 128; ++i) data.put(char(i));
   }
-  Run_Timed({command, "/C", "LOOP"}, env, dir, &loop_total);
-  Run_Timed({command, "/C", "RTRIP"}, env, dir, &rtrip_total);
-  const double loop_ms = loop_total - Median(base), rtrip_ms = rtrip_total - Median(base);
-  std::printf("tight loop (1,000,000,000 instructions): %.0f ms, %.0f M instructions/s\n", loop_ms, 1e6 / loop_ms);
-  std::printf("INT 21h round trip (1,000,000 calls of 19h): %.0f ms, %.2f us a call\n", rtrip_ms, rtrip_ms / 1000);
+  Write_Masm_Source(dir + "/BIG.ASM");
+  const Machine m{command, dir, {"PATH=/usr/bin:/bin", "DOSDRIVES=C=" + dir, "DOSEMS=off"}};
 
-  if (!dosbox.empty()) {
-    // The same loop, 50,000,000 rounds: its count is the dword after MOV ECX.
-    std::ifstream in(dir + "/LOOP.COM", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::uint32_t rounds = 50000000;
-    std::memcpy(bytes.data() + 2, &rounds, 4);
-    std::ofstream(dir + "/LOOP50M.COM", std::ios::binary) << bytes;
-    for (const char* cycles : {"auto", "max"}) {
-      const double alone = Dosbox_Run(dosbox, dir, "", cycles);
-      const double run = Dosbox_Run(dosbox, dir, "LOOP50M.COM", cycles);
-      if (alone > 0 && run > alone)
-        std::printf("DOSBox cycles=%s: the loop of 100,000,000 instructions %.0f ms, %.0f M instructions/s\n", cycles,
-                    run - alone, 1e5 / (run - alone));
+  double ours[kCount], ours_n[kCount];
+  for (std::size_t i = 0; i < kCount; ++i) ours[i] = Ours_Rate(m, kWorkloads[i], &ours_n[i]);
+  std::vector<double> hello;
+  for (int i = 0; i < 21; ++i) {
+    const Timed t = m.Run("HELLO");
+    if (t.exit_code == 0) hello.push_back(t.seconds);
+  }
+  double masm = -1;
+  if (fs::exists(dir + "/MASM.EXE"))
+    for (int i = 0; i < 3; ++i) {
+      const Timed t = m.Run("MASM BIG,BIG,NUL,NUL;");
+      if (t.exit_code == 0) masm = masm < 0 ? t.seconds : std::min(masm, t.seconds);
     }
+
+  Dosbox_Results normal, dynamic;
+  std::fill(std::begin(normal.rate), std::end(normal.rate), -1.0);
+  std::fill(std::begin(dynamic.rate), std::end(dynamic.rate), -1.0);
+  const std::string dosbox = Find_Dosbox();
+  if (!dosbox.empty()) {
+    normal = Dosbox_Rates(dosbox, dir, "normal", ours, ours_n);
+    dynamic = Dosbox_Rates(dosbox, dir, "dynamic", ours, ours_n);
   }
+
+  std::printf("%-38s %-10s%12s%12s%12s%12s%12s\n", "workload", "unit", "ours", "DOSBox norm", "DOSBox dyn",
+              "x normal", "x dynamic");
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const Workload& w = kWorkloads[i];
+    const auto shown = [&](double rounds) { return rounds < 0 ? -1 : rounds * w.per_round / w.scale; };
+    Print_Row(w.name, w.unit, shown(ours[i]), shown(normal.rate[i]), shown(dynamic.rate[i]), false);
+  }
+  const auto ms = [](double s) { return s < 0 ? -1 : s * 1000; };
+  Print_Row("MASM 5.10 of 9,000 lines (run time)", "ms", ms(masm), ms(normal.masm), ms(dynamic.masm), true);
+  Print_Row("COMMAND /C HELLO, start to exit", "ms", ms(hello.empty() ? -1 : Median(hello)), ms(normal.hello),
+            ms(dynamic.hello), true);
+  std::printf("(x: how many times ours is the faster; DOSBox's HELLO is the program's run inside its session,\n"
+              " ours the whole COMMAND /C process, which is to stay under 5 ms%s)\n",
+              dosbox.empty() ? "; no dosbox installed: its columns are empty" : "");
 
   // A program that polls for a key, two seconds with none coming. (Under
   // DOSBox the emulator outlives the timeout's signal to COMMAND, so its
   // time would not be counted here: the machine only.)
   const double before = Children_Cpu_Ms();
-  Run_Timed({"/usr/bin/timeout", "2", command, "/C", "POLL"}, env, dir);
+  Run_Timed({"/usr/bin/timeout", "2", command, "/C", "POLL"}, m.env, dir);
   const double used = Children_Cpu_Ms() - before;
   std::printf("a program polling for a key, 2 s: %.0f ms of processor time, %.1f%% of a core\n", used, used / 20);
 
@@ -191,7 +403,7 @@ int main() {
   if (pipe2(keys, O_CLOEXEC) == 0) {
     const double cpu_before = Children_Cpu_Ms();
     const long woken_before = Children_Wake_Ups();
-    Run_Timed({"/usr/bin/timeout", "2", command, "/C", "ASKKEY"}, env, dir, nullptr, keys[0]);
+    Run_Timed({"/usr/bin/timeout", "2", command, "/C", "ASKKEY"}, m.env, dir, keys[0]);
     close(keys[0]);
     close(keys[1]);
     std::printf("a program waiting for a key, 2 s: %.1f wake-ups a second (the timer's: 18.2), %.0f ms of processor time\n",

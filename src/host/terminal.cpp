@@ -372,6 +372,7 @@ enum class Passed {
 std::string Text_Of(std::string_view cp437, Passed passed) {
   const Glyph_Set& g = Glyphs();
   std::string s;
+  s.reserve(cp437.size() + cp437.size() / 4);
   bool alternate = false;
   for (unsigned char ch : cp437) {
     const bool control = (passed != Passed::None && (ch == '\r' || ch == '\n' || ch == 8 || ch == 7)) ||

@@ -7,8 +7,8 @@
 namespace machine::parts {
 
 void Init_Vectors();                                  // table and ROM handlers (DOS's INT 24h)
-void Init_Cpu();                                      // the processor's ROM, exceptions, timer, keyboard, process vectors
-void Init_Dos(const machine::Settings& c);                 // drives, handles, memory control blocks
+void Init_Cpu();                                      // the processor's ROM, timer and keyboard vectors
+void Init_Dos(const machine::Settings& c);                 // exceptions, process vectors, drives, handles, memory control blocks
 void Init_Ems(const machine::Settings& c);
 void Init_Video(const machine::Settings& c, Presentation how);     // BIOS data area, mode, cursor
 void Init_Keyboard(const machine::Settings& c);                    // buffer, locks, mouse

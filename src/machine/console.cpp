@@ -98,9 +98,46 @@ void Put_And_Advance(int& col, int& row, unsigned char ch) {
   }
 }
 
+// The column after `text` from `col`, nothing written.
+int Column_After(std::string_view text, int col) {
+  for (unsigned char ch : text) {
+    switch (ch) {
+      case '\r': col = S.left; break;
+      case '\n': case 7: break;
+      case 8: if (col > S.left) --col; break;
+      default: if (++col > S.right) col = S.left;
+    }
+  }
+  return col;
+}
+
+// Where a long text holds as many line feeds as the window has rows, what
+// comes before them is scrolled out of the window by the time the text is
+// written (from the last row, those line feeds scroll every row out): the
+// text goes on from there, at the last row, in the column it had reached.
+// A program's output to a pipe then costs no more than the screen's last
+// rows (its bells still ring).
+std::string_view Surviving_Tail(std::string_view text, int& col, int& row) {
+  const int rows = S.bottom - S.top + 1;
+  if (text.size() < 4096) return text;
+  std::size_t at = text.size();
+  int feeds = 0;
+  while (at > 0 && feeds < rows)
+    if (text[--at] == '\n') ++feeds;
+  if (feeds < rows || at == 0) return text;
+  const std::string_view gone = text.substr(0, at);
+  for (char ch : gone)
+    if (ch == 7) bios::Beep(800, 200);
+  const std::size_t cr = gone.rfind('\r');
+  col = cr == std::string_view::npos ? Column_After(gone, col) : Column_After(gone.substr(cr), col);
+  row = S.bottom;
+  return text.substr(at);
+}
+
 void Write_Text(std::string_view text) {
   int col, row;
   Cursor_In_Window(col, row);
+  text = Surviving_Tail(text, col, row);
   for (unsigned char ch : text) {
     switch (ch) {
       case '\r': col = S.left; break;

@@ -1,18 +1,15 @@
 // The machine's x86 processor: real mode over the machine's own address
 // space, so DOS, the BIOS, video memory and a DOS program see the same bytes.
 // A guest INT n goes through the vector table; a vector that points at a
-// machine handler (ivt::Entry_Point) stops the processor, and the run loop
-// calls the handler outside the emulator, so a handler may end the program
-// (an exception) without unwinding through the emulator's frames.
+// machine handler (ivt::Entry_Point) calls the handler straight away, and a
+// handler may run more guest code or end the program (an exception, which
+// unwinds through the processor).
 #pragma once
 #include <cstdint>
 
 #include "machine/interrupts.h"
 
 namespace cpu {
-
-// Whether the processor could be started on this host.
-bool Available();
 
 // Runs guest code from r.cs:r.ip with the registers of `r` (r.ss:r.sp the
 // stack; SS 0 means the machine's own small stack) until it returns through
@@ -28,8 +25,13 @@ void Call(mem::Far_Ptr at, Regs& r);
 bool In_Guest();
 
 // Tells the processor that the host wrote guest memory in [linear, linear+size),
-// so code translated from those bytes is dropped.
+// so what it decoded from those bytes is dropped.
 void Host_Wrote(std::uint32_t linear, std::uint32_t size);
+
+// What ends a program the processor cannot go on with (a fault, the time
+// limit): given the line to show, it does not return. DOS sets it at boot.
+using Fault_Fn = void (*)(const char* line);
+void Set_Fault_Handler(Fault_Fn fn);
 
 // How long a guest program may run at most, 0 for no limit (tests keep a
 // run from ever hanging); past it the program ends with a clear line and

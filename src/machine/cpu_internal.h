@@ -17,10 +17,14 @@ constexpr std::uint8_t kTrapInt = 0xFE;
 constexpr mem::Far_Ptr kReturnStub{0x0FF0, 0xF000};
 // A bare IRET, where every vector points that nothing has taken.
 constexpr mem::Far_Ptr kBareIret{0xFF53, 0xF000};
-// The machine's own stack, for guest code called while no program runs: in
-// the ROM segment, below F000:F000 and far above the handlers' stubs (DOS's
-// own segment at 0060h is full of its tables).
-constexpr mem::Far_Ptr kMachineStack{0xF000, 0xF000};
+// The ROM: the segment F000, read-only to guest code.
+constexpr std::uint32_t kRomFrom = 0xF0000, kRomTo = 0x100000;
+// The machine's own stack, for guest code called while no program runs. It
+// cannot be in the ROM, which guest code cannot write, nor in DOS's own
+// segment at 0060h, which is full of its tables: it is the top of segment
+// D000, in the upper memory below the EMS page frame (E000), which the
+// machine gives no program (it has no upper memory blocks).
+constexpr mem::Far_Ptr kMachineStack{0x0000, 0xD000};
 // 65,536 / 1,193,180 Hz: one timer tick.
 constexpr long kTickMicros = 54925;
 
@@ -41,21 +45,21 @@ std::atomic<bool>& Ticker_Woke();
 void Deliver_Hardware_Interrupts();
 // HLT: sleeps until the next tick or a key.
 void Wait_For_Interrupt(bool interrupts_enabled);
-// What a machine handler wrote into guest memory besides its registers:
-// code translated from those bytes is dropped. `intno` is -1 when the handler
-// was reached through its stub rather than by INT n.
-void Note_Handler_Writes(int intno, const Regs& before);
 // A machine handler said "no key yet" (INT 16h 01h/11h, INT 21h 06h/0Bh): a
 // program that asks many times within one tick sleeps until a key or the
 // next tick, so polling costs next to no processor time.
 constexpr int kPollsBeforeSleep = 32;
 void Note_Poll(int intno, const Regs& before, const Regs& after);
-// One line on the console, for a program the machine must end.
-void Report_Line(const char* text);
-
 namespace internal {
 void Interrupt_Guest(std::uint8_t n);
 bool Interrupts_Enabled();
+// An interrupt became due, or may be let in now: the processor comes back
+// to the run loop at the next instruction boundary, which delivers it.
+void Raise_Attention();
+// The run loop gets the processor back after its next instruction.
+void Step_Once();
+// A machine boot: whatever the processor decoded or kept is dropped.
+void Reset_Core();
 }  // namespace internal
 
 }  // namespace cpu

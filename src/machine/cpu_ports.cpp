@@ -61,7 +61,10 @@ void Port_Out(std::uint16_t port, std::uint8_t value) {
       }
       break;
     case 0x61: port61 = value; break;
-    case 0x21: pic_mask = value; break;
+    case 0x21:
+      pic_mask = value;
+      internal::Raise_Attention();  // an interrupt it unmasks may be due
+      break;
     default: break;           // end of interrupt, timer reload, speaker tone: nothing to keep
   }
 }

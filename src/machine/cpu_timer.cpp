@@ -1,7 +1,6 @@
 // The hardware side of a running program: the timer's INT 08h at 18.2 Hz
 // (which keeps 0040:006C and calls INT 1Ch), keys through INT 09h for a
-// program that hooks it, HLT, and the machine's default handlers of the
-// processor's own exceptions.
+// program that hooks it, HLT, and how a program that waits or polls sleeps.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,9 +13,6 @@
 #include "machine/boot_parts.h"
 #include "machine/cpu.h"
 #include "machine/cpu_internal.h"
-#include "machine/dos.h"
-#include "machine/dos_int21.h"
-#include "machine/dos_load.h"
 
 namespace cpu {
 
@@ -33,22 +29,27 @@ struct Key_Event { std::uint16_t word; bool release; };
 std::deque<Key_Event> keys_in_flight;
 bool key_in_service = false;
 
-void Int08(Regs& r) {
+// `n` more ticks at 0040:006C, as the BIOS counts them; at midnight the
+// count starts again and 0040:0070 says a day has passed.
+void Count_Ticks(std::uint32_t n) {
   // A headless clock stands still by itself; under a running program it
   // moves with the program's ticks.
-  clock_ms_left += kTickMicros;
+  clock_ms_left += std::int64_t(n) * kTickMicros;
   bios::hw::Advance_Clock(clock_ms_left / 1000);
   clock_ms_left %= 1000;
-  // One more tick at 0040:006C, as the BIOS counts them; at midnight the
-  // count starts again and 0040:0070 says a day has passed.
   std::uint32_t count = std::uint32_t(mem::Peek_Word(bios::hw::kTimerCount)) |
                         std::uint32_t(mem::Peek_Word(bios::hw::kTimerCount + 2)) << 16;
-  if (++count >= kTicksPerDay) {
-    count = 0;
+  count += n;
+  if (count >= kTicksPerDay) {
+    count %= kTicksPerDay;
     mem::Poke_Byte(0x470, 1);
   }
   mem::Poke_Word(bios::hw::kTimerCount, std::uint16_t(count));
   mem::Poke_Word(bios::hw::kTimerCount + 2, std::uint16_t(count >> 16));
+}
+
+void Int08(Regs& r) {
+  Count_Ticks(1);
   bios::hw::Present_If_Stale();
   ivt::Interrupt(0x1C, r);
 }
@@ -59,6 +60,7 @@ void Int09(Regs&) {
   const Key_Event k = keys_in_flight.front();
   keys_in_flight.pop_front();
   if (!k.release) bios::hw::Put_Key(k.word);
+  if (!keys_in_flight.empty()) internal::Raise_Attention();  // the next one, once the handler is done
 }
 
 // DOS's INT 1Bh: a Ctrl-Break becomes a Ctrl-C that the next console call
@@ -76,22 +78,23 @@ bool Take_Ctrl_Break() {
   return true;
 }
 
-void Divide_Overflow(Regs&) {
-  Report_Line("\r\nDivide overflow\r\n");
-  dos::Terminate(0xFF);
-}
-
-void Invalid_Opcode(Regs& r) {
-  // The processor's frame on the stack holds where the opcode is.
-  const std::uint32_t frame = mem::Linear(r.ss, r.sp);
-  char line[64];
-  std::snprintf(line, sizeof line, "\r\nInvalid opcode at %04X:%04X\r\n", mem::Peek_Word((frame + 2) & 0xFFFFF),
-                mem::Peek_Word(frame & 0xFFFFF));
-  Report_Line(line);
-  dos::Terminate(0xFF);
-}
-
 bool Vector_Is(std::uint8_t n, Handler_Fn fn) { return ivt::internal::Handler_At(ivt::Get_Vector(n).Linear()) == fn; }
+
+// Whether the program has taken the timer (INT 08h, or INT 1Ch that it calls):
+// only then does it need its ticks while it waits for a key.
+bool Timer_Hooked() { return !Vector_Is(0x08, Int08) || ivt::Get_Vector(0x1C) != kBareIret; }
+
+// The ticks that passed while nobody counted them (a program waiting for a
+// key with the timer still the machine's), counted at once.
+void Catch_Up_Ticks() {
+  const auto now = Clock::now();
+  if (next_tick == Clock::time_point{} || now < next_tick) return;
+  const auto late = std::chrono::duration_cast<std::chrono::microseconds>(now - next_tick).count();
+  const auto n = std::uint32_t(late / kTickMicros + 1);
+  next_tick += std::chrono::microseconds(std::int64_t(n) * kTickMicros);
+  polls_this_tick = 0;
+  Count_Ticks(n);
+}
 
 // Keys that reached the BIOS buffer go back out of it and through INT 09h,
 // for a program that has its own keyboard handler.
@@ -117,18 +120,21 @@ std::atomic<bool>& Ticker_Woke() {
 }
 
 void Deliver_Hardware_Interrupts() {
-  // The clock is looked at when the ticker woke, and every 256 stops besides
-  // (a program that calls DOS a million times a second would pay for it at
-  // every call otherwise).
-  static unsigned stops = 0;
-  if (!Ticker_Woke().exchange(false) && (++stops & 0xFF) && keys_in_flight.empty()) return;
   // A signal that ends the machine's program ends it here too, however the
-  // DOS program loops.
-  bios::hw::Act_On_Signal();
+  // DOS program loops: looked at once a tick.
+  if (Ticker_Woke().exchange(false)) bios::hw::Act_On_Signal();
   const auto now = Clock::now();
   if (next_tick == Clock::time_point{}) next_tick = now + std::chrono::microseconds(kTickMicros);
-  if (!internal::Interrupts_Enabled()) return;
-  if (now >= next_tick && Irq_Enabled(0)) {
+  const bool tick_due = now >= next_tick && Irq_Enabled(0);
+  const bool key_due = !keys_in_flight.empty() && !key_in_service && Irq_Enabled(1);
+  if (!tick_due && !key_due) return;
+  // An interrupt waits while the program keeps them out, as on a PC: the
+  // processor goes on one instruction at a time until IF lets it in.
+  if (!internal::Interrupts_Enabled()) {
+    internal::Step_Once();
+    return;
+  }
+  if (tick_due) {
     next_tick += std::chrono::microseconds(kTickMicros);
     if (next_tick < now) next_tick = now + std::chrono::microseconds(kTickMicros);  // a long handler: no burst
     polls_this_tick = 0;
@@ -136,24 +142,28 @@ void Deliver_Hardware_Interrupts() {
     if (Take_Ctrl_Break()) return;
     Route_Keys_Through_Int09();
     internal::Interrupt_Guest(0x08);
+    if (!keys_in_flight.empty()) internal::Raise_Attention();
     return;
   }
-  if (!keys_in_flight.empty() && !key_in_service && Irq_Enabled(1)) {
-    const Key_Event& k = keys_in_flight.front();
-    Set_Scan_Code(std::uint8_t((k.word >> 8) | (k.release ? 0x80 : 0)));
-    key_in_service = true;
-    internal::Interrupt_Guest(0x09);
-  }
+  const Key_Event& k = keys_in_flight.front();
+  Set_Scan_Code(std::uint8_t((k.word >> 8) | (k.release ? 0x80 : 0)));
+  key_in_service = true;
+  internal::Interrupt_Guest(0x09);
 }
 
 int Ms_To_Next_Tick() {
-  if (!In_Guest()) return -1;
+  if (!In_Guest() || !Timer_Hooked()) return -1;
   const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_tick - Clock::now()).count();
   return wait < 1 ? 1 : int(wait);
 }
 
 void Tick_While_Waiting() {
-  if (!In_Guest() || Clock::now() < next_tick || !Irq_Enabled(0)) return;
+  if (!In_Guest()) return;
+  if (!Timer_Hooked()) {
+    Catch_Up_Ticks();
+    return;
+  }
+  if (Clock::now() < next_tick || !Irq_Enabled(0)) return;
   next_tick = Clock::now() + std::chrono::microseconds(kTickMicros);
   polls_this_tick = 0;
   Regs r = Guest_Registers();
@@ -173,14 +183,6 @@ void Wait_For_Interrupt(bool interrupts_enabled) {
     bios::hw::Take_Input(int(wait));
 }
 
-void Note_Handler_Writes(int intno, const Regs& before) {
-  if (intno == 0x21 && before.ah() == 0x3F) Host_Wrote(mem::Linear(before.ds, before.dx), before.cx);
-  // FCB reads land in the DTA: as much as a record count can cover.
-  if (intno == 0x21 && (before.ah() == 0x14 || before.ah() == 0x21 || before.ah() == 0x27))
-    Host_Wrote(dos::int21::Dta().Linear(), 0x10000);
-  if (intno == 0x67) Host_Wrote(0xC0000, 0x40000);  // EMS maps and moves: the page frame and what lies near it
-}
-
 void Note_Poll(int intno, const Regs& before, const Regs& after) {
   constexpr std::uint16_t kZero = 0x0040;
   const std::uint8_t ah = before.ah();
@@ -195,25 +197,18 @@ void Note_Poll(int intno, const Regs& before, const Regs& after) {
   Wait_For_Interrupt(true);
 }
 
-void Report_Line(const char* text) {
-  std::uint16_t done = 0;
-  dos::Write(2, text, std::uint16_t(std::strlen(text)), done);
-}
-
 }  // namespace cpu
 
 namespace machine::parts {
 
 void Init_Cpu() {
+  cpu::internal::Reset_Core();
   ivt::internal::Write_Rom();
-  ivt::Set_Vector(0x00, ivt::Entry_Point(cpu::Divide_Overflow));
-  ivt::Set_Vector(0x06, ivt::Entry_Point(cpu::Invalid_Opcode));
   ivt::Set_Vector(0x08, ivt::Entry_Point(cpu::Int08));
   ivt::Set_Vector(0x09, ivt::Entry_Point(cpu::Int09));
   ivt::Set_Vector(0x1B, ivt::Entry_Point(cpu::Int1B));
   cpu::keys_in_flight.clear();
   cpu::key_in_service = false;
-  dos::load::Install();
 }
 
 }  // namespace machine::parts

@@ -14,7 +14,6 @@
 
 #include "machine/bios_internal.h"
 #include "machine/cpu.h"
-#include "machine/cpu_internal.h"
 #include "machine/dos.h"
 #include "machine/dos_handle_table.h"
 #include "machine/dos_int21.h"
@@ -277,6 +276,12 @@ struct Caller_Image {
 void Ctrl_C_Ends_Program(Regs&) { End_Process(0, kCtrlC); }
 void Int20(Regs&) { End_Process(0, kNormal); }
 void Int27(Regs& r) { End_Process(0, kResident, std::uint16_t((r.dx + 15) / 16)); }
+// The terminate address of a process whose parent set none: a process
+// loaded with 4B01h that ends before its parent started it (the parent's
+// own 4Ch ends it first, as it is the current process) goes on here, and
+// the parent, current again, ends with the same exit code, as it would
+// under DOS after it called 4Ch again on its way out.
+void Int22(Regs&) { End_Process(St().child_code, kNormal); }
 
 // A block as large as the program may have: `min` paragraphs at least,
 // `max` at most, from the largest free block.
@@ -420,10 +425,6 @@ int Load_Overlay(const std::vector<std::uint8_t>& file, std::uint32_t block) {
 bool In_Dos_Program() { return !processes.empty() && processes.back().psp == St().psp; }
 
 int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, std::uint8_t mode) {
-  if (!cpu::Available()) {
-    cpu::Report_Line("DOS programs need the Unicorn library (libunicorn.so.2) for the built-in CPU, or DOSRUNNER=dosbox\r\n");
-    return kBadFormat;
-  }
   int error = 0;
   const std::vector<std::uint8_t> file = Read_Image(dos_name, error);
   if (error) return error;
@@ -478,7 +479,7 @@ int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, s
   }
   if (from_machine_program) bios::hw::Dos_Program_Ended();
   if (!Chain_Sound() || (image && !image->Intact()) || Mcb{std::uint16_t(parent - 1)}.Owner() != parent) {
-    cpu::Report_Line("\r\nMemory allocation error\r\n");
+    Report_Line("\r\nMemory allocation error\r\n");
     rt::Halt(kMcbDestroyed);
   }
   return kOk;
@@ -521,9 +522,11 @@ void End_Process(std::uint8_t code, End_Type type, std::uint16_t keep_paragraphs
 }
 
 void Install() {
+  Install_Exception_Handlers();
   boot_divide = ivt::Get_Vector(0x00);
   processes.clear();
   ivt::Set_Vector(0x20, ivt::Entry_Point(Int20));
+  ivt::Set_Vector(0x22, ivt::Entry_Point(Int22));
   ivt::Set_Vector(0x27, ivt::Entry_Point(Int27));
   // CALL 5 arrives by the far call at PSP:5, under the program's own near
   // return: [0Ah][PSP][caller]. The entry puts the caller's offset over

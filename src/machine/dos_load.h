@@ -26,7 +26,15 @@ bool In_Dos_Program();
 [[noreturn]] void End_Process(std::uint8_t code, End_Type type, std::uint16_t keep_paragraphs = 0);
 
 // Boot: the vectors of the process calls the machine handles (INT 20h,
-// 22h, 27h) and the CALL 5 entry.
+// 22h, 27h), the default handlers of the processor's exceptions and the
+// CALL 5 entry.
 void Install();
+
+// The exceptions' default handlers (divide overflow, invalid opcode, memory
+// fault) and what ends a program on a processor fault or the time limit.
+void Install_Exception_Handlers();
+
+// One line on standard error, for a program that DOS must end.
+void Report_Line(const char* text);
 
 }  // namespace dos::load

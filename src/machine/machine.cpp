@@ -7,6 +7,7 @@
 #include "machine/cpu_internal.h"
 #include "machine/dos_int21.h"
 #include "machine/dos_internal.h"
+#include "machine/dos_load.h"
 #include "machine/ems_internal.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
@@ -60,6 +61,7 @@ void Init_Vectors() {
 }
 
 void Init_Dos(const machine::Settings& c) {
+  dos::load::Install();
   dos::internal::Boot(c);
   dos::int21::Install();
   rt::internal::Boot_Reset();

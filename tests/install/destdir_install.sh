@@ -5,7 +5,9 @@
 # command line with one line and exit code 2 before anything else; a
 # settings file that is no regular file and a drive map without what the
 # menu needs are refused with one line; the manual page formats without a
-# warning; make uninstall leaves no file and no folder behind.
+# warning; the installed COMMAND runs a DOS program, and no installed program
+# links the Unicorn library (a test-only dependency of the build); make
+# uninstall leaves no file and no folder behind.
 #   destdir_install.sh SOURCE BUILD
 set -u
 src=$(cd "$1" && pwd)
@@ -31,15 +33,14 @@ done < "$build/dos-set.txt"
 cmp -s "$src/debian/copyright" "$dest/usr/share/doc/tolvane/copyright" ||
   fail "the installed copyright file is not the package's (debian/copyright)"
 grep -q "^License: Expat" "$dest/usr/share/doc/tolvane/copyright" || fail "the copyright file names no licence"
-# Small: the whole installed tree within 8 MiB (the processor module, where
-# this build still makes one, not counted; a sanitizer build, never shipped,
-# is some times larger).
+# Small: the whole installed tree within 8 MiB (a sanitizer build, never
+# shipped, is some times larger).
 if ! grep -q '^SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
-  size=$(( $(du -sb "$dest/usr" | cut -f1) - $(stat -c %s "$dest/usr/lib/tolvane/tolvane-cpu.so" 2>/dev/null || echo 0) ))
+  size=$(du -sb "$dest/usr" | cut -f1)
   [ "$size" -le $((8 * 1024 * 1024)) ] || fail "the installed tree is $size bytes, more than 8 MiB"
 fi
 for f in bin/tolvane lib/tolvane/disk/TOLVANE.EXE lib/tolvane/disk/INSTALL.EXE lib/tolvane/z/COMMAND.COM \
-         libexec/tolvane/MENUTEXT.EXE $([ -f "$build/tolvane-cpu.so" ] && echo lib/tolvane/tolvane-cpu.so); do
+         libexec/tolvane/MENUTEXT.EXE; do
   readelf -S "$dest/usr/$f" | grep -qE '\.symtab|\.debug_' && fail "not stripped: /usr/$f"
 done
 # (A sanitizer build is never shipped: its run time keeps each source's own
@@ -50,18 +51,19 @@ if ! grep -q '^SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
 fi
 tolvane="$dest/usr/bin/tolvane"
 
-# The processor module lies beside disk/ and z/, and the installed COMMAND
-# runs a DOS program on it.
-if [ -f "$build/tolvane-cpu.so" ]; then
-  [ -f "$dest/usr/lib/tolvane/tolvane-cpu.so" ] || fail "not installed: /usr/lib/tolvane/tolvane-cpu.so"
-  if [ -f "$build/tests/dos/HELLO.COM" ]; then
-    mkdir "$dest/c" && cp "$build/tests/dos/HELLO.COM" "$dest/c/"
-    out=$(cd "$dest/c" && env -i PATH=/usr/bin:/bin DOSDRIVES=C="$dest/c" LD_DEBUG=files \
-          timeout 30 "$dest/usr/lib/tolvane/z/COMMAND.COM" /C HELLO 2>"$dest/ld.log")
-    [[ "$out" == *"Hello from DOS"* ]] || fail "the installed COMMAND does not run HELLO.COM: $out"
-    grep -qF "$dest/usr/lib/tolvane/tolvane-cpu.so" "$dest/ld.log" || fail "the installed COMMAND did not load its processor module"
-    rm -rf "$dest/c" "$dest/ld.log"
-  fi
+# The processor is part of the programs: nothing installed links or loads
+# the Unicorn library, and the installed COMMAND runs a DOS program.
+while IFS= read -r -d '' f; do
+  cmp -s -n 4 "$f" <(printf '\177ELF') || continue
+  readelf -d "$f" | grep -qi 'NEEDED.*unicorn' && fail "${f#"$dest"} links libunicorn"
+  grep -qa 'libunicorn' "$f" && fail "${f#"$dest"} names libunicorn"
+done < <(find "$dest/usr" -type f -print0)
+if [ -f "$build/tests/dos/HELLO.COM" ]; then
+  mkdir "$dest/c" && cp "$build/tests/dos/HELLO.COM" "$dest/c/"
+  out=$(cd "$dest/c" && env -i PATH=/usr/bin:/bin DOSDRIVES=C="$dest/c" \
+        timeout 30 "$dest/usr/lib/tolvane/z/COMMAND.COM" /C HELLO)
+  [[ "$out" == *"Hello from DOS"* ]] || fail "the installed COMMAND does not run HELLO.COM: $out"
+  rm -rf "$dest/c"
 fi
 
 out=$("$tolvane" --version) || fail "--version exit code $?"

@@ -127,3 +127,39 @@ TEST(Console, SnowCheckReadsThePortOnlyWhenOn) {
 }
 
 }  // namespace
+
+// A long text written at once leaves the window, its attributes and the
+// cursor as the same text written a byte at a time does, however its last
+// rows begin: after a wrap, a carriage return, a backspace, mid-line.
+TEST(Console, ALongTextLeavesTheWindowAsItsBytesOneByOneDo) {
+  std::string wrapping, returns, backspaces, drifting;
+  for (int i = 0; i < 2000; ++i) {
+    drifting += i % 100 ? "ab\n" : "ab\r\n";  // with no carriage return each line starts where the last ended
+    wrapping += std::string(std::size_t(i % 13), char('a' + i % 26)) + "\r\n";
+    returns += "abcdefgh\rXY" + std::string(i % 3 ? "\n" : "\r\n");
+    backspaces += "abc\b\bZ" + std::string(std::size_t(i % 9), 'q') + "\n";
+  }
+  for (const std::string& text : {wrapping, returns, backspaces, drifting, drifting + "x", wrapping + "tail"}) {
+    std::string at_once[25], by_byte[25];
+    int x[2], y[2];
+    for (int way = 0; way < 2; ++way) {
+      Test_Machine m;
+      con::Window(10, 6, 15, 8);  // 6 x 3
+      con::Set_Text_Attr(0x1F);
+      con::Clr_Scr();
+      con::Write("start");
+      if (way == 0) con::Write(text);
+      else for (char ch : text) con::Write(std::string_view(&ch, 1));
+      for (int row = 1; row <= 25; ++row) {
+        std::string& line = way == 0 ? at_once[row - 1] : by_byte[row - 1];
+        line = headless::Screen_Row(row);
+        for (int col = 1; col <= 80; ++col) line += char(headless::Attribute_At(col, row));
+      }
+      x[way] = con::Where_X();
+      y[way] = con::Where_Y();
+    }
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(at_once[row], by_byte[row]) << "row " << row + 1;
+    EXPECT_EQ(x[0], x[1]);
+    EXPECT_EQ(y[0], y[1]);
+  }
+}

@@ -5,7 +5,9 @@
 # holds the programs, the manual pages, the copyright file, the README and
 # the changelogs, tolvane-data (Architecture: all) the disk's data and the
 # DOS set; the relations and fields a maintainer looks for are there; no
-# file names the build's folder; and the version is the project's.
+# file names the build's folder; the version is the project's; and nothing
+# in them is or needs the Unicorn library (a test-only dependency of the
+# build).
 #   debian_package.sh SOURCE
 # Skips (exit 77) where debhelper is missing, and inside the package's own
 # build. The build here leaves out the package's tests (nocheck): they are
@@ -51,19 +53,16 @@ left=$(cd "$work/tolvane" && git status --porcelain | grep '^??')
 [ -z "$left" ] || fail "the package builds left files .gitignore does not cover: $left"
 
 # Nothing a maintainer would have to explain: every tag lintian gives is
-# overridden with its reason (a processor module built from a static library
-# gives a debug file without symbols).
+# overridden with its reason.
 listing=$(dpkg-deb -c "$deb")
 data_listing=$(dpkg-deb -c "$data")
-module_tag='tolvane-dbgsym: debug-file-with-no-debug-symbols'
-[[ "$listing" == *tolvane-cpu.so* ]] || module_tag='^$'
 tags=$(lintian -EvIL +pedantic --tag-display-limit 0 "$work"/tolvane_"$version"_*.changes 2>&1 |
-       grep -E '^[EWIXP]: ' | grep -v -- "$module_tag")
+       grep -E '^[EWIXP]: ')
 [ -z "$tags" ] || fail "lintian: $tags"
 
 contents=$(printf '%s\n%s\n' "$listing" "$data_listing" | awk '{print $6}')
 for f in ./usr/bin/tolvane ./usr/lib/tolvane/disk/TOLVANE.EXE ./usr/lib/tolvane/disk/TOOLS.DAT \
-         ./usr/lib/tolvane/disk/DOS/DOSDEMO.BAT ./usr/lib/tolvane/z/COMMAND.COM ./usr/libexec/tolvane/MENUTEXT.EXE ./usr/lib/tolvane/tolvane-cpu.so \
+         ./usr/lib/tolvane/disk/DOS/DOSDEMO.BAT ./usr/lib/tolvane/z/COMMAND.COM ./usr/libexec/tolvane/MENUTEXT.EXE \
          ./usr/share/man/man1/tolvane.1.gz ./usr/share/man/man1/COMMAND.COM.1.gz \
          ./usr/share/man/man1/INSTALL.EXE.1.gz ./usr/share/man/man1/MENUTEXT.EXE.1.gz \
          ./usr/share/doc/tolvane/copyright ./usr/share/doc/tolvane/README.md.gz \
@@ -89,22 +88,29 @@ depends=$(dpkg-deb -f "$deb" Depends)
 [ "$(dpkg-deb -f "$data" Architecture)" = all ] || fail "tolvane-data is not Architecture: all"
 [ -n "$(dpkg-deb -f "$deb" Homepage)" ] || fail "no Homepage field"
 [[ "$(dpkg-deb -f "$deb" Maintainer)" != *example.org* ]] || fail "the Maintainer is a placeholder"
-[[ "$(dpkg-deb -f "$deb" Built-Using)" == unicorn-engine\ \(=* ]] ||
-  fail "Built-Using does not name the Unicorn the processor module holds: $(dpkg-deb -f "$deb" Built-Using)"
 [[ "$(dpkg-deb -f "$deb" Suggests)" == *dosbox* ]] || fail "dosbox is not suggested"
+for field in Depends Recommends Suggests Built-Using; do
+  [[ "$(dpkg-deb -f "$deb" "$field")" != *unicorn* ]] || fail "$field names Unicorn: $(dpkg-deb -f "$deb" "$field")"
+done
+printf '%s\n' "$contents" | grep -qi unicorn && fail "a Unicorn file in the package"
 mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root"
 dpkg-deb -x "$data" "$work/root"
 cmp -s "$src/debian/copyright" "$work/root/usr/share/doc/tolvane/copyright" || fail "the copyright file is not debian/copyright"
 [ "$("$work/root/usr/bin/tolvane" --version)" = "tolvane (TOLVANE) $version" ] || fail "--version is not $version"
-# The installed COMMAND runs a DOS program on the module beside its folder.
+# No installed program links or loads the Unicorn library.
+while IFS= read -r -d '' f; do
+  cmp -s -n 4 "$f" <(printf '\177ELF') || continue
+  readelf -d "$f" | grep -qi 'NEEDED.*unicorn' && fail "${f#"$work/root"} links libunicorn"
+  grep -qa 'libunicorn' "$f" && fail "${f#"$work/root"} names libunicorn"
+done < <(find "$work/root" -type f -print0)
+# The installed COMMAND runs a DOS program on the machine's own processor.
 if [ -f "$src/tests/dos/hello.asm" ] && command -v nasm >/dev/null; then
   mkdir "$work/c"
   nasm -f bin -o "$work/c/HELLO.COM" "$src/tests/dos/hello.asm" || fail "nasm hello.asm"
-  out=$(cd "$work/c" && env -i PATH=/usr/bin:/bin DOSDRIVES=C="$work/c" LD_DEBUG=files \
-        timeout 30 "$work/root/usr/lib/tolvane/z/COMMAND.COM" /C HELLO 2>"$work/ld.log")
+  out=$(cd "$work/c" && env -i PATH=/usr/bin:/bin DOSDRIVES=C="$work/c" \
+        timeout 30 "$work/root/usr/lib/tolvane/z/COMMAND.COM" /C HELLO)
   [[ "$out" == *"Hello from DOS"* ]] || fail "the installed COMMAND does not run HELLO.COM: $out"
-  grep -qF "$work/root/usr/lib/tolvane/tolvane-cpu.so" "$work/ld.log" || fail "the installed COMMAND did not load its processor module"
 fi
 found=$(grep -rlF "$work/tolvane" "$work/root")
 [ -z "$found" ] || fail "a build path in: $found"

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "machine/bios_internal.h"
@@ -43,10 +44,22 @@ TEST(Dos_Cpu, ProgramsRunFromCommandWithTheirOutputAndExitCode) {
   fs::create_directories(f.root / "outside");
   std::ofstream(f.root / "outside" / "SECRET.TXT") << "secret";
   fs::create_directory_symlink(f.root / "outside", f.c / "LINK");
+  // Programs of a few bytes that once brought the host down.
+  f.Write("FFE8.COM", "\xFF\xE8");  // JMP FAR with a register operand
+  f.Write("FFD8.COM", "\xFF\xD8");  // CALL FAR with a register operand
+  f.Write("FFDC.COM", "\xFF\xDC");
+  f.Write("FFEC.COM", "\xFF\xEC");
+  // 33 bytes: a line, then AL 0 and DS:BX+SI on its own PSP, and on into
+  // the zeros after it (ADD [BX+SI],AL, a store into its own code's page)
+  // round the segment to the INT 20h at PSP:0.
+  f.Write("ZEROS.COM", std::string("\xEB\x0EZeros next\r\n$\x90\xBA\x02\x01\xB4\x09\xCD\x21"
+                                   "\x31\xC0\x31\xDB\x31\xF6\x89\xF7\x90\x00",
+                                   33));
+  f.Write("TSR21.BAT", "@TSR21\r\n@HELLO 4\r\n");
   struct Case {
     const char* line;
     int code;
-    const char* output;  // the whole of it
+    const char* output;  // the whole of it, or where it ends in "...", its start
   };
   const Case cases[] = {
       {"HELLO 7 abc", 7, "Hello from DOS: 7 abc\r\n"},
@@ -64,10 +77,23 @@ TEST(Dos_Cpu, ProgramsRunFromCommandWithTheirOutputAndExitCode) {
       {"PORTS", 0, ""},                                     // timer count, CGA retrace, interrupt mask
       {"LOADRUN", 8, "Hello from DOS: 7\r\n"},            // 4B01h, started by hand, back through INT 22h
       {"WILD", 255, "\r\nMemory fault\r\n"},              // a write far beyond the megabyte
+      {"FFE8", 255, "\r\nInvalid opcode at ..."},
+      {"FFD8", 255, "\r\nInvalid opcode at ..."},
+      {"FFDC", 255, "\r\nInvalid opcode at ..."},
+      {"FFEC", 255, "\r\nInvalid opcode at ..."},
+      {"ZEROS", 0, "Zeros next\r\n"},
+      // INT 21h taken by a TSR that chains to nothing: HELLO after it runs
+      // on past its exit call into its data.
+      {"TSR21.BAT", 255, "\r\nInvalid opcode at ..."},
+      {"LOADEXIT", 5, ""},                                  // shrunk, a child loaded by 4B01h, ended at once
   };
   for (const Case& c : cases) {
     EXPECT_EQ(f.Run(c.line), c.code) << c.line;
-    EXPECT_EQ(f.Output(), c.output) << c.line;
+    const std::string output = c.output;
+    if (output.ends_with("..."))
+      EXPECT_TRUE(f.Output().starts_with(output.substr(0, output.size() - 3))) << c.line << ": " << f.Output();
+    else
+      EXPECT_EQ(f.Output(), c.output) << c.line;
   }
   EXPECT_FALSE(fs::exists(f.root / "outside" / "NEW.TXT"));
 }
@@ -263,6 +289,42 @@ TEST(Dos_Cpu, AProgramThatNeverEndsIsStoppedByTheTimeLimit) {
     EXPECT_EQ(Exec_Here("FOREVER.COM", ax), 0);
     EXPECT_EQ(ax & 0xFF, 255);
   });
+}
+
+unsigned Env_Number(const char* name, unsigned otherwise) {
+  const char* v = std::getenv(name);
+  return v && *v ? unsigned(std::strtoul(v, nullptr, 10)) : otherwise;
+}
+
+// Programs of random bytes, each a .COM of 1 to 256 bytes from its own
+// seed: whatever one does, it ends (its own exit, a fault's line, the time
+// limit, a wait for a key that a headless run never gets) and the host goes
+// on. TOLVANE_RANDOM_PROGRAMS sets how many (100000 for a long run),
+// TOLVANE_RANDOM_SEED the first seed; the seed being run is on standard
+// error, so a crash names it.
+TEST(Dos_Cpu, ProgramsOfRandomBytesEndAndLeaveTheHostRunning) {
+  const unsigned count = Env_Number("TOLVANE_RANDOM_PROGRAMS", 300);
+  const unsigned first = Env_Number("TOLVANE_RANDOM_SEED", 1);
+  for (unsigned seed = first; seed - first < count; ++seed) {
+    std::fprintf(stderr, "random program %u\n", seed);
+    std::mt19937 random(seed);
+    std::string bytes(1 + random() % 256, '\0');
+    for (char& b : bytes) b = char(random());
+    Test_Machine m;
+    m.Write_File("RANDOM.COM", bytes);
+    const Time_Limit limit(50);
+    bool waited_for_a_key = false;
+    int code = -1;
+    try {
+      code = m.Run([](const std::vector<std::string>&) {
+        std::uint16_t ax = 0;
+        Exec_Here("RANDOM.COM", ax);
+      });
+    } catch (const headless::Out_Of_Keys&) {
+      waited_for_a_key = true;
+    }
+    EXPECT_TRUE(waited_for_a_key || (code >= 0 && code <= 255)) << "seed " << seed;
+  }
 }
 
 TEST(Dos_Cpu, ABrokenMemoryChainEndsTheMachineProgramWithError7) {

@@ -10,7 +10,8 @@ import check_includes  # noqa: E402
 
 GRAPH = """\
 unit host host public private
-unit machine machine public private host
+unit x86 machine/x86 public private
+unit machine machine public private host x86
 unit toolkit toolkit public machine private
 unit menu programs/menu public toolkit machine private
 unit editors programs/editors public menu toolkit machine private
@@ -23,7 +24,7 @@ host_header sys/.*
 host_header iostream
 """
 
-HEADERS = ['host/files.h', 'machine/dos.h', 'machine/dos_state.h', 'machine/rt_internal.h',
+HEADERS = ['host/files.h', 'machine/dos.h', 'machine/x86/x86.h', 'machine/dos_state.h', 'machine/rt_internal.h',
            'toolkit/toolkit.h', 'programs/menu/menu_file.h', 'programs/editors/titles.h',
            'programs/launch/launcher.h', 'programs/shell/main_loop.h', 'cli/folders.h']
 
@@ -45,12 +46,18 @@ CASES = [
     ('machine/new.h', '#include "host/files.h"', 'machine uses privately'),
     ('machine/new.h', '#include "machine/rt_internal.h"', 'names its private header'),
     ('programs/shell/new.h', '#include "host/files.h"', 'shell does not use host'),
+    # A unit nested in another's folder is a unit of its own, both ways.
+    ('machine/x86/new.cpp', '#include "machine/dos.h"', 'x86 does not use machine'),
+    ('machine/x86/new.cpp', '#include <unistd.h>', 'host interface'),
+    ('toolkit/new.cpp', '#include "machine/x86/x86.h"', 'toolkit does not use x86'),
     # The right ones.
     ('programs/shell/new.cpp', '#include "programs/menu/menu_file.h"', None),
     ('programs/shell/new.cpp', '#include "machine/dos.h"', None),
     ('programs/shell/new.cpp', '#include <string>', None),
     ('programs/launch/new.cpp', '#include "toolkit/toolkit.h"', None),
     ('machine/new.cpp', '#include "host/files.h"', None),
+    ('machine/new.cpp', '#include "machine/x86/x86.h"', None),
+    ('machine/x86/new.cpp', '#include "x86.h"', None),
     ('machine/new.cpp', '#include "machine/rt_internal.h"', None),
     ('machine/new.cpp', '#include <unistd.h>', None),
     ('machine/new_internal.h', '#include "host/files.h"', None),

@@ -1,0 +1,17 @@
+; The text screen written by REP STOSW: N rounds of 2,000 cells at B800h.
+        org 100h
+%include "count.inc"
+        read_count
+        mov ax, 0B800h
+        mov es, ax
+        cld
+        mov ax, 0741h
+        test ebp, ebp
+        jz done
+round:  xor di, di
+        mov cx, 2000
+        rep stosw
+        inc al
+        dec ebp
+        jnz round
+done:   exit
