@@ -21,7 +21,7 @@ constexpr std::uint16_t kIsDevice = 0x80, kConsoleOutput = 0x02;   // IOCTL devi
 // ---- State --------------------------------------------------------------------------
 constexpr std::size_t kEnvironmentSize = 8192;   // the block the programs COMMAND starts inherit
 constexpr std::size_t kCallDepth = 32;           // batch files CALLed within each other
-constexpr std::size_t kArgBytes = 512;           // a batch file's arguments, NUL-separated
+constexpr std::size_t kArgBytes = 256;           // a batch file's arguments, NUL-separated: twice a DOS line
 constexpr std::size_t kLineMax = 127;            // a line as DOS reads it
 constexpr std::size_t kHistoryMax = 50;          // lines the prompt keeps for Up and Down
 constexpr std::size_t kTemporaryMax = 4;         // pipe files a line holds at once
