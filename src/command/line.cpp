@@ -6,6 +6,7 @@
 
 #include "command/command.h"
 #include "machine/dos.h"
+#include "machine/runtime.h"
 
 namespace cmd {
 
@@ -82,6 +83,9 @@ Outcome Run_Program_Word(std::string_view command, const std::string& word, cons
 
 // One command; Then is handed back for the caller's loop.
 Outcome Run_One(std::string_view command) {
+  // Also where a signal ends COMMAND when nothing else looks for one: a batch
+  // file's loop without a terminal, the lines of a pipe on standard input.
+  rt::Check_Signal();
   std::string_view args;
   if (Handler handler = Find_Command(command, args)) return handler(args);
   std::string word, rest;

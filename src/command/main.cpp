@@ -49,6 +49,8 @@ void Main(const std::vector<std::string>&) {
   s.echo = true;
   s.interactive = machine::Reads_Terminal_Keys();
   rt::Add_Exit_Proc(Remove_Pipe_Files);
+  // What COPY was writing when an earlier COMMAND here was killed.
+  Remove_Stale_Copies("");
   Environment_Init();
   std::string host_path = Get_Var("PATH");
   if (host_path.find('/') == std::string::npos) host_path = "/usr/local/bin:/usr/bin:/bin";
@@ -75,6 +77,7 @@ void Main(const std::vector<std::string>&) {
     s.echo = true;
     Interactive();
   }
+  rt::Check_Signal();   // a signal during the last command ends COMMAND with 128 + it
   rt::Halt(s.last_code & 0xFF);
 }
 

@@ -474,8 +474,10 @@ int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, s
     if (e.psp != psp) throw;
   } catch (...) {
     // The machine's own program is ending (a signal, Halt): the DOS program
-    // goes with it.
+    // goes with it, and its files close, so that the exit chain can delete
+    // them (a pipe's file).
     if (!processes.empty() && processes.back().psp == psp) processes.pop_back();
+    Close_Process_Handles(psp);
     s.psp = parent;
     throw;
   }

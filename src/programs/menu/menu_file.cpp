@@ -164,7 +164,8 @@ namespace {
 // The temporary file of a save: the file's name part, ".$" and two hex
 // digits; or, as older saves named it, the file's name (a menu file or
 // CHOICES.BAT), a dot and four hex digits or nothing, ".$$$".
-bool Is_Save_Temporary(std::string name) {
+bool Is_Save_Temporary(std::string_view found, std::string_view) {
+  std::string name(found);
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = char(c - 32);
   constexpr std::string_view kHex = "0123456789ABCDEF";
@@ -187,14 +188,7 @@ bool Is_Save_Temporary(std::string name) {
 
 }  // namespace
 
-void Remove_Stale_Saves() {
-  dos::Search s;
-  // A save in progress holds its file open: deleting it fails, and it stays.
-  for (int e = dos::Find_First("*.$??", 0, s); e == 0; e = dos::Find_Next(s)) {
-    const std::string name = dos::Found_Long_Name(s);
-    if (Is_Save_Temporary(name)) dos::Delete(name);
-  }
-}
+void Remove_Stale_Saves() { rt::Remove_Stale_Files("*.$??", Is_Save_Temporary); }
 
 void Ensure_Menu_File(std::string_view name) {
   if (!File_Exists(name)) Create_Empty(name);
