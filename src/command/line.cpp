@@ -43,11 +43,8 @@ bool Has_Program_Extension(const std::string& word) {
   return ext == "COM" || ext == "EXE" || ext == "BAT";
 }
 
-Outcome Bad_Command() {
-  Say_Line("Bad command or file name");
-  State().last_code = 1;
-  return {};
-}
+// As DOS: ERRORLEVEL stays what the last program left.
+Outcome Bad_Command() { return Say_Only("Bad command or file name"); }
 
 // A word that is no command of the table: a program DOS finds, one the host
 // PATH has (through the host shell, as typed), or DOS's message.
@@ -100,8 +97,12 @@ Outcome Run_One(std::string_view command) {
 
 Outcome Run_Stage(std::string stage, Saved_Handles& saved) {
   const Redirection r = Take_Redirections(stage);
+  // The blanks before a redirection stay with the command, as DOS keeps
+  // them ("ECHO hello > F" writes "hello ").
+  std::string_view command = stage;
+  while (!command.empty() && Is_Blank(command.front())) command.remove_prefix(1);
   Outcome out;
-  if (Redirect(r, saved)) out = Run_Command(Trim(stage));
+  if (Redirect(r, saved)) out = Run_Command(command);
   return out;
 }
 

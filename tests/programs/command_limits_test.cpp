@@ -23,8 +23,8 @@ TEST(CommandLimits, TwoCommandsPipeInOneFolderAtOnce) {
   Folder f;
   std::string a, b, expected_a, expected_b;
   for (int i = 0; i < 25; ++i) {
-    a += "ECHO a" + std::to_string(i) + " | sort >> A.OUT\r\n";
-    b += "ECHO b" + std::to_string(i) + " | sort | sort >> B.OUT\r\n";
+    a += "ECHO a" + std::to_string(i) + "| sort >> A.OUT\r\n";
+    b += "ECHO b" + std::to_string(i) + "| sort | sort >> B.OUT\r\n";
     expected_a += "a" + std::to_string(i) + "\r\n";
     expected_b += "b" + std::to_string(i) + "\r\n";
   }
@@ -231,25 +231,36 @@ TEST(CommandLimits, AnswersComeFromAPipedStandardInput) {
   }
 }
 
-// "Bad command or file name" for what neither DOS nor the host PATH has;
-// only a program of the host PATH goes to the host shell.
+// "Bad command or file name" for what neither DOS nor the host PATH has,
+// ERRORLEVEL left as it was; only a program of the host PATH goes to the
+// host shell, and a host path only where that PATH would find it: never
+// one that could lead off the drive.
 TEST(CommandLimits, BadCommandWhereDosSaysIt) {
   struct Case {
     const char* line;
     const char* printed;
     int code;
   } const cases[] = {
-      {"NOPE.EXE", "Bad command or file name\n", 1},
-      {"NOPE.BAT x", "Bad command or file name\n", 1},
-      {"CALL NOPE", "Bad command or file name\n", 1},
-      {"nosuchprogram --help", "Bad command or file name\n", 1},
+      {"NOPE.EXE", "Bad command or file name\n", 0},
+      {"NOPE.BAT x", "Bad command or file name\n", 0},
+      {"CALL NOPE", "Bad command or file name\n", 0},
+      {"nosuchprogram --help", "Bad command or file name\n", 0},
+      {"FOR %V IN (CHILD NOPE) DO %V", "Bad command or file name\n", 3},
       {"true", "", 0},
+      {"/bin/sh -c \"exit 4\"", "", 4},
+      {"../x.sh", "Bad command or file name\n", 0},
+      {"/tmp/../bin/sh -c true", "Bad command or file name\n", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Folder f;
-    EXPECT_EQ(f.Run("/C '" + std::string(c.line) + "'"), c.code);
+    f.Child("CHILD.EXE");
+    // A script just above the drive's folder, which the host shell would reach.
+    std::ofstream(f.root / "x.sh") << "#!/bin/sh\necho ran > '" << (f.root / "RAN").string() << "'\n";
+    fs::permissions(f.root / "x.sh", fs::perms::owner_exec, fs::perm_options::add);
+    EXPECT_EQ(f.Run("/C '" + std::string(c.line) + "'", "", "CHILD_EXIT=3"), c.code);
     EXPECT_EQ(f.Read("OUT.TXT"), Dos(c.printed));
+    EXPECT_FALSE(fs::exists(f.root / "RAN"));
   }
   // A path longer than EXEC takes is not found, not cut to another program.
   Folder f;
