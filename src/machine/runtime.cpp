@@ -428,6 +428,12 @@ int Create_Beside(const std::string& target, std::string& beside, std::uint16_t&
 
 }  // namespace
 
+namespace {
+void (*before_replace)() = nullptr;
+}  // namespace
+
+void internal::Set_Before_Replace(void (*hook)()) { before_replace = hook; }
+
 void Remove_Stale_Files(std::string_view mask, bool (*is_temporary)(std::string_view, std::string_view),
                         std::string_view context) {
   const std::string m(mask);
@@ -471,7 +477,10 @@ void Replace_File(std::string_view name, const void* bytes, std::uint32_t size, 
   if (!err) err = dos::Commit(h);
   // The file stays open until it has its place, so that no other save takes
   // it for a stale one meanwhile.
-  if (!err && !device) err = dos::Replace(beside, target);
+  if (!err && !device) {
+    if (before_replace) before_replace();
+    err = dos::Replace(beside, target);
+  }
   dos::Close(h);
   if (err) {
     if (!device) dos::Delete(beside);

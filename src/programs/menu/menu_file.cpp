@@ -24,6 +24,14 @@ rt::Module_State<As_Read> Read;
 // Reset opens with the access byte of File_Mode: loading only reads, so a
 // read-only menu file can still be shown.
 constexpr std::uint8_t kReadAccess = 0, kWriteAccess = 1, kReadWriteAccess = 2;
+// The folder held for the length of a save, and given back however it ends.
+struct Folder_Hold {
+  int token = -1;
+  explicit Folder_Hold(std::string_view name) { dos::Hold_Folder(name, 5000, token); }
+  ~Folder_Hold() { dos::Release_Folder(token); }
+  Folder_Hold(const Folder_Hold&) = delete;
+  Folder_Hold& operator=(const Folder_Hold&) = delete;
+};
 }  // namespace
 
 Menu_Table& Table() { return *S; }
@@ -133,7 +141,11 @@ void Save_Menu() {
     if (f.open) rt::Close(f);
   }
   // Another instance may have saved the file since this one read it: its
-  // changes are kept, and only this one's own go over them.
+  // changes are kept, and only this one's own go over them. The folder is
+  // held from the look until the new file is in place, so that no other
+  // save comes between them; one that cannot be had in a few seconds (a
+  // folder that cannot be held, another program stuck) does not stop this one.
+  const Folder_Hold hold(name);
   Menu_Table current;
   if (Same_Name(Read->file.View(), name) && Read_Current(name, current) &&
       std::memcmp(&current, &Read->table, kRecordSize) != 0)
