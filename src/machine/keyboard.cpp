@@ -2,12 +2,15 @@
 // at 40h:1Eh with its head and tail, the shift and lock flags at 40h:17h, and
 // the waits. A wait presents the screen first and then blocks on the screen
 // host's input.
+#include <chrono>
 #include <deque>
 
 #include "host/terminal.h"
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
 #include "machine/cpu.h"
+#include "machine/cpu_internal.h"
+#include "machine/dos_load.h"
 #include "machine/boot_parts.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
@@ -37,6 +40,43 @@ bool ending = false;
 bool leave_requested = false;   // the key of the too-small notice was pressed
 
 void Check_Signal() { hw::Act_On_Signal(); }
+
+std::int64_t Now_Ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Ctrl-Break (at the terminal, Ctrl-C) typed three times in a row within
+// two seconds ends the running DOS program, as a Ctrl-Break that DOS could
+// not deliver would: the way out of one that loops without looking at the
+// keyboard, or takes every key and never stops.
+constexpr int kBreaksToEnd = 3;
+constexpr std::int64_t kBreakWindowMs = 2000;
+int breaks_in_row = 0;
+std::int64_t first_break_ms = 0;
+bool end_by_break = false;
+// While a DOS program runs, the terminal's keys are looked at this often
+// even when it never asks for one, so that those three reach the machine.
+constexpr std::int64_t kLookForKeysMs = 50;
+std::int64_t last_look_ms = 0;
+
+void End_Dos_Program_On_Break() {
+  if (!cpu::In_Guest() || !dos::load::In_Dos_Program()) {
+    end_by_break = false;   // not for whatever runs next
+    return;
+  }
+  if (!end_by_break && Now_Ms() - last_look_ms >= kLookForKeysMs) {
+    last_look_ms = Now_Ms();
+    hw::Take_Input(0);
+  }
+  if (!end_by_break) return;
+  end_by_break = false;
+  // The keys typed for the program go with it.
+  overflow.clear();
+  mem::Poke_Word(hw::kBufferHead, Tail());
+  cpu::Report_Line("\r\nProgram ended by Ctrl-Break\r\n");
+  dos::load::End_Process(0, dos::load::kCtrlC);
+}
 
 // The standard keyboard service (functions 0 and 1) hands a program the
 // characters and the extended keys of the original keyboard, every one with a
@@ -83,12 +123,29 @@ bool Input_Waiting() { return Key_Waiting() || Mouse_Event_Available(); }
 namespace hw {
 void Request_Leave() { leave_requested = true; }
 
+void Note_Typed(std::uint16_t word) {
+  if (word != 0x0000 && word != 0x2E03) {
+    breaks_in_row = 0;
+    return;
+  }
+  const std::int64_t now = Now_Ms();
+  if (breaks_in_row == 0 || now - first_break_ms > kBreakWindowMs) {
+    breaks_in_row = 0;
+    first_break_ms = now;
+  }
+  if (++breaks_in_row == kBreaksToEnd) {
+    breaks_in_row = 0;
+    end_by_break = true;
+  }
+}
+
 void Act_On_Signal() {
   if (ending) return;
   if (int sig = host::Pending_Signal()) {
     ending = true;
     rt::Halt(128 + sig);
   }
+  End_Dos_Program_On_Break();
   if (leave_requested) {
     leave_requested = false;
     const rt::Leave_Proc leave = rt::Leave_Procedure();
