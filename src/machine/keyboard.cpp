@@ -186,6 +186,17 @@ bool Fill_Buffer() {
 
 void Set_Locks(bool caps, bool num) { Set_Lock_Flags(caps, num); }
 
+std::string Keys_For_Child() {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string keys;
+  while (Fill_Buffer()) {
+    const std::uint16_t word = mem::Peek_Word(0x400 + Head());
+    mem::Poke_Word(kBufferHead, Next_Slot(Head()));
+    for (int shift = 12; shift >= 0; shift -= 4) keys += kHex[(word >> shift) & 15];
+  }
+  return keys;
+}
+
 bool Peek_Key(bool enhanced, std::uint16_t& word) {
   auto waiting = [&] {
     if (enhanced ? !Fill_Buffer() : !Key_Waiting()) return false;
@@ -270,6 +281,22 @@ void Init_Keyboard(const machine::Settings& c) {
   mem::Poke_Byte(bios::hw::kShiftFlags, 0);
   mem::Poke_Byte(bios::hw::kShiftFlags + 1, 0);
   bios::Set_Lock_Flags(c.caps.value_or(false), c.num.value_or(false));
+  // What the caller had read ahead comes before anything typed from now on;
+  // a malformed list is ignored from where it goes wrong.
+  if (c.typed_ahead) {
+    const std::string& keys = *c.typed_ahead;
+    const auto digit = [](char ch) {
+      if (ch >= '0' && ch <= '9') return ch - '0';
+      if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+      return -1;
+    };
+    for (std::size_t at = 0; at + 4 <= keys.size(); at += 4) {
+      int word = 0;
+      for (std::size_t k = at; k < at + 4 && word >= 0; ++k) word = digit(keys[k]) < 0 ? -1 : word * 16 + digit(keys[k]);
+      if (word < 0) break;
+      bios::hw::Put_Key(std::uint16_t(word));
+    }
+  }
   bios::hw::Reset_Mouse(true);
   bios::hw::Clear_Beeps();
   bios::hw::Install_Input_Services();
