@@ -49,8 +49,6 @@ void Main(const std::vector<std::string>&) {
   s.echo = true;
   s.interactive = machine::Reads_Terminal_Keys();
   rt::Add_Exit_Proc(Remove_Pipe_Files);
-  // What COPY was writing when an earlier COMMAND here was killed.
-  Remove_Stale_Copies("");
   Environment_Init();
   std::string host_path = Get_Var("PATH");
   if (host_path.find('/') == std::string::npos) host_path = "/usr/local/bin:/usr/bin:/bin";
@@ -75,6 +73,10 @@ void Main(const std::vector<std::string>&) {
   if (!line.empty()) Run_Given(line);
   if (stay && !s.exit_asked) {
     s.echo = true;
+    // What COPY was writing here when an earlier COMMAND was killed. Only
+    // for the prompt: finding them reads the whole folder, which a line run
+    // with /C in a large folder (each menu entry) should not pay for.
+    Remove_Stale_Copies("");
     Interactive();
   }
   rt::Check_Signal();   // a signal during the last command ends COMMAND with 128 + it

@@ -146,9 +146,9 @@ TEST(CommandLimits, SignalEndsALoopOrACopyWithoutATerminal) {
 }
 
 // What COPY was writing beside a destination when COMMAND was killed
-// (SIGKILL runs no exit chain) goes at the next start in that directory,
-// and when a COPY next writes into the directory it was in; files of other
-// names stay.
+// (SIGKILL runs no exit chain) goes when the prompt next starts in that
+// directory, and when a COPY next writes into the directory it was in;
+// files of other names stay.
 TEST(CommandLimits, CopysFilesLeftByAKilledCommandAreRemovedLater) {
   Folder f;
   const char* const left[] = {"$0A1B2C3.TXT", "SUB/$FFFFFFF.COM", "SUB/$ABCDEF0"};
@@ -156,7 +156,7 @@ TEST(CommandLimits, CopysFilesLeftByAKilledCommandAreRemovedLater) {
   for (const char* n : left) f.Write(n, "half");
   for (const char* n : kept) f.Write(n, "mine");
   f.Write("SUB/OLD.TXT", "old");
-  ASSERT_EQ(f.Run("/C REM"), 0);
+  ASSERT_EQ(f.Run("", "", "", "printf 'EXIT\\r\\n'"), 0);
   EXPECT_FALSE(f.Exists(left[0]));
   EXPECT_TRUE(f.Exists(left[1]));   // no COPY went there yet
   ASSERT_EQ(f.Run("/C 'COPY 0A1B2C3D.TXT SUB\\OLD.TXT'"), 0) << f.Read("OUT.TXT");
