@@ -23,7 +23,7 @@ constexpr std::size_t kEnvironmentSize = 8192;   // the block the programs COMMA
 constexpr std::size_t kCallDepth = 32;           // batch files CALLed within each other
 constexpr std::size_t kArgBytes = 256;           // a batch file's arguments, NUL-separated: twice a DOS line
 constexpr std::size_t kLineMax = 127;            // a line as DOS reads it
-constexpr std::size_t kHistoryMax = 50;          // lines the prompt keeps for Up and Down
+constexpr std::size_t kHistoryMax = 20;          // lines the prompt keeps for Up and Down
 constexpr std::size_t kTemporaryMax = 4;         // pipe files a line holds at once
 constexpr std::size_t kNameMax = 128;            // a DOS path with its NUL
 
