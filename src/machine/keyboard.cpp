@@ -292,7 +292,8 @@ void Init_Keyboard(const machine::Settings& c) {
     };
     for (std::size_t at = 0; at + 4 <= keys.size(); at += 4) {
       int word = 0;
-      for (std::size_t k = at; k < at + 4 && word >= 0; ++k) word = digit(keys[k]) < 0 ? -1 : word * 16 + digit(keys[k]);
+      for (std::size_t k = at; k < at + 4 && word >= 0; ++k)
+        word = digit(keys[k]) < 0 ? -1 : word * 16 + digit(keys[k]);
       if (word < 0) break;
       bios::hw::Put_Key(std::uint16_t(word));
     }

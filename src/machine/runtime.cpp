@@ -405,9 +405,10 @@ void Remove_Stale_Beside(const std::string& target) {
   std::string name = target.substr(cut);
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = char(c - 32);
-  Remove_Stale_Files(target.substr(0, cut) + "*.$??",
-                     [](std::string_view found, std::string_view of) { return Is_Temporary_Of(std::string(of), std::string(found)); },
-                     name);
+  const auto of_target = [](std::string_view found, std::string_view of) {
+    return Is_Temporary_Of(std::string(of), std::string(found));
+  };
+  Remove_Stale_Files(target.substr(0, cut) + "*.$??", of_target, name);
 }
 
 // A new file beside `target` under a name that no other save uses now.

@@ -96,10 +96,12 @@ TEST(CommandLimits, SignalMidPipeRemovesThePipeFiles) {
 }
 
 // A signal ends COMMAND through its exit chain also when nothing waits for
-// a key (SIGINT is not among them: a background job of a script ignores it): a batch file's loop with standard input not a terminal, a COPY in a
-// batch file, a DOS program's loop in a pipe's first stage. The exit code is 128 + the
-// signal, and the drive holds only what it held before: COPY's file beside
-// its destination and the pipe file are gone, the old destination is whole.
+// a key: a batch file's loop with standard input not a terminal, a COPY in
+// a batch file, a DOS program's loop in a pipe's first stage (SIGINT is not
+// tried: a background job of a script ignores it). The exit code is 128 +
+// the signal, and the drive holds only what it held before: COPY's file
+// beside its destination and the pipe file are gone, the old destination
+// is whole.
 TEST(CommandLimits, SignalEndsALoopOrACopyWithoutATerminal) {
   const fs::path forever = fs::path(TOLVANE_BUILD_DIR) / "tests" / "dos" / "FOREVER.COM";
   if (!fs::exists(forever)) GTEST_SKIP() << "nasm is not installed";

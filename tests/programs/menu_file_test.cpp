@@ -284,7 +284,8 @@ void Start_The_Other_Save_And_Give_It_Time() {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   int status = 0;
   pid_t ended = 0;
-  while (std::chrono::steady_clock::now() < until && (ended = waitpid(other_save, &status, WNOHANG)) == 0) usleep(10000);
+  while (std::chrono::steady_clock::now() < until && (ended = waitpid(other_save, &status, WNOHANG)) == 0)
+    usleep(10000);
   if (ended == other_save) {   // it was not held back
     other_save = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
