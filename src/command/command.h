@@ -21,9 +21,9 @@ constexpr std::uint16_t kIsDevice = 0x80, kConsoleOutput = 0x02;   // IOCTL devi
 // ---- State --------------------------------------------------------------------------
 constexpr std::size_t kEnvironmentSize = 8192;   // the block the programs COMMAND starts inherit
 constexpr std::size_t kCallDepth = 32;           // batch files CALLed within each other
-constexpr std::size_t kArgBytes = 512;           // a batch file's arguments, NUL-separated
+constexpr std::size_t kArgBytes = 256;           // a batch file's arguments, NUL-separated: twice a DOS line
 constexpr std::size_t kLineMax = 127;            // a line as DOS reads it
-constexpr std::size_t kHistoryMax = 50;          // lines the prompt keeps for Up and Down
+constexpr std::size_t kHistoryMax = 20;          // lines the prompt keeps for Up and Down
 constexpr std::size_t kTemporaryMax = 4;         // pipe files a line holds at once
 constexpr std::size_t kNameMax = 128;            // a DOS path with its NUL
 
@@ -50,6 +50,7 @@ struct Shell_State {
   std::uint16_t history_count;
   char history[kHistoryMax][kLineMax + 1];
   char temporary[kTemporaryMax][kNameMax];   // pipe files of the line now running ("" free)
+  char copy_swept[kNameMax];   // the directory COPY last removed stale files of its own from
 };
 Shell_State& State();
 
@@ -160,6 +161,16 @@ bool Point_Standard(std::uint16_t target, std::uint16_t handle, Saved_Handles& s
 bool Make_Temporary(std::string& name, std::uint16_t& handle);
 void Remove_Temporary(const std::string& name);
 void Remove_All_Temporary();   // also on the exit chain
+// Another file of the line's own that an ending COMMAND removes (COPY's
+// file beside its destination), noted and forgotten again; false when the
+// table is full.
+bool Note_Temporary(std::string_view name);
+void Forget_Temporary(std::string_view name);
+// COPY's files beside a destination: "$" and seven hex digits, with the
+// destination's extension. Those a killed COMMAND left in a directory
+// ("C:\SUB\" or "") are removed.
+bool Is_Copy_Temporary(std::string_view name, std::string_view = {});
+void Remove_Stale_Copies(std::string_view directory);
 
 // ---- The command table (commands.cpp) and its commands ----------------------------------------
 using Handler = Outcome (*)(std::string_view args);

@@ -10,9 +10,11 @@
 // (/B) file is taken and written whole. Unswitched, a join is ASCII and a
 // plain copy binary.
 #include <algorithm>
+#include <cstring>
 
 #include "command/command.h"
 #include "machine/dos.h"
+#include "machine/runtime.h"
 
 namespace cmd {
 
@@ -132,18 +134,20 @@ bool Is_Device_Handle(std::uint16_t h) {
   return dos::Ioctl_Device_Info(h, info) == dos::kOk && (info & kIsDevice);
 }
 
+constexpr std::string_view kHex = "0123456789ABCDEF";
+
 // A new name in the destination's directory with the destination's
 // extension (the host marks .COM and .EXE files as programs by it), which
-// `take` takes (its answer is 80 for a name that is taken).
+// `take` takes (its answer is 80 for a name that is taken). The name is one
+// of COPY's temporaries, so that one a killed COMMAND left is known again.
 template <typename Take>
 int Take_Beside(const std::string& target, std::string& beside, Take take) {
   const std::string ext = Extension(target);
   const dos::Time t = dos::Get_Time();
   std::uint32_t n = (std::uint32_t(t.minute) * 6000u + t.second * 100u + t.hundredths) * 2654435761u;
   for (int tries = 0; tries < 1000; ++tries, n = n * 1103515245u + 12345u) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string name;
-    for (int i = 7; i >= 0; --i) name += kHex[(n >> (4 * i)) & 15];
+    std::string name = "$";
+    for (int i = 6; i >= 0; --i) name += kHex[(n >> (4 * i)) & 15];
     beside = Directory_Part(target) + name + (ext.empty() ? "" : "." + ext);
     const int e = take(beside);
     if (e != dos::kFileExists) return e;
@@ -151,8 +155,26 @@ int Take_Beside(const std::string& target, std::string& beside, Take take) {
   return dos::kAccessDenied;
 }
 
+// The file beside is noted, so that an ending COMMAND removes it; those an
+// earlier COMMAND was killed with are removed first, once a run for each
+// directory.
 int Create_Beside(const std::string& target, std::string& beside, std::uint16_t& h) {
-  return Take_Beside(target, beside, [&](const std::string& name) { return dos::Create_New(name, 0, h); });
+  std::string full;
+  const std::string dir = Directory_Part(Full_Path(target, full) ? full : target);
+  Shell_State& s = State();
+  if (dir != s.copy_swept) {
+    Remove_Stale_Copies(dir);
+    if (dir.size() < sizeof s.copy_swept) std::memcpy(s.copy_swept, dir.c_str(), dir.size() + 1);
+  }
+  const int e = Take_Beside(target, beside, [&](const std::string& name) { return dos::Create_New(name, 0, h); });
+  if (e == dos::kOk) Note_Temporary(beside);
+  return e;
+}
+
+// Put in place or given up: the file beside no longer needs removing.
+void Drop_Beside(const std::string& beside, bool deleted) {
+  if (deleted) dos::Delete(beside);
+  Forget_Temporary(beside);
 }
 
 // What stands at a destination's name before the copy writes it.
@@ -223,8 +245,9 @@ int Finish_Output(Output& out, bool ok) {
                         [&](const std::string& name) { return dos::Name_Unnamed(out.handle, name); });
       named = e == dos::kOk;
       if (named && !out.beside.empty()) {
+        Note_Temporary(out.beside);
         e = dos::Replace(out.beside, out.target);
-        if (e != dos::kOk) dos::Delete(out.beside);
+        Drop_Beside(out.beside, e != dos::kOk);
       }
     }
     if (!named) {
@@ -239,11 +262,11 @@ int Finish_Output(Output& out, bool ok) {
   dos::Close(out.handle);
   if (out.direct) return ok ? dos::kOk : dos::kAccessDenied;
   if (!ok) {
-    dos::Delete(out.beside);
+    Drop_Beside(out.beside, true);
     return dos::kAccessDenied;
   }
   const int e = dos::Replace(out.beside, out.target);
-  if (e != dos::kOk) dos::Delete(out.beside);
+  Drop_Beside(out.beside, e != dos::kOk);
   return e;
 }
 
@@ -273,6 +296,7 @@ bool Append_Typed(std::uint16_t to) {
 bool Append(std::uint16_t from, std::uint16_t to, Mode mode) {
   char buf[8192];
   for (;;) {
+    rt::Check_Signal();   // a long copy still ends on a signal, its file beside removed
     std::uint16_t got = 0, put = 0;
     if (dos::Read(from, buf, sizeof buf, got) != dos::kOk) return false;
     if (got == 0) return true;
@@ -435,6 +459,19 @@ Outcome Copy(std::string_view args) {
     }
   }
   return Say_Only(Decimal(std::uint64_t(copied), 9) + " file(s) copied");
+}
+
+bool Is_Copy_Temporary(std::string_view name, std::string_view) {
+  const std::size_t dot = name.find('.');
+  const std::string_view stem = name.substr(0, dot);
+  if (stem.size() != 8 || stem[0] != '$') return false;
+  for (char c : stem.substr(1))
+    if (kHex.find(char(c >= 'a' && c <= 'f' ? c - 32 : c)) == std::string_view::npos) return false;
+  return dot == std::string_view::npos || name.size() - dot <= 4;
+}
+
+void Remove_Stale_Copies(std::string_view directory) {
+  rt::Remove_Stale_Files(std::string(directory) + "$*.*", Is_Copy_Temporary);
 }
 
 }  // namespace cmd

@@ -25,6 +25,7 @@ struct Options {
   std::string attrs = "-H-S";   // the default hides hidden and system entries
   std::string order;            // empty: directory order
   std::string listing;          // the directory being listed, for /P's "(continuing ...)"
+  bool headed = false;          // a "Directory of" is shown: with /S the next comes after a blank line
 };
 
 struct Totals {
@@ -146,7 +147,8 @@ void List_One(const std::string& dir, const std::string& mask, Options& o, Total
   Totals here;
   if (!entries.empty()) {
     if (!o.bare) {
-      if (o.sub) Line(o, "");
+      if (o.sub && o.headed) Line(o, "");
+      o.headed = true;
       Line(o, " Directory of " + dir);
       Line(o, "");
     }

@@ -70,6 +70,9 @@ void Environment_Init() {
   Store(vars);
   const std::uint32_t linear = std::uint32_t(reinterpret_cast<std::uint8_t*>(Block()) - mem::Base());
   mem::Poke_Word(psp + 0x2C, std::uint16_t(linear >> 4));
+  // The inherited block is copied: given back, so that a program COMMAND
+  // starts finds room there for its copy of the environment.
+  dos::Free(inherited);
 }
 
 std::string Get_Var(std::string_view name) {

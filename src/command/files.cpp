@@ -86,7 +86,7 @@ Outcome Del(std::string_view args) {
       if (Upper(Trim(answer)) != "Y") continue;
     }
     const int e = dos::Delete(dir + n);
-    if (e == dos::kAccessDenied) Say_Line_With("Access denied - ", dir + n);
+    if (e == dos::kAccessDenied) Say_Line("Access denied");
     else if (e != dos::kOk) Say_Line("File not found");
   }
   return {};

@@ -6,6 +6,7 @@
 
 #include "command/command.h"
 #include "machine/dos.h"
+#include "machine/runtime.h"
 
 namespace cmd {
 
@@ -42,11 +43,8 @@ bool Has_Program_Extension(const std::string& word) {
   return ext == "COM" || ext == "EXE" || ext == "BAT";
 }
 
-Outcome Bad_Command() {
-  Say_Line("Bad command or file name");
-  State().last_code = 1;
-  return {};
-}
+// As DOS: ERRORLEVEL stays what the last program left.
+Outcome Bad_Command() { return Say_Only("Bad command or file name"); }
 
 // A word that is no command of the table: a program DOS finds, one the host
 // PATH has (through the host shell, as typed), or DOS's message.
@@ -82,6 +80,9 @@ Outcome Run_Program_Word(std::string_view command, const std::string& word, cons
 
 // One command; Then is handed back for the caller's loop.
 Outcome Run_One(std::string_view command) {
+  // Also where a signal ends COMMAND when nothing else looks for one: a batch
+  // file's loop without a terminal, the lines of a pipe on standard input.
+  rt::Check_Signal();
   std::string_view args;
   if (Handler handler = Find_Command(command, args)) return handler(args);
   std::string word, rest;
@@ -96,8 +97,12 @@ Outcome Run_One(std::string_view command) {
 
 Outcome Run_Stage(std::string stage, Saved_Handles& saved) {
   const Redirection r = Take_Redirections(stage);
+  // The blanks before a redirection stay with the command, as DOS keeps
+  // them ("ECHO hello > F" writes "hello ").
+  std::string_view command = stage;
+  while (!command.empty() && Is_Blank(command.front())) command.remove_prefix(1);
   Outcome out;
-  if (Redirect(r, saved)) out = Run_Command(Trim(stage));
+  if (Redirect(r, saved)) out = Run_Command(command);
   return out;
 }
 

@@ -86,17 +86,34 @@ int Run_Program(const std::string& path, std::string_view tail) {
   x.fcb2 = Far(x.fcb_2);
   const int error = dos::Exec(Linear_Of(x.path), Linear_Of(&x));
   if (error == dos::kOk) return dos::Child_Return_Code();
-  if (error == dos::kFileNotFound || error == dos::kPathNotFound) Say_Line("Bad command or file name");
-  else if (error == dos::kAccessDenied) Say_Line("Access denied");
+  if (error == dos::kFileNotFound || error == dos::kPathNotFound) {
+    Say_Line("Bad command or file name");
+    return State().last_code;   // left as it was, as DOS leaves it
+  }
+  if (error == dos::kAccessDenied) Say_Line("Access denied");
   else if (error == dos::kNotEnoughMemory) Say_Line("Program too big to fit in memory");
   else Say_Line("Exec failure (DOS error " + std::to_string(error) + ")");
   return 1;
 }
 
 bool Host_Has(std::string_view word) {
-  // A host path names its program itself; the shell is left to find it.
-  if (word.find('/') != std::string_view::npos) return true;
-  return dos::On_Host_Path(word, State().host_path);
+  const std::size_t slash = word.rfind('/');
+  if (slash == std::string_view::npos) return dos::On_Host_Path(word, State().host_path);
+  // A host path runs only where the host PATH would find it: the full name
+  // of a program in one of its folders (/usr/bin/env). A relative one
+  // (../x.sh) or one elsewhere could lead anywhere off the drive.
+  const std::string_view folder = slash == 0 ? std::string_view("/") : word.substr(0, slash);
+  if (folder.front() != '/') return false;
+  const std::string_view search = State().host_path;
+  for (std::size_t at = 0; at <= search.size();) {
+    std::size_t end = search.find(':', at);
+    if (end == std::string_view::npos) end = search.size();
+    std::string_view entry = search.substr(at, end - at);
+    while (entry.size() > 1 && entry.back() == '/') entry.remove_suffix(1);
+    if (entry == folder) return dos::On_Host_Path(word.substr(slash + 1), folder);
+    at = end + 1;
+  }
+  return false;
 }
 
 int Run_Host_Shell(std::string_view line) {

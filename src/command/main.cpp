@@ -73,8 +73,13 @@ void Main(const std::vector<std::string>&) {
   if (!line.empty()) Run_Given(line);
   if (stay && !s.exit_asked) {
     s.echo = true;
+    // What COPY was writing here when an earlier COMMAND was killed. Only
+    // for the prompt: finding them reads the whole folder, which a line run
+    // with /C in a large folder (each menu entry) should not pay for.
+    Remove_Stale_Copies("");
     Interactive();
   }
+  rt::Check_Signal();   // a signal during the last command ends COMMAND with 128 + it
   rt::Halt(s.last_code & 0xFF);
 }
 

@@ -152,27 +152,37 @@ void Undo_Redirect(Saved_Handles& saved) {
   put_back(kStandardInput, saved.input);
 }
 
+bool Note_Temporary(std::string_view name) {
+  if (name.size() >= kNameMax) return false;
+  for (char* slot : State().temporary)
+    if (!slot[0]) {
+      std::memcpy(slot, name.data(), name.size());
+      slot[name.size()] = 0;
+      return true;
+    }
+  return false;
+}
+
+void Forget_Temporary(std::string_view name) {
+  for (char* slot : State().temporary)
+    if (name == slot) slot[0] = 0;
+}
+
 bool Make_Temporary(std::string& name, std::uint16_t& handle) {
-  Shell_State& s = State();
-  std::size_t slot = 0;
-  while (slot < kTemporaryMax && s.temporary[slot][0]) ++slot;
-  if (slot == kTemporaryMax) return false;
   std::string dir = Get_Var("TEMP");
   if (dir.empty() || !Is_Directory(dir)) dir = std::string{char('A' + dos::Current_Drive()), ':', '\\'};
   if (dos::Create_Temporary(dir, 0, name, handle) != dos::kOk) return false;
-  if (name.size() >= kNameMax) {
+  if (!Note_Temporary(name)) {
     dos::Close(handle);
     dos::Delete(name);
     return false;
   }
-  std::strncpy(s.temporary[slot], name.c_str(), kNameMax - 1);
   return true;
 }
 
 void Remove_Temporary(const std::string& name) {
   dos::Delete(name);
-  for (char* slot : State().temporary)
-    if (name == slot) slot[0] = 0;
+  Forget_Temporary(name);
 }
 
 void Remove_All_Temporary() {

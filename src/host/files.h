@@ -178,5 +178,10 @@ enum class Deny : std::uint8_t { None, Read, Write, All };
 int Share(int fd, bool read, bool write, Deny deny);
 // True when any process other than this descriptor's holds the file at `p` open.
 bool Held_Elsewhere(const Place& p);
+// An exclusive hold on the folder `p` lies in, against the same hold taken
+// anywhere else (flock on the folder): tried until `wait_ms` have passed or
+// a signal came. The descriptor for Release_Folder, or -1 when not had.
+int Hold_Folder(const Place& p, int wait_ms);
+void Release_Folder(int fd);
 
 }  // namespace host::files

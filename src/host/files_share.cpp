@@ -5,11 +5,13 @@
 // would conflict after it has taken its own, so two opens racing each other
 // can both fail but never both win.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "host/files.h"
+#include "host/signals.h"
 
 namespace host::files {
 
@@ -89,6 +91,22 @@ bool Held_Elsewhere(const Place& p) {
   bool held = Held(fd, 0, kBytes);
   close(fd);
   return held;
+}
+
+int Hold_Folder(const Place& p, int wait_ms) {
+  const int fd = openat(p.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  for (int waited = 0;; waited += 5) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    if (errno != EWOULDBLOCK || waited >= wait_ms || signals::Pending()) break;
+    usleep(5000);
+  }
+  close(fd);
+  return -1;
+}
+
+void Release_Folder(int fd) {
+  if (fd >= 0) close(fd);
 }
 
 }  // namespace host::files

@@ -141,6 +141,13 @@ bool Fill_Buffer();
 // through rt::Halt(128 + signal), so the exit chain runs. Waits for keys after
 // that (an exit procedure's) get Esc at once instead of blocking.
 void Act_On_Signal();
+// A key typed at the terminal, counted for Ctrl-Break three times in a row,
+// which ends the running DOS program at the next Act_On_Signal.
+void Note_Typed(std::uint16_t word);
+// The keys in the buffer (and behind it), taken out of it, as four hex
+// digits each in the order typed: for a program of the machine that EXEC
+// starts (DOSKEYS), which puts them into its buffer first.
+std::string Keys_For_Child();
 // The program is ending (a signal, or a request to leave): waits for keys
 // get Esc at once instead of blocking.
 bool Ending();

@@ -186,7 +186,11 @@ bool Take_Input(int ms) {
   bool came = false;
   for (const host::Input_Event& e : events) {
     switch (e.kind) {
-      case host::Input_Event::Key: Put_Key(e.value); came = true; break;
+      case host::Input_Event::Key:
+        Note_Typed(e.value);
+        Put_Key(e.value);
+        came = true;
+        break;
       case host::Input_Event::Mouse: Mouse_Report(e.value, e.x, e.y); came = true; break;
       case host::Input_Event::Locks: Set_Locks(e.value & 1, e.value & 2); break;
       case host::Input_Event::Clock: Advance_Clock(std::int64_t(e.value) * 1000); break;

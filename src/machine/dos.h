@@ -41,6 +41,13 @@ int Create_Unnamed(std::string_view name, std::uint16_t& handle);
 int Name_Unnamed(std::uint16_t handle, std::string_view name);
 int Close(std::uint16_t handle);                                                      // 3Eh
 int Commit(std::uint16_t handle);                                                     // 68h: to the disk now
+// Not DOS's: the folder of `name` held against the same hold by any other
+// program, also in another process, for a read, check and replace of a file
+// there that must be one step (two TOLVANEs saving one menu); waits up to
+// `wait_ms` for another holder. kSharingViolation (and nothing held) when
+// it cannot be had; Release_Folder gives `token` back.
+int Hold_Folder(std::string_view name, int wait_ms, int& token);
+void Release_Folder(int token);
 int Read(std::uint16_t handle, void* buf, std::uint16_t count, std::uint16_t& done);  // 3Fh
 int Write(std::uint16_t handle, const void* buf, std::uint16_t count, std::uint16_t& done);  // 40h (count 0 truncates)
 int Seek(std::uint16_t handle, std::uint8_t whence, std::int32_t offset, std::uint32_t& position);  // 42h

@@ -194,6 +194,9 @@ int Exec(std::uint32_t path, std::uint32_t block) {
   if (Is_Machine_Program(host)) {
     env.push_back("DOSTAIL=" + raw);
     if (std::string screen = bios::hw::Screen_For_Child(); !screen.empty()) env.push_back("DOSSCREEN=" + screen);
+    // Keys read from the terminal and not used here are the child's to read
+    // first, as a PC's buffer holds them for whoever reads next.
+    if (std::string keys = bios::hw::Keys_For_Child(); !keys.empty()) env.push_back("DOSKEYS=" + keys);
   }
   std::string word;
   for (std::uint32_t i = 0; i <= len; ++i) {

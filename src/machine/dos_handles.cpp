@@ -433,6 +433,17 @@ int Move(std::string_view from, std::string_view to, bool replace) {
 int Rename(std::string_view from, std::string_view to) { return Move(from, to, false); }
 int Replace(std::string_view from, std::string_view to) { return Move(from, to, true); }
 
+int Hold_Folder(std::string_view name, int wait_ms, int& token) {
+  token = -1;
+  Named n;
+  if (int e = Find_Named(name, n, kForRead)) return e;
+  if (n.dev != Dev::None || n.place.dir < 0) return kAccessDenied;
+  token = files::Hold_Folder(n.place, wait_ms);
+  return token < 0 ? kSharingViolation : kOk;
+}
+
+void Release_Folder(int token) { files::Release_Folder(token); }
+
 int Get_Attributes(std::string_view name, std::uint16_t& attributes) {
   attributes = 0;
   Named n;

@@ -307,7 +307,10 @@ struct Lent_Memory {
     // Only a heap that fills the block is moved (a launcher that has swapped
     // its image out and shrunk its block has made room already).
     if (rt::Heap_End() != block_end) return;
-    const std::uint32_t end = rt::internal::Lower_Heap_End(0x4000);
+    // Room to grow while the program runs, for a heap in use (a program
+    // that has allocated nothing, as COMMAND, lends all of it).
+    const std::uint32_t slack = rt::Heap_Ptr() == rt::Heap_Org() ? 0 : 0x4000;
+    const std::uint32_t end = rt::internal::Lower_Heap_End(slack);
     if (end >= block_end) return;
     heap_end = block_end;
     std::uint16_t largest = 0;
@@ -472,8 +475,10 @@ int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, s
     if (e.psp != psp) throw;
   } catch (...) {
     // The machine's own program is ending (a signal, Halt): the DOS program
-    // goes with it.
+    // goes with it, and its files close, so that the exit chain can delete
+    // them (a pipe's file).
     if (!processes.empty() && processes.back().psp == psp) processes.pop_back();
+    Close_Process_Handles(psp);
     s.psp = parent;
     throw;
   }

@@ -2,12 +2,15 @@
 // at 40h:1Eh with its head and tail, the shift and lock flags at 40h:17h, and
 // the waits. A wait presents the screen first and then blocks on the screen
 // host's input.
+#include <chrono>
 #include <deque>
 
 #include "host/terminal.h"
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
 #include "machine/cpu.h"
+#include "machine/cpu_internal.h"
+#include "machine/dos_load.h"
 #include "machine/boot_parts.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
@@ -37,6 +40,43 @@ bool ending = false;
 bool leave_requested = false;   // the key of the too-small notice was pressed
 
 void Check_Signal() { hw::Act_On_Signal(); }
+
+std::int64_t Now_Ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Ctrl-Break (at the terminal, Ctrl-C) typed three times in a row within
+// two seconds ends the running DOS program, as a Ctrl-Break that DOS could
+// not deliver would: the way out of one that loops without looking at the
+// keyboard, or takes every key and never stops.
+constexpr int kBreaksToEnd = 3;
+constexpr std::int64_t kBreakWindowMs = 2000;
+int breaks_in_row = 0;
+std::int64_t first_break_ms = 0;
+bool end_by_break = false;
+// While a DOS program runs, the terminal's keys are looked at this often
+// even when it never asks for one, so that those three reach the machine.
+constexpr std::int64_t kLookForKeysMs = 50;
+std::int64_t last_look_ms = 0;
+
+void End_Dos_Program_On_Break() {
+  if (!cpu::In_Guest() || !dos::load::In_Dos_Program()) {
+    end_by_break = false;   // not for whatever runs next
+    return;
+  }
+  if (!end_by_break && Now_Ms() - last_look_ms >= kLookForKeysMs) {
+    last_look_ms = Now_Ms();
+    hw::Take_Input(0);
+  }
+  if (!end_by_break) return;
+  end_by_break = false;
+  // The keys typed for the program go with it.
+  overflow.clear();
+  mem::Poke_Word(hw::kBufferHead, Tail());
+  cpu::Report_Line("\r\nProgram ended by Ctrl-Break\r\n");
+  dos::load::End_Process(0, dos::load::kCtrlC);
+}
 
 // The standard keyboard service (functions 0 and 1) hands a program the
 // characters and the extended keys of the original keyboard, every one with a
@@ -83,12 +123,29 @@ bool Input_Waiting() { return Key_Waiting() || Mouse_Event_Available(); }
 namespace hw {
 void Request_Leave() { leave_requested = true; }
 
+void Note_Typed(std::uint16_t word) {
+  if (word != 0x0000 && word != 0x2E03) {
+    breaks_in_row = 0;
+    return;
+  }
+  const std::int64_t now = Now_Ms();
+  if (breaks_in_row == 0 || now - first_break_ms > kBreakWindowMs) {
+    breaks_in_row = 0;
+    first_break_ms = now;
+  }
+  if (++breaks_in_row == kBreaksToEnd) {
+    breaks_in_row = 0;
+    end_by_break = true;
+  }
+}
+
 void Act_On_Signal() {
   if (ending) return;
   if (int sig = host::Pending_Signal()) {
     ending = true;
     rt::Halt(128 + sig);
   }
+  End_Dos_Program_On_Break();
   if (leave_requested) {
     leave_requested = false;
     const rt::Leave_Proc leave = rt::Leave_Procedure();
@@ -128,6 +185,17 @@ bool Fill_Buffer() {
 }
 
 void Set_Locks(bool caps, bool num) { Set_Lock_Flags(caps, num); }
+
+std::string Keys_For_Child() {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string keys;
+  while (Fill_Buffer()) {
+    const std::uint16_t word = mem::Peek_Word(0x400 + Head());
+    mem::Poke_Word(kBufferHead, Next_Slot(Head()));
+    for (int shift = 12; shift >= 0; shift -= 4) keys += kHex[(word >> shift) & 15];
+  }
+  return keys;
+}
 
 bool Peek_Key(bool enhanced, std::uint16_t& word) {
   auto waiting = [&] {
@@ -213,6 +281,23 @@ void Init_Keyboard(const machine::Settings& c) {
   mem::Poke_Byte(bios::hw::kShiftFlags, 0);
   mem::Poke_Byte(bios::hw::kShiftFlags + 1, 0);
   bios::Set_Lock_Flags(c.caps.value_or(false), c.num.value_or(false));
+  // What the caller had read ahead comes before anything typed from now on;
+  // a malformed list is ignored from where it goes wrong.
+  if (c.typed_ahead) {
+    const std::string& keys = *c.typed_ahead;
+    const auto digit = [](char ch) {
+      if (ch >= '0' && ch <= '9') return ch - '0';
+      if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+      return -1;
+    };
+    for (std::size_t at = 0; at + 4 <= keys.size(); at += 4) {
+      int word = 0;
+      for (std::size_t k = at; k < at + 4 && word >= 0; ++k)
+        word = digit(keys[k]) < 0 ? -1 : word * 16 + digit(keys[k]);
+      if (word < 0) break;
+      bios::hw::Put_Key(std::uint16_t(word));
+    }
+  }
   bios::hw::Reset_Mouse(true);
   bios::hw::Clear_Beeps();
   bios::hw::Install_Input_Services();

@@ -16,4 +16,9 @@ std::uint32_t Lower_Heap_End(std::uint32_t slack);
 // Gives the heap its end back (the block has been grown to it again).
 void Raise_Heap_End(std::uint32_t end);
 
+// Called by Replace_File just before the new file takes the old one's
+// place, for tests that put another program's work in between; none by
+// default.
+void Set_Before_Replace(void (*hook)());
+
 }  // namespace rt::internal

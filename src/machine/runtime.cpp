@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "machine/bios_internal.h"
 #include "machine/dos.h"
 #include "machine/dos_internal.h"
 #include "machine/interrupts.h"
@@ -235,6 +236,8 @@ void Raise_Heap_End(std::uint32_t end) {
 
 void Halt(int code) { throw Program_End{code}; }
 
+void Check_Signal() { bios::hw::Act_On_Signal(); }
+
 void Add_Exit_Proc(Exit_Proc p) { St().exit_procs.push_back(p); }
 void Set_Leave_Proc(Leave_Proc p) { St().leave = p; }
 Leave_Proc Leave_Procedure() { return St().leave; }
@@ -399,15 +402,13 @@ bool Is_Temporary_Of(const std::string& target_name, const std::string& found) {
 // a save still writing holds its own open, so deleting it fails and it stays.
 void Remove_Stale_Beside(const std::string& target) {
   const std::size_t cut = target.find_last_of("\\:") + 1;
-  const std::string dir = target.substr(0, cut);
   std::string name = target.substr(cut);
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = char(c - 32);
-  dos::Search s;
-  for (int e = dos::Find_First(dir + "*.$??", 0, s); e == 0; e = dos::Find_Next(s)) {
-    const std::string found = dos::Found_Long_Name(s);
-    if (Is_Temporary_Of(name, found)) dos::Delete(dir + found);
-  }
+  const auto of_target = [](std::string_view found, std::string_view of) {
+    return Is_Temporary_Of(std::string(of), std::string(found));
+  };
+  Remove_Stale_Files(target.substr(0, cut) + "*.$??", of_target, name);
 }
 
 // A new file beside `target` under a name that no other save uses now.
@@ -427,6 +428,23 @@ int Create_Beside(const std::string& target, std::string& beside, std::uint16_t&
 }
 
 }  // namespace
+
+namespace {
+void (*before_replace)() = nullptr;
+}  // namespace
+
+void internal::Set_Before_Replace(void (*hook)()) { before_replace = hook; }
+
+void Remove_Stale_Files(std::string_view mask, bool (*is_temporary)(std::string_view, std::string_view),
+                        std::string_view context) {
+  const std::string m(mask);
+  const std::string dir = m.substr(0, m.find_last_of("\\:") + 1);
+  dos::Search s;
+  for (int e = dos::Find_First(m, 0, s); e == 0; e = dos::Find_Next(s)) {
+    const std::string found = dos::Found_Long_Name(s);
+    if (is_temporary(found, context)) dos::Delete(dir + found);
+  }
+}
 
 void Replace_File(std::string_view name, const void* bytes, std::uint32_t size, bool secret,
                   std::source_location w) {
@@ -460,7 +478,10 @@ void Replace_File(std::string_view name, const void* bytes, std::uint32_t size, 
   if (!err) err = dos::Commit(h);
   // The file stays open until it has its place, so that no other save takes
   // it for a stale one meanwhile.
-  if (!err && !device) err = dos::Replace(beside, target);
+  if (!err && !device) {
+    if (before_replace) before_replace();
+    err = dos::Replace(beside, target);
+  }
   dos::Close(h);
   if (err) {
     if (!device) dos::Delete(beside);

@@ -32,6 +32,11 @@ int Run_Program(Program_Main main, const std::vector<std::string>& args);
 
 [[noreturn]] void Halt(int code);
 
+// Ends the program as a signal that ends it does (exit code 128 + the
+// signal, through the exit chain) when one has come: for long work that
+// neither waits for a key nor draws, and a program without a terminal.
+void Check_Signal();
+
 using Exit_Proc = void (*)();
 void Add_Exit_Proc(Exit_Proc p);  // last added runs first
 
@@ -102,6 +107,13 @@ void Erase(File& f, std::source_location w = std::source_location::current());
 // inside the drive has the file it leads to replaced, and stays a link.
 void Replace_File(std::string_view name, const void* bytes, std::uint32_t size, bool secret,
                   std::source_location w = std::source_location::current());
+
+// Deletes the files `mask` finds that `is_temporary` takes (by their name
+// alone) for the temporary file of a write that a killed run left behind. A
+// write still going holds its file open, so deleting its file fails and it
+// stays.
+void Remove_Stale_Files(std::string_view mask, bool (*is_temporary)(std::string_view name, std::string_view context),
+                        std::string_view context = {});
 
 // ---- Heap ---------------------------------------------------------------------
 // Linear addresses inside the program's memory block. The heap grows up from

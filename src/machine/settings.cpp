@@ -215,6 +215,7 @@ bool Parse_Settings(const std::vector<std::string>& environment, const std::stri
   for (const auto& e : environment) {
     if (e.compare(0, 8, "DOSTAIL=") == 0) c.command_tail = e.substr(8);
     else if (e.compare(0, 10, "DOSSCREEN=") == 0) c.caller_screen = e.substr(10);
+    else if (e.compare(0, 8, "DOSKEYS=") == 0) c.typed_ahead = e.substr(8);
     else c.environment.push_back(e);
   }
   auto get = [&](const char* name, std::string& out) {
@@ -274,6 +275,7 @@ bool Read_Settings(Settings& c, std::string& error) {
   // The tail was for this program alone: the programs it starts get their own.
   host::Drop_Variable("DOSTAIL");
   host::Drop_Variable("DOSSCREEN");
+  host::Drop_Variable("DOSKEYS");
   // A fixed drive's folder must be there: a drive over nothing would end the
   // program later with a bare run-time error. A floppy drive or one marked
   // not ready may lack its folder (no disk in the drive).

@@ -48,6 +48,10 @@ struct Settings {
   // DOSSCREEN: the screen the calling program of this machine left (its
   // video memory and cursor as text), for a DOS program to start on.
   std::optional<std::string> caller_screen;
+  // DOSKEYS: the key words (four hex digits each) that the calling program
+  // of this machine had read from the terminal and not used, for this one's
+  // BIOS buffer first, in the order typed.
+  std::optional<std::string> typed_ahead;
   std::vector<std::string> environment;      // NAME=value, the host's
 };
 

@@ -1,10 +1,9 @@
-; Writes over the last paragraph below its environment block: the memory of
-; the program that ran it. The machine must notice when it ends.
+; Writes over the memory of the program that ran it, just above its parent's
+; PSP (PSP:16h). The machine must notice when it ends.
         org 100h
-        mov ax, [2Ch]
-        sub ax, 2
+        mov ax, [16h]
         mov es, ax
-        mov di, 0
+        mov di, 100h
         mov cx, 16
         mov al, 0E5h
         rep stosb

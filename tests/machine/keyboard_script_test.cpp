@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "machine/bios.h"
+#include "machine/bios_internal.h"
 #include "machine/console.h"
 #include "machine/memory.h"
 #include "support/machine_fixture.h"
@@ -64,6 +65,34 @@ TEST(Keyboard, TypedAheadKeysBeyondTheRingAreKept) {
   std::string got;
   while (bios::Key_Available()) got += char(bios::Read_Key() & 0xFF);
   EXPECT_EQ(got, text);
+}
+
+// Keys a caller read and did not use go to the machine program it starts
+// (DOSKEYS), ahead of anything typed there, in order, beyond the ring too;
+// the caller keeps none. A list that goes wrong is taken up to there.
+TEST(Keyboard, KeysTypedAheadGoToTheChildFirst) {
+  const std::string text = "\x1b" "exit and more than the ring";
+  std::string passed;
+  {
+    Test_Machine caller;
+    headless::Type_Ahead(text);
+    bios::Key_Available();
+    passed = bios::hw::Keys_For_Child();
+    EXPECT_FALSE(bios::Key_Available());
+  }
+  ASSERT_EQ(passed.size(), 4 * text.size());
+  EXPECT_EQ(passed.substr(0, 8), "011B1265");   // Esc, e
+  Test_Machine child({"DOSKEYS=" + passed});
+  child.Keys("!");
+  std::string got;
+  for (std::size_t i = 0; i <= text.size(); ++i) got += char(bios::Read_Key() & 0xFF);
+  EXPECT_EQ(got, text + "!");
+  for (const std::string& bad : {std::string("011B12g5"), std::string("011B12"), std::string("011B+265")}) {
+    Test_Machine other({"DOSKEYS=" + bad});
+    other.Keys("!");
+    EXPECT_EQ(bios::Read_Key(), 0x011B) << bad;
+    EXPECT_EQ(bios::Read_Key() & 0xFF, '!') << bad;
+  }
 }
 
 TEST(Keyboard, LockChangesArriveWhileWaiting) {

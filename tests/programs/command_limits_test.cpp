@@ -23,8 +23,8 @@ TEST(CommandLimits, TwoCommandsPipeInOneFolderAtOnce) {
   Folder f;
   std::string a, b, expected_a, expected_b;
   for (int i = 0; i < 25; ++i) {
-    a += "ECHO a" + std::to_string(i) + " | sort >> A.OUT\r\n";
-    b += "ECHO b" + std::to_string(i) + " | sort | sort >> B.OUT\r\n";
+    a += "ECHO a" + std::to_string(i) + "| sort >> A.OUT\r\n";
+    b += "ECHO b" + std::to_string(i) + "| sort | sort >> B.OUT\r\n";
     expected_a += "a" + std::to_string(i) + "\r\n";
     expected_b += "b" + std::to_string(i) + "\r\n";
   }
@@ -97,6 +97,78 @@ TEST(CommandLimits, SignalMidPipeRemovesThePipeFiles) {
   }
 }
 
+// A signal ends COMMAND through its exit chain also when nothing waits for
+// a key: a batch file's loop with standard input not a terminal, a COPY in
+// a batch file, a DOS program's loop in a pipe's first stage (SIGINT is not
+// tried: a background job of a script ignores it). The exit code is 128 +
+// the signal, and the drive holds only what it held before: COPY's file
+// beside its destination and the pipe file are gone, the old destination
+// is whole.
+TEST(CommandLimits, SignalEndsALoopOrACopyWithoutATerminal) {
+  const fs::path forever = fs::path(TOLVANE_BUILD_DIR) / "tests" / "dos" / "FOREVER.COM";
+  if (!fs::exists(forever)) GTEST_SKIP() << "nasm is not installed";
+  struct Case {
+    int sig;
+    const char* line;
+    const char* wait_for;   // a shell test that holds once COMMAND is at work
+  } cases[] = {
+      {SIGTERM, "LOOP.BAT", "-s ../OUT.TXT"},
+      {SIGHUP, "LOOP.BAT", "-s ../OUT.TXT"},
+      {SIGTERM, "COPYBIG.BAT", "-n \"$(ls | grep '^\\$')\""},
+      {SIGTERM, "FOREVER | sort", "$(ls | wc -l) -gt 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + ", signal " + std::to_string(c.sig));
+    Folder f;
+    f.Write("LOOP.BAT", ":TOP\r\nGOTO TOP\r\n");
+    f.Write("COPYBIG.BAT", "@ECHO OFF\r\nCOPY BIG.DAT OLD.TXT\r\nECHO copied\r\n");
+    f.Write("OLD.TXT", "old");
+    fs::copy_file(forever, f.Path("FOREVER.COM"));
+    f.Write("BIG.DAT", "");
+    fs::resize_file(f.Path("BIG.DAT"), std::uintmax_t(1) << 31);   // sparse: long to copy, nothing to store
+    std::ofstream(f.root / "RUN.SH")
+        << "cd '" << f.dir.string() << "'\n"
+        << "env -i PATH=/usr/bin:/bin DOSDRIVES=C=" << f.dir.string() << " '" << kCommand.string() << "' /C '"
+        << c.line << "' </dev/null >../OUT.TXT 2>&1 &\n"
+        << "p=$!\n"
+        << "for i in $(seq 1000); do [ " << c.wait_for << " ] && break; sleep 0.01; done\n"
+        << "ls > ../SEEN; kill -" << c.sig << " $p\n"
+        // One that does not end in five seconds is killed: the test fails rather than hangs.
+        << "for i in $(seq 500); do kill -0 $p 2>/dev/null || break; sleep 0.01; done\n"
+        << "kill -KILL $p 2>/dev/null; wait $p; echo $? > ../CODE\n";
+    std::system(("timeout -k 5 60 sh '" + (f.root / "RUN.SH").string() + "'").c_str());
+    std::ifstream seen(f.root / "SEEN"), code(f.root / "CODE");
+    const std::string was(std::istreambuf_iterator<char>(seen), {});
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(code), {}), std::to_string(128 + c.sig) + "\n");
+    std::string now;
+    for (const auto& e : fs::directory_iterator(f.dir)) now += e.path().filename().string() + " ";
+    EXPECT_EQ(now.size(), std::string("LOOP.BAT COPYBIG.BAT OLD.TXT FOREVER.COM BIG.DAT ").size())
+        << now << "; at the signal: " << was;
+    EXPECT_EQ(f.Read("OLD.TXT"), "old");
+    EXPECT_EQ(f.Read("OUT.TXT").find("copied"), std::string::npos);
+  }
+}
+
+// What COPY was writing beside a destination when COMMAND was killed
+// (SIGKILL runs no exit chain) goes when the prompt next starts in that
+// directory, and when a COPY next writes into the directory it was in;
+// files of other names stay.
+TEST(CommandLimits, CopysFilesLeftByAKilledCommandAreRemovedLater) {
+  Folder f;
+  const char* const left[] = {"$0A1B2C3.TXT", "SUB/$FFFFFFF.COM", "SUB/$ABCDEF0"};
+  const char* const kept[] = {"$NOTHEX0.TXT", "0A1B2C3D.TXT", "$0A1B2C.TXT", "SUB/NOTES.TXT"};
+  for (const char* n : left) f.Write(n, "half");
+  for (const char* n : kept) f.Write(n, "mine");
+  f.Write("SUB/OLD.TXT", "old");
+  ASSERT_EQ(f.Run("", "", "", "printf 'EXIT\\r\\n'"), 0);
+  EXPECT_FALSE(f.Exists(left[0]));
+  EXPECT_TRUE(f.Exists(left[1]));   // no COPY went there yet
+  ASSERT_EQ(f.Run("/C 'COPY 0A1B2C3D.TXT SUB\\OLD.TXT'"), 0) << f.Read("OUT.TXT");
+  for (const char* n : left) EXPECT_FALSE(f.Exists(n)) << n;
+  for (const char* n : kept) EXPECT_EQ(f.Read(n), "mine") << n;
+  EXPECT_EQ(f.Read("SUB/OLD.TXT"), "mine");
+}
+
 // Chains of IF and CALL as long as a line can make them take no host stack;
 // FOR within FOR is refused as DOS refuses it.
 TEST(CommandLimits, ChainsOfAnyLengthOnOneLine) {
@@ -163,25 +235,36 @@ TEST(CommandLimits, AnswersComeFromAPipedStandardInput) {
   }
 }
 
-// "Bad command or file name" for what neither DOS nor the host PATH has;
-// only a program of the host PATH goes to the host shell.
+// "Bad command or file name" for what neither DOS nor the host PATH has,
+// ERRORLEVEL left as it was; only a program of the host PATH goes to the
+// host shell, and a host path only where that PATH would find it: never
+// one that could lead off the drive.
 TEST(CommandLimits, BadCommandWhereDosSaysIt) {
   struct Case {
     const char* line;
     const char* printed;
     int code;
   } const cases[] = {
-      {"NOPE.EXE", "Bad command or file name\n", 1},
-      {"NOPE.BAT x", "Bad command or file name\n", 1},
-      {"CALL NOPE", "Bad command or file name\n", 1},
-      {"nosuchprogram --help", "Bad command or file name\n", 1},
+      {"NOPE.EXE", "Bad command or file name\n", 0},
+      {"NOPE.BAT x", "Bad command or file name\n", 0},
+      {"CALL NOPE", "Bad command or file name\n", 0},
+      {"nosuchprogram --help", "Bad command or file name\n", 0},
+      {"FOR %V IN (CHILD NOPE) DO %V", "Bad command or file name\n", 3},
       {"true", "", 0},
+      {"/bin/sh -c \"exit 4\"", "", 4},
+      {"../x.sh", "Bad command or file name\n", 0},
+      {"/tmp/../bin/sh -c true", "Bad command or file name\n", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Folder f;
-    EXPECT_EQ(f.Run("/C '" + std::string(c.line) + "'"), c.code);
+    f.Child("CHILD.EXE");
+    // A script just above the drive's folder, which the host shell would reach.
+    std::ofstream(f.root / "x.sh") << "#!/bin/sh\necho ran > '" << (f.root / "RAN").string() << "'\n";
+    fs::permissions(f.root / "x.sh", fs::perms::owner_exec, fs::perm_options::add);
+    EXPECT_EQ(f.Run("/C '" + std::string(c.line) + "'", "", "CHILD_EXIT=3"), c.code);
     EXPECT_EQ(f.Read("OUT.TXT"), Dos(c.printed));
+    EXPECT_FALSE(fs::exists(f.root / "RAN"));
   }
   // A path longer than EXEC takes is not found, not cut to another program.
   Folder f;

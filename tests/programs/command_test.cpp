@@ -80,8 +80,10 @@ TEST(Command, InternalCommandsLeaveTheseFilesAndSayThis) {
        "D:\\\nInvalid drive specification\nInvalid drive specification\nInvalid switch - /Q\n"
        "Bad command or file name\nSyntax error\n", {}},
       {"PAUSE reads a key", {{"K.TXT", "x"}}, "PAUSE < K.TXT\nECHO after\n", "Press any key to continue . . .\nafter\n", {}},
-      {"Access denied", {{"RO.TXT", "r"}}, "DEL RO.TXT\nECHO x > RO.TXT\n", "Access denied - RO.TXT\nAccess denied\n",
+      {"Access denied", {{"RO.TXT", "r"}}, "DEL RO.TXT\nECHO x > RO.TXT\n", "Access denied\nAccess denied\n",
        {{"RO.TXT", "r"}}},
+      {"ECHO keeps the blank before a redirection", {}, "ECHO hello > E.TXT\nECHO hi>>E.TXT\n", "",
+       {{"E.TXT", "hello \r\nhi\r\n"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,6 +137,14 @@ TEST(Command, DirShowsTheLayoutOfDos) {
       {"DIR /B /O:D", "A.TXT\nLONGNAME.DAT\nSUB\n"},
       {"DIR /A:D /B", "SUB\n"},
       {"DIR /S /B *.TXT", "C:\\A.TXT\nC:\\SUB\\INNER.TXT\n"},
+      {"DIR /S SUB", "\n Volume in drive C has no label\n Directory of C:\\SUB\n\n"
+                     ".            <DIR>     12-24-26   1:05p\n"
+                     "..           <DIR>     12-24-26   1:05p\n"
+                     "INNER    TXT         3 12-24-26   1:05p\n"
+                     "        3 file(s)          3 bytes\n\n"
+                     "     Total files listed:\n"
+                     "        3 file(s)          3 bytes\n"
+                     "                     2097152 bytes free\n"},
       {"DIR SUB", "\n Volume in drive C has no label\n Directory of C:\\SUB\n\n"
                   ".            <DIR>     12-24-26   1:05p\n"
                   "..           <DIR>     12-24-26   1:05p\n"
@@ -179,7 +189,7 @@ TEST(Command, RedirectionAndPipes) {
   const std::string printed = f.Batch(Dos(
       "@ECHO OFF\n"
       "ECHO one> O.TXT\n"
-      "ECHO two >>O.TXT\n"
+      "ECHO two>>O.TXT\n"
       "TYPE O.TXT | tr a-z A-Z\n"
       "sort < IN.TXT > S.TXT\n"
       "DIR /B *.TXT | sort | tr a-z A-Z > P.TXT\n"
@@ -215,7 +225,7 @@ TEST(Command, RunsOneLineWithSlashC) {
   EXPECT_EQ(f.Run("/C CHILD", "", "CHILD_EXIT=3"), 3);
   // A missing program named with a drive or a path is DOS's to refuse.
   for (const char* missing : {"D:\\NOPE.EXE /X", "SUB\\NOPE", "D:NOPE"}) {
-    EXPECT_EQ(f.Run(std::string("/C '") + missing + "'"), 1) << missing;  // quoted for the host shell
+    EXPECT_EQ(f.Run(std::string("/C '") + missing + "'"), 0) << missing;  // quoted for the host shell
     EXPECT_EQ(f.Read("OUT.TXT"), "Bad command or file name\r\n") << missing;
   }
 }
@@ -277,7 +287,7 @@ TEST(Command, RunsABatchFileAndChainsToAnother) {
           "D:\r\n"
           "CD\\SUB\r\n"
           "CHILD ONE\r\n"
-          "echo shell >SH.TXT\r\n"
+          "echo shell>SH.TXT\r\n"
           "CD ..\r\n"
           "C:\r\n"
           "NEXT\r\n"
@@ -381,7 +391,7 @@ TEST(Command, PromptEndsWithItsInput) {
 TEST(Command, TakesTheExactTailFromExec) {
   Folder f;
   EXPECT_EQ(f.Run("/C ECHO a b '>' T.TXT", "", "DOSTAIL='/C ECHO a   b > T.TXT'"), 0);
-  EXPECT_EQ(f.Read("T.TXT"), "a   b\r\n");
+  EXPECT_EQ(f.Read("T.TXT"), "a   b \r\n");   // the blank before the redirection stays, as in DOS
   EXPECT_EQ(f.Run("/C ECHO right", "", "DOSTAIL='/C ECHO stale'"), 0);
   EXPECT_EQ(f.Read("OUT.TXT"), "right\r\n");
 }

@@ -98,10 +98,11 @@ TEST(Dos_Cpu, ProgramsRunFromCommandWithTheirOutputAndExitCode) {
   EXPECT_FALSE(fs::exists(f.root / "outside" / "NEW.TXT"));
 }
 
-TEST(Dos_Cpu, AProgramRunByCommandGetsMoreThan576KiB) {
+TEST(Dos_Cpu, AProgramRunByCommandGetsAtLeast600KiB) {
   if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
   Dos_Folder f;
-  EXPECT_GT(f.Run("MEMSIZE"), 576 / 4);
+  // With an environment of a desktop's size, which COMMAND and its child both hold.
+  EXPECT_GE(f.Run("MEMSIZE", "", "", "DESKTOP=" + std::string(3000, 'x')), 600 / 4);
 }
 
 TEST(Dos_Cpu, AnInvalidOpcodeNobodyHandlesEndsTheProgramWithAMessage) {

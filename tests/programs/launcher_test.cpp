@@ -333,4 +333,37 @@ TEST(Run_Entry_Swapped, RunsRealProgramsInTheEntryDirectory) {
   EXPECT_FALSE(lm.m.Exists("APPS/KWZ.$$$"));
 }
 
+// A menu entry's DOS program runs in the memory COMMAND leaves it.
+int entry_exit_code = -1;
+std::int16_t Launcher_Keeping_The_Exit_Code(std::string_view command, bool interpreter, Notifier n,
+                                            std::string_view swap) {
+  const std::int16_t error = Run_Swapped(command, interpreter, n, swap);
+  entry_exit_code = dos::Child_Return_Code() & 0xFF;
+  return error;
+}
+
+TEST(Run_Entry_Swapped, ADosProgramOfAnEntryGetsAtLeast600KiB) {
+  const fs::path memsize = fs::path(TOLVANE_BUILD_DIR) / "tests" / "dos" / "MEMSIZE.COM";
+  if (!fs::exists(memsize)) GTEST_SKIP() << "nasm is not installed";
+  Launch_Machine lm({"DOSEMS=off", "DESKTOP=" + std::string(3000, 'x')});
+  fs::create_directories(lm.m.Path("APPS"));
+  fs::copy_file(memsize, lm.m.Path("APPS/MEMSIZE.COM"));
+  entry_exit_code = -1;
+  lm.m.Run_Body([] {
+    Launcher_Init();
+    Launcher_Slot() = Launcher_Keeping_The_Exit_Code;
+    Clear_Table();
+    Menu_Table& t = Table();
+    t.mode[0] = "R";
+    t.drive[0] = "C";
+    t.path[0] = "APPS";
+    t.command1[0] = "MEMSIZE.COM";
+    Launch_Strings s;
+    Program_Path(1, s);
+    Run_Entry(1, s);
+  });
+  // MEMSIZE ends with its memory in 4 KiB units.
+  EXPECT_GE(entry_exit_code, 600 / 4);
+}
+
 }  // namespace

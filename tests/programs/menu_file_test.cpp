@@ -1,13 +1,20 @@
 // The menu file: its 3032-byte layout, loading (last record wins, wrong
 // lengths), saving beside and replacing, and the values derived from an entry.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "machine/dos.h"
+#include "machine/rt_internal.h"
 
 #include "support/machine_fixture.h"
 #include "programs/shell/main_loop.h"
@@ -235,6 +242,80 @@ TEST(MenuFile, AfterAMergedSaveTheOtherInstancesNextChangeIsKeptToo) {
   EXPECT_EQ(std::string("\x07Our one"), f.substr(0, 8));
   EXPECT_EQ(std::string("\x09Their 2nd"), f.substr(41, 10));
   EXPECT_EQ(std::string("\x09Our title"), f.substr(2934, 10));
+}
+
+// The second TOLVANE of the interleaved saves below, a process of its own
+// (this test program started again with OTHER_SAVE_IN naming the folder):
+// it reads the menu there, renames entry 2 and saves.
+TEST(MenuFile, SecondInstanceOfTheInterleavedSaves) {
+  const char* folder = std::getenv("OTHER_SAVE_IN");
+  if (!folder) GTEST_SKIP() << "started by ASaveComingBetweenTheCheckAndTheRenameWaitsForIt";
+  Test_Machine m({}, false);
+  m.config.drives[2].root = folder;
+  m.Boot();
+  m.Run_Body([] {
+    Loop().menu_file = "KERLOM.DAT";
+    Load_Menu("KERLOM.DAT");
+    Table().menu_name[1] = "Theirs";
+    Save_Menu();
+  });
+}
+
+// Two saves at once: the other instance starts its save while this one is
+// between its look at the file and the rename, and this one's rename waits
+// a while for it. The other's save must wait for the rename and merge into
+// it: the file keeps both edits.
+pid_t other_save = -1;
+std::string other_folder;
+
+void Start_The_Other_Save_And_Give_It_Time() {
+  const std::string filter = "--gtest_filter=MenuFile.SecondInstanceOfTheInterleavedSaves";
+  const std::string env = "OTHER_SAVE_IN=" + other_folder;
+  char* argv[] = {const_cast<char*>("menu_file_test"), const_cast<char*>(filter.c_str()), nullptr};
+  char* envp[] = {const_cast<char*>(env.c_str()), nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&quiet, 1, 2);
+  const int spawned = posix_spawn(&other_save, "/proc/self/exe", &quiet, nullptr, argv, envp);
+  posix_spawn_file_actions_destroy(&quiet);
+  ASSERT_EQ(spawned, 0);
+  // Long enough for it to save whole when nothing holds it back.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  int status = 0;
+  pid_t ended = 0;
+  while (std::chrono::steady_clock::now() < until && (ended = waitpid(other_save, &status, WNOHANG)) == 0)
+    usleep(10000);
+  if (ended == other_save) {   // it was not held back
+    other_save = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+}
+
+TEST(MenuFile, ASaveComingBetweenTheCheckAndTheRenameWaitsForIt) {
+  Test_Machine m;
+  other_folder = m.dir.string();
+  other_save = -1;
+  m.Run_Body([&] {
+    Clear_Table();
+    Table().menu_name[0] = "One";
+    Table().menu_name[1] = "Two";
+    Loop().menu_file = "KERLOM.DAT";
+    Save_Menu();
+    Table().menu_name[0] = "Ours";
+    rt::internal::Set_Before_Replace(Start_The_Other_Save_And_Give_It_Time);
+    Save_Menu();
+    rt::internal::Set_Before_Replace(nullptr);
+  });
+  int status = 0;
+  if (other_save > 0) {
+    ASSERT_EQ(waitpid(other_save, &status, 0), other_save);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other save failed";
+  }
+  const std::string f = m.Read_File("KERLOM.DAT");
+  ASSERT_EQ(std::size_t(kRecordSize), f.size());
+  EXPECT_EQ(std::string("\x04Ours"), f.substr(0, 5));
+  EXPECT_EQ(std::string("\x06Theirs"), f.substr(41, 7));
 }
 
 TEST(MenuFile, ASaveThroughASymlinkInsideTheDriveWritesItsTarget) {

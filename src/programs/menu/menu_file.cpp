@@ -24,6 +24,14 @@ rt::Module_State<As_Read> Read;
 // Reset opens with the access byte of File_Mode: loading only reads, so a
 // read-only menu file can still be shown.
 constexpr std::uint8_t kReadAccess = 0, kWriteAccess = 1, kReadWriteAccess = 2;
+// The folder held for the length of a save, and given back however it ends.
+struct Folder_Hold {
+  int token = -1;
+  explicit Folder_Hold(std::string_view name) { dos::Hold_Folder(name, 5000, token); }
+  ~Folder_Hold() { dos::Release_Folder(token); }
+  Folder_Hold(const Folder_Hold&) = delete;
+  Folder_Hold& operator=(const Folder_Hold&) = delete;
+};
 }  // namespace
 
 Menu_Table& Table() { return *S; }
@@ -133,7 +141,11 @@ void Save_Menu() {
     if (f.open) rt::Close(f);
   }
   // Another instance may have saved the file since this one read it: its
-  // changes are kept, and only this one's own go over them.
+  // changes are kept, and only this one's own go over them. The folder is
+  // held from the look until the new file is in place, so that no other
+  // save comes between them; one that cannot be had in a few seconds (a
+  // folder that cannot be held, another program stuck) does not stop this one.
+  const Folder_Hold hold(name);
   Menu_Table current;
   if (Same_Name(Read->file.View(), name) && Read_Current(name, current) &&
       std::memcmp(&current, &Read->table, kRecordSize) != 0)
@@ -164,7 +176,8 @@ namespace {
 // The temporary file of a save: the file's name part, ".$" and two hex
 // digits; or, as older saves named it, the file's name (a menu file or
 // CHOICES.BAT), a dot and four hex digits or nothing, ".$$$".
-bool Is_Save_Temporary(std::string name) {
+bool Is_Save_Temporary(std::string_view found, std::string_view) {
+  std::string name(found);
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = char(c - 32);
   constexpr std::string_view kHex = "0123456789ABCDEF";
@@ -187,14 +200,7 @@ bool Is_Save_Temporary(std::string name) {
 
 }  // namespace
 
-void Remove_Stale_Saves() {
-  dos::Search s;
-  // A save in progress holds its file open: deleting it fails, and it stays.
-  for (int e = dos::Find_First("*.$??", 0, s); e == 0; e = dos::Find_Next(s)) {
-    const std::string name = dos::Found_Long_Name(s);
-    if (Is_Save_Temporary(name)) dos::Delete(name);
-  }
-}
+void Remove_Stale_Saves() { rt::Remove_Stale_Files("*.$??", Is_Save_Temporary); }
 
 void Ensure_Menu_File(std::string_view name) {
   if (!File_Exists(name)) Create_Empty(name);
