@@ -74,7 +74,7 @@ void End_Dos_Program_On_Break() {
   // The keys typed for the program go with it.
   overflow.clear();
   mem::Poke_Word(hw::kBufferHead, Tail());
-  cpu::Report_Line("\r\nProgram ended by Ctrl-Break\r\n");
+  dos::load::Report_Line("\r\nProgram ended by Ctrl-Break\r\n");
   dos::load::End_Process(0, dos::load::kCtrlC);
 }
 
