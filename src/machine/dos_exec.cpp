@@ -45,7 +45,8 @@ std::vector<std::string> Read_Env_Block(std::uint16_t seg) {
 
 std::string Read_Asciiz(std::uint32_t a, std::size_t max) {
   std::string s;
-  while (s.size() < max && a < mem::kAddressSpace && mem::Peek_Byte(a)) s += char(mem::Peek_Byte(a++));
+  const std::uint8_t* p = mem::Ptr(mem::Wrapped(a));
+  for (std::size_t i = 0; s.size() < max && i < mem::kGuestSpan && p[i]; ++i) s += char(p[i]);
   return s;
 }
 

@@ -82,16 +82,11 @@ void Bad_Subfunction(Regs& r) {
 
 std::string Asciiz(std::uint16_t seg, std::uint16_t ofs, std::size_t max) {
   std::string s;
-  for (std::uint32_t a = mem::Linear(seg, ofs); s.size() < max && a < mem::kAddressSpace && mem::Peek_Byte(a); ++a)
-    s += char(mem::Peek_Byte(a));
+  const std::uint8_t* p = mem::Guest(seg, ofs);
+  for (std::size_t i = 0; s.size() < max && i < mem::kGuestSpan && p[i]; ++i) s += char(p[i]);
   return s;
 }
 
-std::uint16_t Room(std::uint16_t seg, std::uint16_t ofs, std::uint16_t count) {
-  const std::uint32_t a = mem::Linear(seg, ofs);
-  if (a >= mem::kAddressSpace) return 0;
-  return std::uint16_t(std::min<std::uint32_t>(count, mem::kAddressSpace - a));
-}
 
 // Until a program sets one, the DTA is the command tail area of its PSP.
 mem::Far_Ptr Dta() { return Sh().dta.Null() ? mem::Far_Ptr{0x80, St().psp} : Sh().dta; }

@@ -157,8 +157,8 @@ void Read_08(Regs& r) {
 
 void Output_String_09(Regs& r) {
   std::string text;
-  for (std::uint32_t a = mem::Linear(r.ds, r.dx); a < mem::kAddressSpace && mem::Peek_Byte(a) != '$' && text.size() < 0x10000; ++a)
-    text += char(mem::Peek_Byte(a));
+  const std::uint8_t* p = mem::Guest(r.ds, r.dx);
+  for (std::uint32_t i = 0; i < mem::kGuestSpan && p[i] != '$'; ++i) text += char(p[i]);
   Take_Typed_Ctrl_C();
   Out(text);
   r.set_al('$');
@@ -241,7 +241,6 @@ std::string Template_Of(const std::uint8_t* buf) {
 }
 
 void Buffered_Input_0A(Regs& r) {
-  if (Room(r.ds, r.dx, 258) < 258) return;  // no buffer that fits the address space
   std::uint8_t* buf = mem::Ptr(r.ds, r.dx);
   const std::string line = Edit_Line(buf[0], Template_Of(buf), Input() == Source::Keyboard);
   if (buf[0] == 0) return;

@@ -44,22 +44,22 @@ void Read_3F(Regs& r) {
       // No keyboard to read: the console's input is the host's standard
       // input (a pipe or a file), and its end is the end of the file.
       std::uint16_t got = 0;
-      Read_Host_Input(mem::Ptr(r.ds, r.dx), Room(r.ds, r.dx, r.cx), got);
+      Read_Host_Input(mem::Ptr(r.ds, r.dx), r.cx, got);
       cpu::Host_Wrote(mem::Linear(r.ds, r.dx), got);
       r.ax = got;
       return;
     }
-    r.ax = Read_Console_Line(mem::Ptr(r.ds, r.dx), Room(r.ds, r.dx, r.cx));
+    r.ax = Read_Console_Line(mem::Ptr(r.ds, r.dx), r.cx);
     return;
   }
-  const int e = Read(r.bx, mem::Ptr(r.ds, r.dx), Room(r.ds, r.dx, r.cx), done);
+  const int e = Read(r.bx, mem::Ptr(r.ds, r.dx), r.cx, done);
   Finish(r, e);
   if (!e) r.ax = done;
 }
 
 void Write_40(Regs& r) {
   std::uint16_t done = 0;
-  const int e = Write(r.bx, mem::Ptr(r.ds, r.dx), Room(r.ds, r.dx, r.cx), done);
+  const int e = Write(r.bx, mem::Ptr(r.ds, r.dx), r.cx, done);
   Finish(r, e);
   if (!e) r.ax = done;
 }
@@ -188,7 +188,7 @@ void Create_Temporary_5A(Regs& r) {
     if (e) return;
     r.ax = h;
     const std::string full = dir + name;
-    const std::uint16_t n = Room(r.ds, r.dx, std::uint16_t(full.size() + 1));
+    const std::uint16_t n = std::uint16_t(full.size() + 1);
     std::memcpy(mem::Ptr(r.ds, r.dx), full.c_str(), n);
     return;
   }

@@ -18,7 +18,6 @@ void Terminate_4C(Regs& r) { Terminate(r.al()); }
 void Exec_4B(Regs& r) {
   switch (r.al()) {
     case 0x00:
-      if (Room(r.es, r.bx, 14) < 14) return Fail(r, kInvalidFunction);  // the parameter block
       return Finish(r, Exec(mem::Linear(r.ds, r.dx), mem::Linear(r.es, r.bx)));
     case 0x01:  // load without running
     case 0x03:  // load an overlay

@@ -227,7 +227,6 @@ void Country_38(Regs& r) {
     return Finish(r, country == 1 || country == 0 ? 0 : kFileNotFound);
   }
   if (r.al() != 0 && r.al() != 1 && !(r.al() == 0xFF && r.bx == 1)) return Fail(r, kFileNotFound);
-  if (Room(r.ds, r.dx, 34) < 34) return Fail(r, kInvalidFunction);
   Put_Country_Info(mem::Ptr(r.ds, r.dx));
   Clear_Carry(r);
   r.bx = 1;
@@ -260,7 +259,7 @@ void Extended_Error_59(Regs& r) {
 
 void Country_Tables_65(Regs& r) {
   auto pointer = [&](std::uint16_t ofs) {
-    if (r.cx < 5 || Room(r.es, r.di, 5) < 5) return Fail(r, kInvalidFunction);
+    if (r.cx < 5) return Fail(r, kInvalidFunction);
     std::uint8_t* p = mem::Ptr(r.es, r.di);
     p[0] = r.al();
     p[1] = std::uint8_t(ofs);
@@ -282,7 +281,7 @@ void Country_Tables_65(Regs& r) {
       info[6] = std::uint8_t(437 >> 8);
       Put_Country_Info(info + 7);
       if (r.cx < 5) return Fail(r, kInvalidFunction);
-      const std::uint16_t n = Room(r.es, r.di, std::min<std::uint16_t>(r.cx, sizeof info));
+      const std::uint16_t n = std::min<std::uint16_t>(r.cx, sizeof info);
       std::memcpy(mem::Ptr(r.es, r.di), info, n);
       r.cx = n;
       return Clear_Carry(r);
@@ -297,13 +296,14 @@ void Country_Tables_65(Regs& r) {
       return Clear_Carry(r);
     case 0x21: {
       std::uint8_t* p = mem::Ptr(r.ds, r.dx);
-      for (std::uint16_t i = 0, n = Room(r.ds, r.dx, r.cx); i < n; ++i) p[i] = Upcase(p[i]);
+      for (std::uint16_t i = 0, n = r.cx; i < n; ++i) p[i] = Upcase(p[i]);
       return Clear_Carry(r);
     }
-    case 0x22:
-      for (std::uint32_t a = mem::Linear(r.ds, r.dx); a < mem::kAddressSpace && mem::Peek_Byte(a); ++a)
-        mem::Poke_Byte(a, Upcase(mem::Peek_Byte(a)));
+    case 0x22: {
+      std::uint8_t* p = mem::Guest(r.ds, r.dx);
+      for (std::uint32_t i = 0; i < mem::kGuestSpan && p[i]; ++i) p[i] = Upcase(p[i]);
       return Clear_Carry(r);
+    }
     case 0x23: {
       const std::uint8_t c = Upcase(std::uint8_t(r.dx));
       r.ax = c == 'Y' ? 1 : c == 'N' ? 0 : 2;
