@@ -128,6 +128,8 @@ void Install() {
   Write_Dos_Tables();
   ivt::Set_Vector(0x21, ivt::Entry_Point(Dispatch));
   ivt::Set_Vector(0x20, ivt::Entry_Point(Terminate_Int20));
+  ivt::Set_Vector(0x25, mem::Far_Ptr{kAbsoluteDiskOfs, kDosSeg});
+  ivt::Set_Vector(0x26, mem::Far_Ptr{kAbsoluteDiskOfs, kDosSeg});
 }
 
 }  // namespace dos::int21

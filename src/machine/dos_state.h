@@ -52,6 +52,7 @@ struct Handle {
   int drive = 0;
   std::uint8_t access = 0;  // 0 read, 1 write, 2 both
   bool no_inherit = false;
+  bool raw = false;         // a device set to binary (4401h): CON writes its TABs as they are
   // Job file table entries (of any process) that point at this entry; the
   // host file closes when the last of them does.
   int refs = 0;

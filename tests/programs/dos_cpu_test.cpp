@@ -64,6 +64,7 @@ TEST(Dos_Cpu, ProgramsRunFromCommandWithTheirOutputAndExitCode) {
       {"PORTS", 0, ""},                                     // timer count, CGA retrace, interrupt mask
       {"LOADRUN", 8, "Hello from DOS: 7\r\n"},            // 4B01h, started by hand, back through INT 22h
       {"WILD", 255, "\r\nMemory fault\r\n"},              // a write far beyond the megabyte
+      {"PSP", 0, ""},                                       // PSP:5 reaching DOS through the wrap; 26h and 55h
   };
   for (const Case& c : cases) {
     EXPECT_EQ(f.Run(c.line), c.code) << c.line;
