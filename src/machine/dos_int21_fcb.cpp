@@ -9,15 +9,14 @@
 #include "machine/dos.h"
 #include "machine/dos_int21.h"
 #include "machine/dos_state.h"
+#include "machine/dos_structures.h"
 
 namespace dos::int21 {
 
 namespace {
 
 // Offsets in a standard FCB.
-constexpr std::uint32_t kDrive = 0x00, kName = 0x01, kBlock = 0x0C, kRecordSize = 0x0E, kSize = 0x10,
-                        kDate = 0x14, kTime = 0x16, kOpenMark = 0x18, kEntry = 0x19, kRecord = 0x20,
-                        kRandom = 0x21;
+using namespace layout::fcb;
 constexpr std::uint8_t kMark = 0xF2;  // the reserved bytes hold an entry of ours
 
 struct Fcb {
@@ -27,8 +26,8 @@ struct Fcb {
 };
 
 Fcb Fcb_At(const Regs& r) {
-  const std::uint32_t a = mem::Linear(r.ds, r.dx);
-  if (mem::Peek_Byte(a) == 0xFF) return Fcb{a + 7, mem::Peek_Byte(a + 6), true};
+  const std::uint32_t a = mem::Guest_Linear(r.ds, r.dx);
+  if (mem::Peek_Byte(a) == 0xFF) return Fcb{a + layout::kExtendedFcbHeader, mem::Peek_Byte(a + 6), true};
   return Fcb{a, 0, false};
 }
 
@@ -128,6 +127,10 @@ void Reply(Regs& r, int error) {
 // ---- Open, create, close -----------------------------------------------------------------
 
 void Fill_Opened(const Fcb& f, std::uint16_t h) {
+  // The entry before the FCB is written: an FCB may lie over the job file
+  // table (a program that puts one at PSP:0007) and write over the handle.
+  const int entry = Sft_Index(St().psp, h);
+  if (entry < 0) return;
   std::uint32_t size = 0, here = 0;
   Seek(h, 2, 0, size);
   Seek(h, 0, 0, here);
@@ -140,12 +143,15 @@ void Fill_Opened(const Fcb& f, std::uint16_t h) {
   Set_Word(f, kDate, date);
   Set_Word(f, kTime, time);
   // The handle goes; its table entry stays, named by the FCB.
-  const int entry = Sft_Index(St().psp, h);
   mem::Poke_Byte(f.at + kOpenMark, kMark);
   mem::Poke_Byte(f.at + kEntry, std::uint8_t(entry));
-  ++St().sft[entry].refs;
-  St().sft[entry].fcb_psp = St().psp;
-  Close(h);
+  Handle& held = St().sft[entry];
+  ++held.refs;
+  held.fcb_psp = St().psp;
+  // The handle's byte may be the FCB's now: the handle is let go of by its
+  // entry, and its byte closed only where it still names the entry.
+  if (Sft_Index(St().psp, h) == entry) Close(h);
+  else Release(held);
 }
 
 void Open_0F(Regs& r) {

@@ -84,7 +84,7 @@ struct Fcb {
   std::uint32_t random;           // the random record
 };
 static_assert(sizeof(Fcb) == 0x25);
-constexpr std::size_t kExtendedFcbHeader = 7;
+constexpr std::uint32_t kExtendedFcbHeader = 7;
 
 #pragma pack(pop)
 

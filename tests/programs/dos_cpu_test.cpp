@@ -66,6 +66,7 @@ TEST(Dos_Cpu, ProgramsRunFromCommandWithTheirOutputAndExitCode) {
       {"WILD", 255, "\r\nMemory fault\r\n"},              // a write far beyond the megabyte
       {"PSP", 0, ""},                                       // PSP:5 reaching DOS through the wrap; 26h and 55h
       {"CALLS", 0, "A       B\r\nA\tB\r\n"},                 // 59h, 6Ch, 63h, label, 25h, 1Ah, CON:, TABs cooked and raw
+      {"CLOSEJFT", 0, "ok\r\nok\r\nok\r\n"},                // a child's wild handle table leaves the parent's console
   };
   for (const Case& c : cases) {
     EXPECT_EQ(f.Run(c.line), c.code) << c.line;
