@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "host/process.h"
+#include "host/scratch.h"
 #include "host/terminal.h"
 #include "machine/bios_internal.h"
+#include "machine/dos_internal.h"
 #include "machine/dos_load.h"
 #include "machine/dos_runner.h"
 #include "machine/dos_state.h"
@@ -192,9 +194,15 @@ int Exec(std::uint32_t path, std::uint32_t block) {
   // which no other program is given.
   std::string raw(reinterpret_cast<const char*>(mem::Ptr(tail.Linear() + 1)), len);
   if (const std::size_t cr = raw.find('\r'); cr != std::string::npos) raw.resize(cr);
-  if (Is_Machine_Program(host)) {
+  // A machine program gets this machine's drives and directories, and
+  // hands back what it changed of them when it ends.
+  host::Scratch_Folder back;
+  const bool machine_program = Is_Machine_Program(host);
+  if (machine_program) {
     env.push_back("DOSTAIL=" + raw);
     if (std::string screen = bios::hw::Screen_For_Child(); !screen.empty()) env.push_back("DOSSCREEN=" + screen);
+    env.push_back("DOSDIRS=" + internal::Directories_Text());
+    if (back.Make("tolvane-dirs-")) env.push_back("DOSDIRSOUT=" + back.Path() + "/DIRS");
   }
   std::string word;
   for (std::uint32_t i = 0; i <= len; ++i) {
@@ -209,6 +217,7 @@ int Exec(std::uint32_t path, std::uint32_t block) {
   }
   host::Spawn_Result r = Run_Child(host, argv, env);
   if (r.error) return Map_Spawn_Errno(r.error);
+  if (machine_program) internal::Take_Directories(back.Read_File("DIRS"));
   s.child_code = std::uint8_t(r.exit_code);
   return kOk;
 }

@@ -137,6 +137,7 @@ void Boot(const machine::Settings& c) {
       if (s.drives[i].cfg.mapped) { s.current = i; break; }
     if (s.current < 0) s.current = 2;
   }
+  if (c.caller_directories) Take_Directories(*c.caller_directories);
   Set_Standard_Handles();
   Write_Device_Header(Dev::Con, 0x8013, "CON");
   Write_Device_Header(Dev::Nul, 0x8004, "NUL");
@@ -150,6 +151,7 @@ void Boot(const machine::Settings& c) {
 }
 
 void Shut() {
+  Hand_Back_Directories();
   Close_All_Files();
   St().searches.clear();
 }

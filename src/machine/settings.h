@@ -48,6 +48,11 @@ struct Settings {
   // DOSSCREEN: the screen the calling program of this machine left (its
   // video memory and cursor as text), for a DOS program to start on.
   std::optional<std::string> caller_screen;
+  // DOSDIRS: the current drive and directories of the machine program that
+  // started this one; DOSDIRSOUT: the host file this one leaves its own in
+  // when it ends, for that parent to take back.
+  std::optional<std::string> caller_directories;
+  std::string directories_out;
   std::vector<std::string> environment;      // NAME=value, the host's
 };
 

@@ -103,6 +103,21 @@ TEST(Dos_Cpu, ADosProgramStartsCommandAsAHostProcessWithItsRedirectedHandle) {
   EXPECT_EQ(f.File("CMDOUT.TXT"), "inner\r\n");
 }
 
+// A child COMMAND runs as a host process of its own; the drive and the
+// directories it changed are the machine's when it ends: the current
+// directory, the current drive, another drive's directory.
+TEST(Dos_Cpu, AChildCommandsDirectoriesComeBackToItsParent) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  fs::create_directories(f.c / "SUB");
+  fs::create_directories(f.root / "d" / "DEEP");
+  f.Write("T.BAT",
+          "@ECHO OFF\r\nZ:\\COMMAND /C CD SUB\r\nCD\r\nZ:\\COMMAND /C D:\r\nCD\r\n"
+          "Z:\\COMMAND /C CD C:\\\r\nZ:\\COMMAND /C CD DEEP\r\nCD C:\r\nCD\r\n");
+  EXPECT_EQ(f.Run("T", "", ",D=" + (f.root / "d").string()), 0);
+  EXPECT_EQ(f.Output(), "C:\\SUB\r\nD:\\\r\nC:\\\r\nD:\\DEEP\r\n");
+}
+
 TEST(Dos_Cpu, ACriticalErrorCallsTheProgramsOwnInt24) {
   if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
   Dos_Folder f;
