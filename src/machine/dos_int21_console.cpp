@@ -42,7 +42,21 @@ void Out(std::string_view text) {
 void Out_Char(std::uint8_t c) { Out(std::string_view(reinterpret_cast<const char*>(&c), 1)); }
 
 // A key word of the BIOS keyboard; an extended key has character 0 (or E0h).
-std::uint16_t Read_Key_Word() { return bios::Read_Key(); }
+// While a DOS program waits here, DOS is idle and says so through INT 28h
+// (a resident program does its background work there), between the
+// waits for a key or the next timer tick.
+std::uint16_t Read_Key_Word() {
+  if (cpu::In_Guest())
+    while (!bios::Key_Available() && bios::hw::Has_Host() && !bios::hw::Ending()) {
+      Regs idle = cpu::Guest_Registers();
+      ivt::Interrupt(0x28, idle);
+      bios::hw::Present_Frame();
+      bios::hw::Take_Input(cpu::Ms_To_Next_Tick());
+      bios::hw::Act_On_Signal();
+      cpu::Tick_While_Waiting();
+    }
+  return bios::Read_Key();
+}
 bool Extended(std::uint16_t w) { return (w & 0xFF) == 0 || ((w & 0xFF) == 0xE0 && (w >> 8)); }
 
 // One character of standard input as the character calls read it: an

@@ -335,7 +335,8 @@ int Load(const std::string& dos_name, const std::vector<std::uint8_t>& file, std
   Exe_Header h{};
   const bool exe = Parse_Exe(file, h);
   std::size_t module = exe ? Module_Size(h, file.size()) : file.size();
-  if (!exe && module > 0xFF00 - kComStackRoom) return kBadFormat;  // a .COM is one segment
+  // A .COM is one segment, and not an empty one: DOS refuses to run nothing.
+  if (!exe && (module == 0 || module > 0xFF00 - kComStackRoom)) return kBadFormat;
   const std::uint32_t image_paras = std::uint32_t((module + 15) / 16);
   std::uint32_t min = 0x10 + image_paras, max = 0xFFFF;
   if (exe) {

@@ -244,6 +244,33 @@ TEST(Dos_Cpu, AKeyReachesAProgramThatHooksInt09ThroughPort60) {
   });
 }
 
+// A .COM of no bytes is no program: EXEC refuses it with "invalid format".
+TEST(Dos_Cpu, AnEmptyComIsRefused) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Test_Machine m;
+  m.Write_File("EMPTY.COM", "");
+  m.Run_Body([&] {
+    std::uint16_t ax = 0;
+    EXPECT_EQ(Exec_Here("EMPTY.COM", ax), 11);
+  });
+}
+
+// While a program waits for a key, DOS is idle through INT 28h, and a key
+// INT 16h gives has gone through the program's INT 09h hook first.
+TEST(Dos_Cpu, AWaitForAKeyCallsInt28AndTheInt09Hook) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Test_Machine m;
+  fs::copy_file(kDosPrograms / "KBDWAIT.COM", m.Path("KBDWAIT.COM"));
+  const Time_Limit limit(20000);
+  m.Key(0x1E61);
+  m.Key(0x3062);
+  m.Run_Body([&] {
+    std::uint16_t ax = 0xFFFF;
+    EXPECT_EQ(Exec_Here("KBDWAIT.COM", ax), 0);
+    EXPECT_EQ(ax & 0xFF, 0);
+  });
+}
+
 TEST(Dos_Cpu, CtrlZAtTheKeyboardEndsAProgramsInput) {
   if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
   struct Case {
