@@ -7,6 +7,7 @@
 #include "host/debug_log.h"
 #include "machine/dos.h"
 #include "machine/dos_int21_state.h"
+#include "machine/dos_load.h"
 #include "machine/dos_state.h"
 
 namespace dos::int21 {
@@ -109,7 +110,10 @@ struct In_Dos {
 // only the console calls do (they take it themselves).
 bool Console_Call(std::uint8_t ah) { return ah >= 0x01 && ah <= 0x0C; }
 
-void Terminate_Int20(Regs&) { Terminate(0); }
+void Terminate_Int20(Regs& r) {
+  load::End_Psp_Of_Caller(r);
+  Terminate(0);
+}
 
 }  // namespace
 

@@ -13,7 +13,10 @@ namespace dos::int21 {
 
 namespace {
 
-void Terminate_00(Regs&) { Terminate(0); }
+void Terminate_00(Regs& r) {
+  load::End_Psp_Of_Caller(r);
+  Terminate(0);
+}
 void Terminate_4C(Regs& r) { Terminate(r.al()); }
 
 void Exec_4B(Regs& r) {

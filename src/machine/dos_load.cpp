@@ -266,7 +266,10 @@ struct Caller_Image {
 };
 
 void Ctrl_C_Ends_Program(Regs&) { End_Process(0, kCtrlC); }
-void Int20(Regs&) { End_Process(0, kNormal); }
+void Int20(Regs& r) {
+  End_Psp_Of_Caller(r);
+  End_Process(0, kNormal);
+}
 void Int27(Regs& r) { End_Process(0, kResident, std::uint16_t((r.dx + 15) / 16)); }
 
 // A block as large as the program may have: `min` paragraphs at least,
@@ -547,6 +550,30 @@ void End_Process(std::uint8_t code, End_Type type, std::uint16_t keep_paragraphs
     throw cpu::Resume{r};
   }
   throw Process_End{p.psp};
+}
+
+void End_Psp_Of_Caller(const Regs& r) {
+  const std::uint16_t psp = r.cs;
+  if (psp == St().psp || psp < kFirstMcb || mem::Linear(psp, 0x100) > mem::kConventionalTop) return;
+  const std::uint32_t at = mem::Linear(psp, 0);
+  if (mem::Peek_Word(at + layout::psp::kInt20) != 0x20CD) return;
+  for (const Process& p : processes)
+    if (p.psp == psp) return;
+  namespace f = layout::psp;
+  auto vector_at = [&](std::uint16_t ofs) { return mem::Far_Ptr{mem::Peek_Word(at + ofs), mem::Peek_Word(at + ofs + 2u)}; };
+  const mem::Far_Ptr terminate = vector_at(f::kTerminate);
+  ivt::Set_Vector(0x22, terminate);
+  ivt::Set_Vector(0x23, vector_at(f::kCtrlC));
+  ivt::Set_Vector(0x24, vector_at(f::kCritical));
+  const std::uint16_t parent = mem::Peek_Word(at + f::kParent);
+  if (parent >= kFirstMcb && mem::Peek_Word(mem::Linear(parent, f::kInt20)) == 0x20CD) St().psp = parent;
+  St().child_code = 0;
+  St().child_type = kNormal;
+  Regs go = r;
+  go.cs = terminate.seg;
+  go.ip = terminate.ofs;
+  go.flags = 0x0202;
+  throw cpu::Resume{go};
 }
 
 void Install() {

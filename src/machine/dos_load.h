@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/interrupts.h"
 #include "machine/memory.h"
 
 namespace dos::load {
@@ -35,6 +36,13 @@ bool In_Dos_Program();
 void Write_Psp(std::uint16_t psp, std::uint16_t top, std::uint16_t parent, std::uint16_t env_seg);
 // The far address of PSP:5's CALL for that block.
 mem::Far_Ptr Call5_Target(std::uint16_t psp, std::uint16_t top);
+
+// INT 20h and INT 21h 00h end the program whose PSP is the caller's CS, as
+// in DOS 1. A PSP that 26h made inside a running program (a DOS 1 debugger
+// runs the program it loaded so) is no process of its own: its end puts
+// back the vectors 22h-24h it holds, makes its parent current and goes on
+// at its terminate address. Returns when CS names no such PSP.
+void End_Psp_Of_Caller(const Regs& r);
 
 // Boot: the vectors of the process calls the machine handles (INT 20h,
 // 22h, 27h) and the CALL 5 entry.
