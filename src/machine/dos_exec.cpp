@@ -12,6 +12,7 @@
 #include "machine/dos_load.h"
 #include "machine/dos_runner.h"
 #include "machine/dos_state.h"
+#include "machine/dos_structures.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
@@ -170,7 +171,7 @@ int Exec(std::uint32_t path, std::uint32_t block) {
   const std::string& host = n.place.path;
 
   std::uint16_t env_seg = mem::Peek_Word(block);
-  if (env_seg == 0) env_seg = mem::Peek_Word(mem::Linear(s.psp, 0x2C));
+  if (env_seg == 0) env_seg = mem::Peek_Word(mem::Linear(s.psp, layout::psp::kEnvironment));
   std::vector<std::string> env = env_seg ? Read_Env_Block(env_seg) : Program_Environment();
   mem::Far_Ptr tail{mem::Peek_Word(block + 2), mem::Peek_Word(block + 4)};
   if (Is_Dos_Executable(host) && s.cfg.dos_runner == "machine") {
@@ -239,7 +240,7 @@ int Exec_Host(const std::vector<std::string>& argv, int& exit_code) {
   State& s = St();
   exit_code = 0;
   if (argv.empty() || argv[0].empty()) return kFileNotFound;
-  std::uint16_t env_seg = s.psp ? mem::Peek_Word(mem::Linear(s.psp, 0x2C)) : 0;
+  std::uint16_t env_seg = s.psp ? mem::Peek_Word(mem::Linear(s.psp, layout::psp::kEnvironment)) : 0;
   std::vector<std::string> env = env_seg ? Read_Env_Block(env_seg) : Program_Environment();
   std::string path = argv[0];
   if (path.find('/') == std::string::npos) {
@@ -266,7 +267,7 @@ void Terminate(std::uint8_t code) {
 std::string Get_Env(std::string_view name, bool* present) {
   if (present) *present = false;
   std::vector<std::string> env;
-  std::uint16_t seg = St().psp ? mem::Peek_Word(mem::Linear(St().psp, 0x2C)) : 0;
+  std::uint16_t seg = St().psp ? mem::Peek_Word(mem::Linear(St().psp, layout::psp::kEnvironment)) : 0;
   env = seg ? Read_Env_Block(seg) : Program_Environment();
   std::string prefix = std::string(name) + "=";
   for (const auto& e : env)
