@@ -68,6 +68,9 @@ TEST(Int21Fuzz, RandomCallsStayInsideTheMachine) {
   m.Write_File("SMALL.TXT", "x");
   const unsigned long calls = From_Environment("DOSFUZZ_CALLS", 3000);
   const unsigned long seed = From_Environment("DOSFUZZ_SEED", 1987);
+  // The calls that look for a typed key (06h, 0Bh, a Ctrl-C check with BREAK
+  // on) look at the input now and then: plain keys for them to find.
+  for (unsigned long k = 0; k < calls / 50 + 10; ++k) m.Key(0x2D78);
   m.Run_Body([&] {
     std::uint16_t file = 0;
     ASSERT_EQ(dos::Open("DATA.BIN", 2, file), 0);
@@ -85,9 +88,15 @@ TEST(Int21Fuzz, RandomCallsStayInsideTheMachine) {
       if (ah == 0x00 || ah == 0x31 || ah == 0x4C) continue;  // the calls that end the program
       if (ah == 0x3F || ah == 0x40 || ah == 0x42) r.bx = g.Chance(2) ? file : r.bx;
       if (Waits_For_Keys(r)) continue;
-      SCOPED_TRACE(::testing::Message() << "call " << i << " AX=" << std::hex << r.ax << " BX=" << r.bx
-                                        << " CX=" << r.cx << " DX=" << r.dx << " DS=" << r.ds << " ES=" << r.es);
-      dos::int21::Dispatch(r);
+      const Regs in = r;
+      try {
+        dos::int21::Dispatch(r);
+      } catch (...) {
+        ADD_FAILURE() << "call " << i << " ended the program or waited for keys: AX=" << std::hex << in.ax
+                      << " BX=" << in.bx << " CX=" << in.cx << " DX=" << in.dx << " SI=" << in.si << " DI=" << in.di
+                      << " DS=" << in.ds << " ES=" << in.es;
+        return;
+      }
       std::memcpy(mem::Ptr(0), memory.data(), memory.size());
       Regs back{.ax = 0x5000, .bx = psp};
       dos::int21::Dispatch(back);
