@@ -41,4 +41,10 @@ std::string Scratch_Folder::Read_File(const std::string& name) const {
   return s.str();
 }
 
+bool Write_Handed_File(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return bool(out);
+}
+
 }  // namespace host

@@ -32,4 +32,8 @@ class Scratch_Folder {
   std::string path_;
 };
 
+// A file another program's scratch folder holds, named by its full path (a
+// child hands its results back this way): written whole, false on failure.
+bool Write_Handed_File(const std::string& path, const std::string& text);
+
 }  // namespace host

@@ -112,6 +112,8 @@ void Put_Cursor(std::uint8_t row, std::uint8_t column);
 
 // ---- keyboard ----
 void Reset_Keyboard();
+// A head or tail a program left odd or outside the buffer: both reset, empty.
+void Repair_Keyboard_Buffer();
 // Puts a key word into the BIOS buffer (or behind it, when the buffer is full,
 // so fast typing or a paste is not lost).
 void Put_Key(std::uint16_t word);

@@ -177,6 +177,7 @@ void Note_Drawing() {
 }
 
 bool Take_Input(int ms) {
+  Repair_Keyboard_Buffer();
   if (!screen) return false;
   // While the program waits, no folder a look-up kept open holds a drive
   // (the user may unmount it meanwhile).

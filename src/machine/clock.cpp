@@ -7,7 +7,9 @@
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
 #include "machine/boot_parts.h"
+#include "machine/cpu.h"
 #include "machine/dos.h"
+#include "machine/interrupts.h"
 #include "machine/memory.h"
 
 namespace bios {
@@ -127,6 +129,102 @@ bool Set_Time(std::uint8_t hour, std::uint8_t minute, std::uint8_t second, std::
 
 }  // namespace dos
 
+// ---- INT 1Ah: the time of day ------------------------------------------------------------
+namespace bios {
+
+namespace {
+
+constexpr std::uint32_t kMidnightFlag = 0x470;
+constexpr std::uint32_t kTicksPerDay = 0x1800B0;
+constexpr std::chrono::microseconds kTick{54925};
+
+std::uint32_t Tick_Count() {
+  return std::uint32_t(mem::Peek_Word(hw::kTimerCount)) | std::uint32_t(mem::Peek_Word(hw::kTimerCount + 2)) << 16;
+}
+void Set_Tick_Count(std::uint32_t t) {
+  mem::Poke_Word(hw::kTimerCount, std::uint16_t(t));
+  mem::Poke_Word(hw::kTimerCount + 2, std::uint16_t(t >> 16));
+}
+
+// A program that waits for the count to change must see it change, even
+// one that keeps the timer's interrupt out (CLI, or IRQ 0 masked) while it
+// asks: on a PC the BIOS lets the interrupt in during the call. The timer's
+// ticks come first; when the count has not moved for three ticks' time, the
+// call moves it by the ticks that went by.
+struct Stalled_Count {
+  std::uint32_t count = 0xFFFFFFFF;
+  std::chrono::steady_clock::time_point since;
+} seen;
+
+void Let_The_Timer_In() {
+  cpu::Tick_While_Waiting();
+  const auto now = std::chrono::steady_clock::now();
+  const std::uint32_t count = Tick_Count();
+  if (count != seen.count) {
+    seen = {count, now};
+    return;
+  }
+  const auto ticks = (now - seen.since) / kTick;
+  if (ticks < 3) return;
+  std::uint32_t moved = count + std::uint32_t(ticks);
+  if (moved >= kTicksPerDay) {
+    moved -= kTicksPerDay;
+    mem::Poke_Byte(kMidnightFlag, 1);
+  }
+  hw::Advance_Clock(std::int64_t(ticks) * 54925 / 1000);
+  Set_Tick_Count(moved);
+  seen = {moved, seen.since + ticks * kTick};
+}
+
+std::uint8_t Bcd(int v) { return std::uint8_t((v / 10) << 4 | (v % 10)); }
+int From_Bcd(std::uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); }
+
+void Time_Service(Regs& r) {
+  constexpr std::uint16_t kCarry = 0x0001;
+  switch (r.ah()) {
+    case 0x00:  // the tick count, and whether midnight has passed since the last read
+      Let_The_Timer_In();
+      r.cx = std::uint16_t(Tick_Count() >> 16);
+      r.dx = std::uint16_t(Tick_Count());
+      r.set_al(mem::Peek_Byte(kMidnightFlag));
+      mem::Poke_Byte(kMidnightFlag, 0);
+      return;
+    case 0x01:
+      Set_Tick_Count(std::uint32_t(r.cx) << 16 | r.dx);
+      mem::Poke_Byte(kMidnightFlag, 0);
+      return;
+    case 0x02: {  // the real-time clock: BCD hours, minutes, seconds; no daylight saving
+      const dos::Time t = dos::Get_Time();
+      r.cx = std::uint16_t(Bcd(t.hour) << 8 | Bcd(t.minute));
+      r.dx = std::uint16_t(Bcd(t.second) << 8);
+      r.flags = std::uint16_t(r.flags & ~kCarry);
+      return;
+    }
+    case 0x04: {  // BCD century, year, month, day
+      const dos::Date d = dos::Get_Date();
+      r.cx = std::uint16_t(Bcd(d.year / 100) << 8 | Bcd(d.year % 100));
+      r.dx = std::uint16_t(Bcd(d.month) << 8 | Bcd(d.day));
+      r.flags = std::uint16_t(r.flags & ~kCarry);
+      return;
+    }
+    case 0x03:  // setting the real-time clock sets the machine's, never the host's
+      dos::Set_Time(std::uint8_t(From_Bcd(r.cx >> 8)), std::uint8_t(From_Bcd(std::uint8_t(r.cx))),
+                    std::uint8_t(From_Bcd(r.dx >> 8)), 0);
+      r.flags = std::uint16_t(r.flags & ~kCarry);
+      return;
+    case 0x05:
+      dos::Set_Date(std::uint16_t(From_Bcd(r.cx >> 8) * 100 + From_Bcd(std::uint8_t(r.cx))),
+                    std::uint8_t(From_Bcd(r.dx >> 8)), std::uint8_t(From_Bcd(std::uint8_t(r.dx))));
+      r.flags = std::uint16_t(r.flags & ~kCarry);
+      return;
+    default: return;
+  }
+}
+
+}  // namespace
+
+}  // namespace bios
+
 namespace machine::parts {
 
 void Init_Clock(const machine::Settings& c) {
@@ -138,6 +236,10 @@ void Init_Clock(const machine::Settings& c) {
   bios::follow_host = !headless && !c.clock_start;
   bios::start_ms = c.clock_start ? *c.clock_start * 1000 : bios::Host_Local_Ms();
   bios::hw::Update_Timer_Count();
+  mem::Poke_Byte(bios::kMidnightFlag, 0);
+  bios::seen = {};
+  bios::seen.count = 0xFFFFFFFF;
+  ivt::Set_Vector(0x1A, ivt::Entry_Point(bios::Time_Service));
 }
 
 }  // namespace machine::parts

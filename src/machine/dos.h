@@ -119,6 +119,10 @@ struct Search {
 static_assert(sizeof(Search) == 43);
 int Find_First(std::string_view mask, std::uint16_t attributes, Search& s);  // 4Eh
 int Find_Next(Search& s);                                                    // 4Fh
+// The volume label of a drive (0 = A), named after its folder as DIR and a
+// find with attribute 08h show it: upper case, at most 11 characters, those
+// a label cannot hold as '_'; a drive over / is named after its letter.
+std::string Volume_Label(int drive);
 // A host name that is no 8.3 name is shown as it is (cut to 12); the full
 // host name of the last entry found, for callers that list long names:
 std::string Found_Long_Name(const Search& s);
@@ -139,6 +143,8 @@ bool Drive_Parameter_Block(std::uint8_t drive1, mem::Far_Ptr& dpb);
 
 // ---- IOCTL ----------------------------------------------------------------------------
 int Ioctl_Device_Info(std::uint16_t handle, std::uint16_t& dx);    // 4400h: bit 7 character device
+constexpr std::uint16_t kRawBit = 0x20;                             // of a device: binary, no TAB expansion or ^C check
+int Ioctl_Set_Raw(std::uint16_t handle, bool raw);                  // 4401h: error 1 for a file
 int Ioctl_Output_Status(std::uint16_t handle, std::uint8_t& al);   // 4407h: FFh ready
 int Ioctl_Handle_Remote(std::uint16_t handle, std::uint16_t& dx);  // 440Ah: bit 15 remote
 

@@ -5,11 +5,14 @@
 #include <cstring>
 
 #include "host/process.h"
+#include "host/scratch.h"
 #include "host/terminal.h"
 #include "machine/bios_internal.h"
+#include "machine/dos_internal.h"
 #include "machine/dos_load.h"
 #include "machine/dos_runner.h"
 #include "machine/dos_state.h"
+#include "machine/dos_structures.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
@@ -45,7 +48,8 @@ std::vector<std::string> Read_Env_Block(std::uint16_t seg) {
 
 std::string Read_Asciiz(std::uint32_t a, std::size_t max) {
   std::string s;
-  while (s.size() < max && a < mem::kAddressSpace && mem::Peek_Byte(a)) s += char(mem::Peek_Byte(a++));
+  const std::uint8_t* p = mem::Ptr(mem::Wrapped(a));
+  for (std::size_t i = 0; s.size() < max && i < mem::kGuestSpan && p[i]; ++i) s += char(p[i]);
   return s;
 }
 
@@ -167,7 +171,7 @@ int Exec(std::uint32_t path, std::uint32_t block) {
   const std::string& host = n.place.path;
 
   std::uint16_t env_seg = mem::Peek_Word(block);
-  if (env_seg == 0) env_seg = mem::Peek_Word(mem::Linear(s.psp, 0x2C));
+  if (env_seg == 0) env_seg = mem::Peek_Word(mem::Linear(s.psp, layout::psp::kEnvironment));
   std::vector<std::string> env = env_seg ? Read_Env_Block(env_seg) : Program_Environment();
   mem::Far_Ptr tail{mem::Peek_Word(block + 2), mem::Peek_Word(block + 4)};
   if (Is_Dos_Executable(host) && s.cfg.dos_runner == "machine") {
@@ -191,12 +195,18 @@ int Exec(std::uint32_t path, std::uint32_t block) {
   // which no other program is given.
   std::string raw(reinterpret_cast<const char*>(mem::Ptr(tail.Linear() + 1)), len);
   if (const std::size_t cr = raw.find('\r'); cr != std::string::npos) raw.resize(cr);
-  if (Is_Machine_Program(host)) {
+  // A machine program gets this machine's drives and directories, and
+  // hands back what it changed of them when it ends.
+  host::Scratch_Folder back;
+  const bool machine_program = Is_Machine_Program(host);
+  if (machine_program) {
     env.push_back("DOSTAIL=" + raw);
     if (std::string screen = bios::hw::Screen_For_Child(); !screen.empty()) env.push_back("DOSSCREEN=" + screen);
     // Keys read from the terminal and not used here are the child's to read
     // first, as a PC's buffer holds them for whoever reads next.
     if (std::string keys = bios::hw::Keys_For_Child(); !keys.empty()) env.push_back("DOSKEYS=" + keys);
+    env.push_back("DOSDIRS=" + internal::Directories_Text());
+    if (back.Make("tolvane-dirs-")) env.push_back("DOSDIRSOUT=" + back.Path() + "/DIRS");
   }
   std::string word;
   for (std::uint32_t i = 0; i <= len; ++i) {
@@ -211,6 +221,7 @@ int Exec(std::uint32_t path, std::uint32_t block) {
   }
   host::Spawn_Result r = Run_Child(host, argv, env);
   if (r.error) return Map_Spawn_Errno(r.error);
+  if (machine_program) internal::Take_Directories(back.Read_File("DIRS"));
   s.child_code = std::uint8_t(r.exit_code);
   return kOk;
 }
@@ -232,7 +243,7 @@ int Exec_Host(const std::vector<std::string>& argv, int& exit_code) {
   State& s = St();
   exit_code = 0;
   if (argv.empty() || argv[0].empty()) return kFileNotFound;
-  std::uint16_t env_seg = s.psp ? mem::Peek_Word(mem::Linear(s.psp, 0x2C)) : 0;
+  std::uint16_t env_seg = s.psp ? mem::Peek_Word(mem::Linear(s.psp, layout::psp::kEnvironment)) : 0;
   std::vector<std::string> env = env_seg ? Read_Env_Block(env_seg) : Program_Environment();
   std::string path = argv[0];
   if (path.find('/') == std::string::npos) {
@@ -259,7 +270,7 @@ void Terminate(std::uint8_t code) {
 std::string Get_Env(std::string_view name, bool* present) {
   if (present) *present = false;
   std::vector<std::string> env;
-  std::uint16_t seg = St().psp ? mem::Peek_Word(mem::Linear(St().psp, 0x2C)) : 0;
+  std::uint16_t seg = St().psp ? mem::Peek_Word(mem::Linear(St().psp, layout::psp::kEnvironment)) : 0;
   env = seg ? Read_Env_Block(seg) : Program_Environment();
   std::string prefix = std::string(name) + "=";
   for (const auto& e : env)

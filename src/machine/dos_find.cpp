@@ -150,7 +150,37 @@ int Find_Many(const Path& p, const std::string& pattern, std::uint16_t attribute
   return kOk;
 }
 
+// A search for the volume label alone (attribute 08h): the label, in the
+// root's search, when the mask matches it.
+int Find_Label(const Path& p, const std::string& pattern, Search_State& st) {
+  const std::string label = Volume_Label(p.drive);
+  const std::string shown = label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8) : label;
+  if (!Matches(pattern, shown)) return kNoMoreFiles;
+  host::files::Place root;
+  host::files::Info info;
+  if (host::files::Locate(St().drives[p.drive].cfg.root, {}, root) || host::files::Stat(root, info)) return kNoMoreFiles;
+  Search_State::Entry en{shown, shown, std::uint8_t(kVolume), 0, 0, 0};
+  Dos_Time(info.mtime, en.time, en.date);
+  st.entries.push_back(en);
+  return kOk;
+}
+
 }  // namespace
+
+std::string Volume_Label(int drive) {
+  std::string root = St().drives[drive].cfg.root;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  std::string name = root.substr(root.find_last_of('/') + 1);
+  if (name.empty()) name = std::string("DRIVE_") + char('A' + drive);
+  std::string label;
+  for (char c : name) {
+    if (label.size() == 11) break;
+    const unsigned char u = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool takes = std::isalnum(u) || std::strchr("!#$%&'()-@^_`{}~", u) != nullptr;
+    label += takes && u < 0x80 ? char(u) : '_';
+  }
+  return label;
+}
 
 int Find_First(std::string_view mask, std::uint16_t attributes, Search& s) {
   std::memset(&s, 0, sizeof s);
@@ -165,7 +195,9 @@ int Find_First(std::string_view mask, std::uint16_t attributes, Search& s) {
   const bool wild = pattern.find_first_of("*?") != std::string::npos;
   if (Device_Name(p) != Dev::None && !wild) return kFileNotFound;
   Search_State st;
-  if (int e = wild ? Find_Many(p, pattern, attributes, st) : Find_One(p, attributes, st)) return e;
+  if (attributes == kVolume) {
+    if (int e = Find_Label(p, pattern, st)) return e;
+  } else if (int e = wild ? Find_Many(p, pattern, attributes, st) : Find_One(p, attributes, st)) return e;
   if (st.entries.empty()) return kNoMoreFiles;
   State& S = St();
   if (S.searches.size() > 64) S.searches.erase(S.searches.begin());

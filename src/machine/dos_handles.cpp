@@ -41,11 +41,32 @@ int Open_Device(Dev d, std::uint8_t access, std::uint16_t& handle) {
 
 namespace {
 
-std::string Write_Device(Dev d, const void* buf, std::uint16_t count, std::uint16_t& done, int& err) {
+// The console in its cooked mode writes a TAB as the blanks to the next
+// column that is a multiple of 8, counting from where the cursor stands.
+std::string Expand_Tabs(std::string_view text) {
+  std::string out;
+  int col = con::Where_X() - 1;
+  for (char c : text) {
+    if (c == '\t') {
+      do out += ' '; while (++col % 8);
+      continue;
+    }
+    out += c;
+    if (c == '\r') col = 0;
+    else if (c == '\b') col = col > 0 ? col - 1 : 0;
+    else if (c != '\n' && c != '\a') ++col;
+  }
+  return out;
+}
+
+std::string Write_Device(const Handle& h, const void* buf, std::uint16_t count, std::uint16_t& done, int& err) {
   err = 0;
   done = 0;
+  const Dev d = h.dev;
   if (d == Dev::Con) {
-    con::Write(std::string_view(static_cast<const char*>(buf), count));
+    const std::string_view text(static_cast<const char*>(buf), count);
+    if (h.raw || text.find('\t') == std::string_view::npos) con::Write(text);
+    else con::Write(Expand_Tabs(text));
   } else if (d == Dev::Prn) {
     for (int tries = 0; St().printer_fault && tries < 10000; ++tries)
       if (Critical(true, 0, St().printer_fault, Dev::Prn)) { err = kFailOnInt24; return {}; }
@@ -318,7 +339,7 @@ int Write(std::uint16_t handle, const void* buf, std::uint16_t count, std::uint1
   if (!h) return kInvalidHandle;
   if (h->kind == Kind::Device) {
     int err;
-    Write_Device(h->dev, buf, count, done, err);
+    Write_Device(*h, buf, count, done, err);
     return err;
   }
   if (h->access == 0) return kAccessDenied;
@@ -486,11 +507,20 @@ int Ioctl_Device_Info(std::uint16_t handle, std::uint16_t& dx) {
   if (!h) return kInvalidHandle;
   if (h->kind == Kind::File) { dx = std::uint16_t(h->drive & 0x3F); return kOk; }
   switch (h->dev) {
-    case Dev::Con: dx = 0x80D3; break;  // console input and output, binary
+    case Dev::Con: dx = 0x80D3; break;  // console input and output, cooked until set raw
     case Dev::Nul: dx = 0x8084; break;
     case Dev::Prn: dx = 0x80A0; break;
     default: dx = 0xC0C0; break;        // EMMXXXX0: a character device that takes IOCTL
   }
+  if (h->raw) dx |= kRawBit;
+  return kOk;
+}
+
+int Ioctl_Set_Raw(std::uint16_t handle, bool raw) {
+  Handle* h = Get(handle);
+  if (!h) return kInvalidHandle;
+  if (h->kind != Kind::Device) return kInvalidFunction;
+  h->raw = raw;
   return kOk;
 }
 

@@ -7,6 +7,7 @@
 #include "host/debug_log.h"
 #include "machine/dos.h"
 #include "machine/dos_int21_state.h"
+#include "machine/dos_load.h"
 #include "machine/dos_state.h"
 
 namespace dos::int21 {
@@ -82,16 +83,11 @@ void Bad_Subfunction(Regs& r) {
 
 std::string Asciiz(std::uint16_t seg, std::uint16_t ofs, std::size_t max) {
   std::string s;
-  for (std::uint32_t a = mem::Linear(seg, ofs); s.size() < max && a < mem::kAddressSpace && mem::Peek_Byte(a); ++a)
-    s += char(mem::Peek_Byte(a));
+  const std::uint8_t* p = mem::Guest(seg, ofs);
+  for (std::size_t i = 0; s.size() < max && i < mem::kGuestSpan && p[i]; ++i) s += char(p[i]);
   return s;
 }
 
-std::uint16_t Room(std::uint16_t seg, std::uint16_t ofs, std::uint16_t count) {
-  const std::uint32_t a = mem::Linear(seg, ofs);
-  if (a >= mem::kAddressSpace) return 0;
-  return std::uint16_t(std::min<std::uint32_t>(count, mem::kAddressSpace - a));
-}
 
 // Until a program sets one, the DTA is the command tail area of its PSP.
 mem::Far_Ptr Dta() { return Sh().dta.Null() ? mem::Far_Ptr{0x80, St().psp} : Sh().dta; }
@@ -114,7 +110,10 @@ struct In_Dos {
 // only the console calls do (they take it themselves).
 bool Console_Call(std::uint8_t ah) { return ah >= 0x01 && ah <= 0x0C; }
 
-void Terminate_Int20(Regs&) { Terminate(0); }
+void Terminate_Int20(Regs& r) {
+  load::End_Psp_Of_Caller(r);
+  Terminate(0);
+}
 
 }  // namespace
 
@@ -133,6 +132,8 @@ void Install() {
   Write_Dos_Tables();
   ivt::Set_Vector(0x21, ivt::Entry_Point(Dispatch));
   ivt::Set_Vector(0x20, ivt::Entry_Point(Terminate_Int20));
+  ivt::Set_Vector(0x25, mem::Far_Ptr{kAbsoluteDiskOfs, kDosSeg});
+  ivt::Set_Vector(0x26, mem::Far_Ptr{kAbsoluteDiskOfs, kDosSeg});
 }
 
 }  // namespace dos::int21

@@ -45,11 +45,9 @@ void Unsupported(Regs& r);
 void Bad_Subfunction(Regs& r);
 void Debug_Log(const std::string& line);
 
-// Bytes of guest memory: a name at DS:DX and friends, cut at the end of the
-// address space so a wild pointer never reaches past the mapping.
+// A name at DS:DX and friends, read through the wrap as the processor reads
+// it (mem::Guest), at most `max` bytes.
 std::string Asciiz(std::uint16_t seg, std::uint16_t ofs, std::size_t max = 128);
-// How many of `count` bytes from seg:ofs lie inside the address space.
-std::uint16_t Room(std::uint16_t seg, std::uint16_t ofs, std::uint16_t count);
 
 // ---- State the areas share ------------------------------------------------------------
 mem::Far_Ptr Dta();            // 1Ah/2Fh

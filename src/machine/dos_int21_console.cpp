@@ -42,7 +42,21 @@ void Out(std::string_view text) {
 void Out_Char(std::uint8_t c) { Out(std::string_view(reinterpret_cast<const char*>(&c), 1)); }
 
 // A key word of the BIOS keyboard; an extended key has character 0 (or E0h).
-std::uint16_t Read_Key_Word() { return bios::Read_Key(); }
+// While a DOS program waits here, DOS is idle and says so through INT 28h
+// (a resident program does its background work there), between the
+// waits for a key or the next timer tick.
+std::uint16_t Read_Key_Word() {
+  if (cpu::In_Guest())
+    while (!bios::Key_Available() && bios::hw::Has_Host() && !bios::hw::Ending()) {
+      Regs idle = cpu::Guest_Registers();
+      ivt::Interrupt(0x28, idle);
+      bios::hw::Present_Frame();
+      bios::hw::Take_Input(cpu::Ms_To_Next_Tick());
+      bios::hw::Act_On_Signal();
+      cpu::Tick_While_Waiting();
+    }
+  return bios::Read_Key();
+}
 bool Extended(std::uint16_t w) { return (w & 0xFF) == 0 || ((w & 0xFF) == 0xE0 && (w >> 8)); }
 
 // One character of standard input as the character calls read it: an
@@ -157,8 +171,8 @@ void Read_08(Regs& r) {
 
 void Output_String_09(Regs& r) {
   std::string text;
-  for (std::uint32_t a = mem::Linear(r.ds, r.dx); a < mem::kAddressSpace && mem::Peek_Byte(a) != '$' && text.size() < 0x10000; ++a)
-    text += char(mem::Peek_Byte(a));
+  const std::uint8_t* p = mem::Guest(r.ds, r.dx);
+  for (std::uint32_t i = 0; i < mem::kGuestSpan && p[i] != '$'; ++i) text += char(p[i]);
   Take_Typed_Ctrl_C();
   Out(text);
   r.set_al('$');
@@ -241,7 +255,6 @@ std::string Template_Of(const std::uint8_t* buf) {
 }
 
 void Buffered_Input_0A(Regs& r) {
-  if (Room(r.ds, r.dx, 258) < 258) return;  // no buffer that fits the address space
   std::uint8_t* buf = mem::Ptr(r.ds, r.dx);
   const std::string line = Edit_Line(buf[0], Template_Of(buf), Input() == Source::Keyboard);
   if (buf[0] == 0) return;

@@ -82,7 +82,7 @@ void Current_Directory_47(Regs& r) {
   const int e = Get_Current_Directory(std::uint8_t(r.dx), dir);
   if (e) return Fail(r, e);
   if (dir.size() > 63) dir.resize(63);
-  const std::uint16_t n = Room(r.ds, r.si, std::uint16_t(dir.size() + 1));
+  const std::uint16_t n = std::uint16_t(dir.size() + 1);
   std::memcpy(mem::Ptr(r.ds, r.si), dir.c_str(), n);
   Clear_Carry(r);
   r.ax = 0x0100;
@@ -90,28 +90,21 @@ void Current_Directory_47(Regs& r) {
 
 // 4Eh/4Fh: the DTA is the search record itself (43 bytes: the state DOS
 // goes on from, attribute, time, date, size, name).
-bool Dta_Fits() {
-  const mem::Far_Ptr d = Dta();
-  return Room(d.seg, d.ofs, sizeof(Search)) == sizeof(Search);
-}
-
 void Find_First_4E(Regs& r) {
-  if (!Dta_Fits()) return Fail(r, kInvalidFunction);
   Search s{};
   const int e = Find_First(Asciiz(r.ds, r.dx), r.cx, s);
   if (e) return Fail(r, e);
-  std::memcpy(mem::Ptr(Dta().Linear()), &s, sizeof s);
+  std::memcpy(mem::Guest(Dta().seg, Dta().ofs), &s, sizeof s);
   Clear_Carry(r);
   r.ax = 0;
 }
 
 void Find_Next_4F(Regs& r) {
-  if (!Dta_Fits()) return Fail(r, kInvalidFunction);
   Search s;
-  std::memcpy(&s, mem::Ptr(Dta().Linear()), sizeof s);
+  std::memcpy(&s, mem::Guest(Dta().seg, Dta().ofs), sizeof s);
   const int e = Find_Next(s);
   if (e) return Fail(r, e);
-  std::memcpy(mem::Ptr(Dta().Linear()), &s, sizeof s);
+  std::memcpy(mem::Guest(Dta().seg, Dta().ofs), &s, sizeof s);
   Clear_Carry(r);
   r.ax = 0;
 }
@@ -119,7 +112,7 @@ void Find_Next_4F(Regs& r) {
 void True_Name_60(Regs& r) {
   std::string full;
   if (int e = True_Name(Asciiz(r.ds, r.si), full)) return Fail(r, e);
-  const std::uint16_t n = Room(r.es, r.di, std::uint16_t(full.size() + 1));
+  const std::uint16_t n = std::uint16_t(full.size() + 1);
   std::memcpy(mem::Ptr(r.es, r.di), full.c_str(), n);
   Clear_Carry(r);
 }

@@ -9,15 +9,14 @@
 #include "machine/dos.h"
 #include "machine/dos_int21.h"
 #include "machine/dos_state.h"
+#include "machine/dos_structures.h"
 
 namespace dos::int21 {
 
 namespace {
 
 // Offsets in a standard FCB.
-constexpr std::uint32_t kDrive = 0x00, kName = 0x01, kBlock = 0x0C, kRecordSize = 0x0E, kSize = 0x10,
-                        kDate = 0x14, kTime = 0x16, kOpenMark = 0x18, kEntry = 0x19, kRecord = 0x20,
-                        kRandom = 0x21;
+using namespace layout::fcb;
 constexpr std::uint8_t kMark = 0xF2;  // the reserved bytes hold an entry of ours
 
 struct Fcb {
@@ -27,8 +26,8 @@ struct Fcb {
 };
 
 Fcb Fcb_At(const Regs& r) {
-  const std::uint32_t a = mem::Linear(r.ds, r.dx);
-  if (mem::Peek_Byte(a) == 0xFF) return Fcb{a + 7, mem::Peek_Byte(a + 6), true};
+  const std::uint32_t a = mem::Guest_Linear(r.ds, r.dx);
+  if (mem::Peek_Byte(a) == 0xFF) return Fcb{a + layout::kExtendedFcbHeader, mem::Peek_Byte(a + 6), true};
   return Fcb{a, 0, false};
 }
 
@@ -128,6 +127,10 @@ void Reply(Regs& r, int error) {
 // ---- Open, create, close -----------------------------------------------------------------
 
 void Fill_Opened(const Fcb& f, std::uint16_t h) {
+  // The entry before the FCB is written: an FCB may lie over the job file
+  // table (a program that puts one at PSP:0007) and write over the handle.
+  const int entry = Sft_Index(St().psp, h);
+  if (entry < 0) return;
   std::uint32_t size = 0, here = 0;
   Seek(h, 2, 0, size);
   Seek(h, 0, 0, here);
@@ -140,12 +143,15 @@ void Fill_Opened(const Fcb& f, std::uint16_t h) {
   Set_Word(f, kDate, date);
   Set_Word(f, kTime, time);
   // The handle goes; its table entry stays, named by the FCB.
-  const int entry = Sft_Index(St().psp, h);
   mem::Poke_Byte(f.at + kOpenMark, kMark);
   mem::Poke_Byte(f.at + kEntry, std::uint8_t(entry));
-  ++St().sft[entry].refs;
-  St().sft[entry].fcb_psp = St().psp;
-  Close(h);
+  Handle& held = St().sft[entry];
+  ++held.refs;
+  held.fcb_psp = St().psp;
+  // The handle's byte may be the FCB's now: the handle is let go of by its
+  // entry, and its byte closed only where it still names the entry.
+  if (Sft_Index(St().psp, h) == entry) Close(h);
+  else Release(held);
 }
 
 void Open_0F(Regs& r) {
@@ -186,18 +192,18 @@ std::uint8_t Read_Records(const Fcb& f, std::uint32_t first, std::uint16_t count
   const std::uint16_t size = Record_Size(f);
   const mem::Far_Ptr dta = Dta();
   const std::uint32_t bytes = std::uint32_t(size) * count;
-  if (dta.ofs + bytes > 0x10000 || Room(dta.seg, dta.ofs, std::uint16_t(bytes)) < bytes) return kDtaWrap;
+  if (dta.ofs + bytes > 0x10000) return kDtaWrap;
   std::uint16_t got = 0;
   const int e = With_Handle(*entry, [&](std::uint16_t h) {
     std::uint32_t pos;
     if (int s = Seek(h, 0, std::int32_t(first * size), pos)) return s;
-    return Read(h, mem::Ptr(dta.Linear()), std::uint16_t(bytes), got);
+    return Read(h, mem::Guest(dta.seg, dta.ofs), std::uint16_t(bytes), got);
   });
   if (e) { Note_Error(e); return kEndOfFile; }
   done = std::uint16_t((got + size - 1) / size);
   if (got == 0) return kEndOfFile;
   if (got % size) {
-    std::memset(mem::Ptr(dta.Linear() + got), 0, size - got % size);
+    std::memset(mem::Guest(dta.seg, dta.ofs) + got, 0, size - got % size);
     return kPartial;
   }
   return done < count ? kEndOfFile : kOk8;
@@ -210,13 +216,13 @@ std::uint8_t Write_Records(const Fcb& f, std::uint32_t first, std::uint16_t coun
   const std::uint16_t size = Record_Size(f);
   const mem::Far_Ptr dta = Dta();
   const std::uint32_t bytes = std::uint32_t(size) * count;
-  if (dta.ofs + bytes > 0x10000 || Room(dta.seg, dta.ofs, std::uint16_t(bytes)) < bytes) return kDtaWrap;
+  if (dta.ofs + bytes > 0x10000) return kDtaWrap;
   std::uint16_t put = 0;
   std::uint32_t end = 0;
   const int e = With_Handle(*entry, [&](std::uint16_t h) {
     std::uint32_t pos;
     if (int s = Seek(h, 0, std::int32_t(first * size), pos)) return s;
-    if (int w = Write(h, mem::Ptr(dta.Linear()), std::uint16_t(bytes), put)) return w;
+    if (int w = Write(h, mem::Guest(dta.seg, dta.ofs), std::uint16_t(bytes), put)) return w;
     return Seek(h, 2, 0, end);
   });
   if (e) { Note_Error(e); return kDiskFull; }
@@ -300,7 +306,6 @@ void Set_Random_24(Regs& r) {
 // entry, behind an extended FCB's header when the search used one.
 void Put_Found(const Fcb& f, const Search& s) {
   std::uint32_t a = Dta().Linear();
-  if (Room(Dta().seg, Dta().ofs, 40) < 40) return;
   if (f.extended) {
     std::memset(mem::Ptr(a), 0, 7);
     mem::Poke_Byte(a, 0xFF);
@@ -396,43 +401,30 @@ void File_Size_23(Regs& r) {
 
 void Parse_29(Regs& r) {
   // The parse reads the text to its first terminator and writes 37 bytes.
-  if (Room(r.ds, r.si, 256) < 256 || Room(r.es, r.di, 37) < 37) return r.set_al(0xFF);
   std::uint32_t stopped = 0;
   const std::uint32_t text = mem::Linear(r.ds, r.si);
   r.set_al(Parse_Fcb(text, r.al(), mem::Linear(r.es, r.di), stopped));
   r.si = std::uint16_t(r.si + (stopped - text));
 }
 
-// An FCB (extended or not, with its random record field) must lie wholly in
-// the address space; one that does not fails as a file that is not there.
-template <Call call>
-void In_Reach(Regs& r) {
-  if (Room(r.ds, r.dx, 7 + 37) < 7 + 37) {
-    Note_Error(kInvalidFunction);
-    r.set_al(kFailed);
-    return;
-  }
-  call(r);
-}
-
 }  // namespace
 
 void Add_Fcb_Calls(Table& t) {
-  t[0x0F] = In_Reach<Open_0F>;
-  t[0x10] = In_Reach<Close_10>;
-  t[0x11] = In_Reach<Find_First_11>;
-  t[0x12] = In_Reach<Find_Next_12>;
-  t[0x13] = In_Reach<Delete_13>;
-  t[0x14] = In_Reach<Sequential_Read_14>;
-  t[0x15] = In_Reach<Sequential_Write_15>;
-  t[0x16] = In_Reach<Create_16>;
-  t[0x17] = In_Reach<Rename_17>;
-  t[0x21] = In_Reach<Random_Read_21>;
-  t[0x22] = In_Reach<Random_Write_22>;
-  t[0x23] = In_Reach<File_Size_23>;
-  t[0x24] = In_Reach<Set_Random_24>;
-  t[0x27] = In_Reach<Block_Read_27>;
-  t[0x28] = In_Reach<Block_Write_28>;
+  t[0x0F] = Open_0F;
+  t[0x10] = Close_10;
+  t[0x11] = Find_First_11;
+  t[0x12] = Find_Next_12;
+  t[0x13] = Delete_13;
+  t[0x14] = Sequential_Read_14;
+  t[0x15] = Sequential_Write_15;
+  t[0x16] = Create_16;
+  t[0x17] = Rename_17;
+  t[0x21] = Random_Read_21;
+  t[0x22] = Random_Write_22;
+  t[0x23] = File_Size_23;
+  t[0x24] = Set_Random_24;
+  t[0x27] = Block_Read_27;
+  t[0x28] = Block_Write_28;
   t[0x29] = Parse_29;
 }
 

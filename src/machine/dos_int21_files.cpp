@@ -44,22 +44,22 @@ void Read_3F(Regs& r) {
       // No keyboard to read: the console's input is the host's standard
       // input (a pipe or a file), and its end is the end of the file.
       std::uint16_t got = 0;
-      Read_Host_Input(mem::Ptr(r.ds, r.dx), Room(r.ds, r.dx, r.cx), got);
+      Read_Host_Input(mem::Ptr(r.ds, r.dx), r.cx, got);
       cpu::Host_Wrote(mem::Linear(r.ds, r.dx), got);
       r.ax = got;
       return;
     }
-    r.ax = Read_Console_Line(mem::Ptr(r.ds, r.dx), Room(r.ds, r.dx, r.cx));
+    r.ax = Read_Console_Line(mem::Ptr(r.ds, r.dx), r.cx);
     return;
   }
-  const int e = Read(r.bx, mem::Ptr(r.ds, r.dx), Room(r.ds, r.dx, r.cx), done);
+  const int e = Read(r.bx, mem::Ptr(r.ds, r.dx), r.cx, done);
   Finish(r, e);
   if (!e) r.ax = done;
 }
 
 void Write_40(Regs& r) {
   std::uint16_t done = 0;
-  const int e = Write(r.bx, mem::Ptr(r.ds, r.dx), Room(r.ds, r.dx, r.cx), done);
+  const int e = Write(r.bx, mem::Ptr(r.ds, r.dx), r.cx, done);
   Finish(r, e);
   if (!e) r.ax = done;
 }
@@ -98,12 +98,9 @@ void Ioctl_44(Regs& r) {
       if (!e) r.dx = r.ax = dx;
       return;
     }
-    case 0x01: {  // set device information: only the raw bit of a device changes
-      std::uint16_t dx = 0;
-      const int e = Ioctl_Device_Info(r.bx, dx);
-      if (!e && !(dx & 0x80)) return Fail(r, kInvalidFunction);
-      return Finish(r, e);
-    }
+    case 0x01:  // set device information: only the raw bit of a device changes, DH must be 0
+      if (r.dx >> 8) return Fail(r, kInvalidFunction);
+      return Finish(r, Ioctl_Set_Raw(r.bx, r.dx & kRawBit));
     case 0x06: {  // input status: FFh when a read would give a byte
       const Handle* h = Get(r.bx);
       if (!h) return Fail(r, kInvalidHandle);
@@ -188,7 +185,7 @@ void Create_Temporary_5A(Regs& r) {
     if (e) return;
     r.ax = h;
     const std::string full = dir + name;
-    const std::uint16_t n = Room(r.ds, r.dx, std::uint16_t(full.size() + 1));
+    const std::uint16_t n = std::uint16_t(full.size() + 1);
     std::memcpy(mem::Ptr(r.ds, r.dx), full.c_str(), n);
     return;
   }
@@ -218,8 +215,10 @@ void Extended_Open_6C(Regs& r) {
   if (r.al() != 0) return Bad_Subfunction(r);
   const std::string name = Asciiz(r.ds, r.si);
   const std::uint8_t access = std::uint8_t(r.bx);
+  // The action is DL's; DOS looks at nothing in DH (programs pass 0101h
+  // and 0112h as well as 0001h and 0012h).
   const unsigned if_exists = r.dx & 0x0F, if_missing = (r.dx >> 4) & 0x0F;
-  if (if_exists > 2 || if_missing > 1 || (r.dx & 0xFF00)) return Fail(r, kInvalidFunction);
+  if (if_exists > 2 || if_missing > 1) return Fail(r, kInvalidFunction);
   std::uint16_t attr = 0, h = 0;
   const int look = Get_Attributes(name, attr);
   if (look && look != kFileNotFound) return Fail(r, look);

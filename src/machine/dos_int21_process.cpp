@@ -7,22 +7,25 @@
 #include "machine/dos_int21.h"
 #include "machine/dos_load.h"
 #include "machine/dos_state.h"
+#include "machine/dos_structures.h"
 
 namespace dos::int21 {
 
 namespace {
 
-void Terminate_00(Regs&) { Terminate(0); }
+void Terminate_00(Regs& r) {
+  load::End_Psp_Of_Caller(r);
+  Terminate(0);
+}
 void Terminate_4C(Regs& r) { Terminate(r.al()); }
 
 void Exec_4B(Regs& r) {
   switch (r.al()) {
     case 0x00:
-      if (Room(r.es, r.bx, 14) < 14) return Fail(r, kInvalidFunction);  // the parameter block
-      return Finish(r, Exec(mem::Linear(r.ds, r.dx), mem::Linear(r.es, r.bx)));
+      return Finish(r, Exec(mem::Guest_Linear(r.ds, r.dx), mem::Guest_Linear(r.es, r.bx)));
     case 0x01:  // load without running
     case 0x03:  // load an overlay
-      return Finish(r, Exec_Load(mem::Linear(r.ds, r.dx), mem::Linear(r.es, r.bx), r.al()));
+      return Finish(r, Exec_Load(mem::Guest_Linear(r.ds, r.dx), mem::Guest_Linear(r.es, r.bx), r.al()));
     default: return Bad_Subfunction(r);
   }
 }
@@ -34,23 +37,32 @@ void Return_Code_4D(Regs& r) {
   r.ax = std::uint16_t((St().child_type << 8) | Child_Return_Code());
 }
 
-// 55h: a PSP for a child at DX:0, made from the running program's: the top
-// of memory from SI, this program as its parent, the vectors 22h-24h as they
-// stand, and the handles the child inherits. The new PSP becomes current.
+// A PSP at `child`:0 made from the running program's (its FCBs, tail and
+// the rest copied) with the fixed part laid anew: INT 20h, the memory top,
+// the CALL 5 for that top, the vectors 22h-24h as they stand, this program
+// as its parent, the handles the child inherits, the same environment.
+bool Copy_Psp(std::uint16_t child, std::uint16_t top) {
+  const std::uint16_t parent = St().psp;
+  if (child == parent || child < kFirstMcb || mem::Linear(child, 0x100) > mem::kConventionalTop) return false;
+  const std::uint16_t env = parent ? mem::Peek_Word(mem::Linear(parent, layout::psp::kEnvironment)) : 0;
+  if (parent) std::memmove(mem::Ptr(child, 0), mem::Ptr(parent, 0), sizeof(layout::Psp));
+  else std::memset(mem::Ptr(child, 0), 0, sizeof(layout::Psp));
+  load::Write_Psp(child, top, parent, env);
+  return true;
+}
+
+// 26h: a new PSP at DX:0, as a DOS 1 debugger makes one for the program it
+// loads; the memory top is the running program's. The running program
+// stays the current one.
+void New_Psp_26(Regs& r) {
+  const std::uint16_t top = St().psp ? mem::Peek_Word(mem::Linear(St().psp, layout::psp::kMemoryTop)) : kTopSeg;
+  Copy_Psp(r.dx, top);
+}
+
+// 55h: a PSP for a child at DX:0 with its memory top from SI; the new PSP
+// becomes current.
 void Create_Child_Psp_55(Regs& r) {
-  const std::uint16_t parent = St().psp, child = r.dx;
-  if (child == parent || mem::Linear(child, 0x100) > mem::kConventionalTop) return r.set_al(0xF0);
-  std::memmove(mem::Ptr(child, 0), mem::Ptr(parent, 0), 0x100);
-  mem::Poke_Word(mem::Linear(child, 0x02), r.si);
-  mem::Poke_Word(mem::Linear(child, 0x16), parent);
-  for (std::uint8_t v = 0x22; v <= 0x24; ++v) {
-    const mem::Far_Ptr p = Get_Vector(v);
-    const std::uint32_t at = mem::Linear(child, std::uint16_t(0x0A + 4 * (v - 0x22)));
-    mem::Poke_Word(at, p.ofs);
-    mem::Poke_Word(at + 2, p.seg);
-  }
-  Inherit_Handles(parent, child);
-  St().psp = child;
+  if (Copy_Psp(r.dx, r.si)) St().psp = r.dx;
   r.set_al(0xF0);
 }
 
@@ -87,6 +99,7 @@ void Get_Vector_35(Regs& r) {
 void Add_Process_Calls(Table& t) {
   t[0x00] = Terminate_00;
   t[0x25] = Set_Vector_25;
+  t[0x26] = New_Psp_26;
   t[0x31] = Keep_Resident_31;
   t[0x35] = Get_Vector_35;
   t[0x48] = Allocate_48;

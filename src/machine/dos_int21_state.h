@@ -45,6 +45,7 @@ constexpr std::uint16_t kFileUpcaseOfs = 0x0690;    // 65h 04h
 constexpr std::uint16_t kTerminatorsOfs = 0x0720;   // 65h 05h
 constexpr std::uint16_t kCollateOfs = 0x0740;       // 65h 06h: size word, 00h-FFh
 constexpr std::uint16_t kDbcsOfs = 0x0850;          // 65h 07h: empty
+constexpr std::uint16_t kAbsoluteDiskOfs = 0x0860;  // INT 25h and 26h: code of their own
 void Write_Dos_Tables();
 void In_Dos_Flag(std::uint8_t v);
 std::uint8_t Upcase(std::uint8_t c);   // the country's upper case, CP437

@@ -4,6 +4,7 @@
 // error; and the tables in DOS's own segment that these hand out.
 #include <cstring>
 
+#include "machine/cpu.h"
 #include "machine/dos.h"
 #include "machine/dos_int21.h"
 #include "machine/dos_int21_state.h"
@@ -151,6 +152,14 @@ void Write_Dos_Tables() {
   for (int i = 0; i < 256; ++i) c[i] = Upcase(std::uint8_t(i));
   mem::Poke_Word(Dos_At(kDbcsOfs), 0);
   mem::Poke_Word(Dos_At(kDbcsOfs) + 2, 0);
+
+  // INT 25h and 26h: no drive here has sectors to read or write, and each
+  // refuses as a drive that takes no absolute access does. They return
+  // as DOS's do, by RETF with the caller's flags still on the stack:
+  // MOV AX,8002h / STC / RETF (the drive not ready).
+  const std::uint8_t refuse[] = {0xB8, 0x02, 0x80, 0xF9, 0xCB};
+  std::memcpy(mem::Ptr(Dos_At(kAbsoluteDiskOfs)), refuse, sizeof refuse);
+  cpu::Host_Wrote(Dos_At(kAbsoluteDiskOfs), sizeof refuse);
 }
 
 // ---- The calls ----------------------------------------------------------------------------
@@ -227,7 +236,6 @@ void Country_38(Regs& r) {
     return Finish(r, country == 1 || country == 0 ? 0 : kFileNotFound);
   }
   if (r.al() != 0 && r.al() != 1 && !(r.al() == 0xFF && r.bx == 1)) return Fail(r, kFileNotFound);
-  if (Room(r.ds, r.dx, 34) < 34) return Fail(r, kInvalidFunction);
   Put_Country_Info(mem::Ptr(r.ds, r.dx));
   Clear_Carry(r);
   r.bx = 1;
@@ -249,18 +257,33 @@ void Strategy_58(Regs& r) {
   }
 }
 
+// 59h answers in AX, BX and CH alone: a program keeps its other registers
+// (DS:DX of the call that failed, for one) across it.
 void Extended_Error_59(Regs& r) {
   const Extended_Error& x = Sh().last_error;
   r.ax = x.code;
   r.bx = std::uint16_t((x.error_class << 8) | x.action);
-  r.cx = std::uint16_t(x.locus << 8);
-  r.dx = r.si = r.di = 0;
-  r.es = r.ds = 0;
+  r.cx = std::uint16_t((x.locus << 8) | (r.cx & 0xFF));
+}
+
+// 63h: the lead bytes of double-byte characters; code page 437 has none, so
+// the table is its end mark alone.
+void Dbcs_63(Regs& r) {
+  switch (r.al()) {
+    case 0x00:
+      r.ds = kDosSeg;
+      r.si = std::uint16_t(kDbcsOfs + 2);
+      r.set_al(0);
+      return Clear_Carry(r);
+    case 0x01: r.set_al(0); return Clear_Carry(r);  // the interim console flag: nothing to set
+    case 0x02: r.dx = std::uint16_t(r.dx & 0xFF00); r.set_al(0); return Clear_Carry(r);
+    default: r.set_al(0xFF);
+  }
 }
 
 void Country_Tables_65(Regs& r) {
   auto pointer = [&](std::uint16_t ofs) {
-    if (r.cx < 5 || Room(r.es, r.di, 5) < 5) return Fail(r, kInvalidFunction);
+    if (r.cx < 5) return Fail(r, kInvalidFunction);
     std::uint8_t* p = mem::Ptr(r.es, r.di);
     p[0] = r.al();
     p[1] = std::uint8_t(ofs);
@@ -282,7 +305,7 @@ void Country_Tables_65(Regs& r) {
       info[6] = std::uint8_t(437 >> 8);
       Put_Country_Info(info + 7);
       if (r.cx < 5) return Fail(r, kInvalidFunction);
-      const std::uint16_t n = Room(r.es, r.di, std::min<std::uint16_t>(r.cx, sizeof info));
+      const std::uint16_t n = std::min<std::uint16_t>(r.cx, sizeof info);
       std::memcpy(mem::Ptr(r.es, r.di), info, n);
       r.cx = n;
       return Clear_Carry(r);
@@ -297,13 +320,14 @@ void Country_Tables_65(Regs& r) {
       return Clear_Carry(r);
     case 0x21: {
       std::uint8_t* p = mem::Ptr(r.ds, r.dx);
-      for (std::uint16_t i = 0, n = Room(r.ds, r.dx, r.cx); i < n; ++i) p[i] = Upcase(p[i]);
+      for (std::uint16_t i = 0, n = r.cx; i < n; ++i) p[i] = Upcase(p[i]);
       return Clear_Carry(r);
     }
-    case 0x22:
-      for (std::uint32_t a = mem::Linear(r.ds, r.dx); a < mem::kAddressSpace && mem::Peek_Byte(a); ++a)
-        mem::Poke_Byte(a, Upcase(mem::Peek_Byte(a)));
+    case 0x22: {
+      std::uint8_t* p = mem::Guest(r.ds, r.dx);
+      for (std::uint32_t i = 0; i < mem::kGuestSpan && p[i]; ++i) p[i] = Upcase(p[i]);
       return Clear_Carry(r);
+    }
     case 0x23: {
       const std::uint8_t c = Upcase(std::uint8_t(r.dx));
       r.ax = c == 'Y' ? 1 : c == 'N' ? 0 : 2;
@@ -339,6 +363,7 @@ void Add_System_Calls(Table& t) {
   t[0x54] = Get_Verify_54;
   t[0x58] = Strategy_58;
   t[0x59] = Extended_Error_59;
+  t[0x63] = Dbcs_63;
   t[0x65] = Country_Tables_65;
   t[0x66] = Code_Page_66;
 }

@@ -18,6 +18,7 @@
 #include "machine/dos_handle_table.h"
 #include "machine/dos_int21.h"
 #include "machine/dos_state.h"
+#include "machine/dos_structures.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
 #include "machine/rt_internal.h"
@@ -50,8 +51,11 @@ mem::Far_Ptr Dos_Divide() { return boot_divide; }
 constexpr std::uint16_t kMaxImage = 0xFFF0;  // paragraphs: nothing larger fits below 1 MiB
 constexpr std::uint32_t kComStackRoom = 0x100;
 
-// CALL 5 at PSP:5 (the CP/M entry): the function in CL, as INT 21h has it in AH.
+// CALL 5 at PSP:5 (the CP/M entry): the function in CL, as INT 21h has it in
+// AH. The PSP's far call reaches 0000:00C0 through the wrap, where a far jump
+// to the entry stands (over vectors 30h and 31h, as in DOS).
 constexpr mem::Far_Ptr kCpmEntry{0x0FD0, 0xF000};
+constexpr std::uint32_t kCall5Jump = 0xC0;
 
 std::vector<std::uint8_t> Read_Image(const std::string& dos_name, int& error) {
   std::vector<std::uint8_t> image;
@@ -117,7 +121,7 @@ int Make_Environment(std::uint16_t from, const std::string& dos_name, std::uint1
   std::vector<std::uint8_t> env;
   // The parent's is the block its PSP names, which SET may have changed;
   // the configured environment is only for a parent with none.
-  if (!from && St().psp) from = mem::Peek_Word(mem::Linear(St().psp, 0x2C));
+  if (!from && St().psp) from = mem::Peek_Word(mem::Linear(St().psp, layout::psp::kEnvironment));
   if (from) {
     std::uint32_t a = mem::Linear(from, 0);
     const std::uint32_t end = std::min<std::uint32_t>(a + 0x8000, mem::kAddressSpace - 1);
@@ -152,51 +156,38 @@ std::string Base_Name(const std::string& dos_name) {
   return base.substr(0, base.find('.'));
 }
 
-// The PSP at `psp` for a program whose block ends at `top`.
+// The PSP at `psp` for a program whose block ends at `top`, with the
+// FCBs and the tail the EXEC parameter block at `block` gives.
 void Build_Psp(std::uint16_t psp, std::uint16_t top, std::uint16_t parent, std::uint16_t env_seg, std::uint32_t block) {
   const std::uint32_t p = mem::Linear(psp, 0);
-  std::memset(mem::Ptr(p), 0, 0x100);
-  mem::Poke_Byte(p + 0x00, 0xCD);  // INT 20h
-  mem::Poke_Byte(p + 0x01, 0x20);
-  mem::Poke_Word(p + 0x02, top);
-  // CALL FAR to the CP/M entry; the word at 6 doubles as the segment's size.
-  mem::Poke_Byte(p + 0x05, 0x9A);
-  mem::Poke_Word(p + 0x06, kCpmEntry.ofs);
-  mem::Poke_Word(p + 0x08, kCpmEntry.seg);
-  const mem::Far_Ptr v22 = ivt::Get_Vector(0x22), v23 = ivt::Get_Vector(0x23), v24 = ivt::Get_Vector(0x24);
-  mem::Poke_Word(p + 0x0A, v22.ofs); mem::Poke_Word(p + 0x0C, v22.seg);
-  mem::Poke_Word(p + 0x0E, v23.ofs); mem::Poke_Word(p + 0x10, v23.seg);
-  mem::Poke_Word(p + 0x12, v24.ofs); mem::Poke_Word(p + 0x14, v24.seg);
-  mem::Poke_Word(p + 0x16, parent);
-  Init_Jft(psp);
-  if (parent) Inherit_Handles(parent, psp);
-  mem::Poke_Word(p + 0x2C, env_seg);
-  mem::Poke_Word(p + 0x40, std::uint16_t(St().cfg.dos_major | St().cfg.dos_minor << 8));
-  mem::Poke_Byte(p + 0x50, 0xCD);  // INT 21h, RETF
-  mem::Poke_Byte(p + 0x51, 0x21);
-  mem::Poke_Byte(p + 0x52, 0xCB);
+  std::memset(mem::Ptr(p), 0, sizeof(layout::Psp));
+  Write_Psp(psp, top, parent, env_seg);
   // The FCBs as the caller gave them, or blank; the tail as given.
-  const mem::Far_Ptr tail{mem::Peek_Word(block + 2), mem::Peek_Word(block + 4)};
-  const mem::Far_Ptr fcb1{mem::Peek_Word(block + 6), mem::Peek_Word(block + 8)};
-  const mem::Far_Ptr fcb2{mem::Peek_Word(block + 10), mem::Peek_Word(block + 12)};
-  std::memset(mem::Ptr(p + 0x5C), 0, 0x24);
-  std::memset(mem::Ptr(p + 0x5D), ' ', 11);
-  std::memset(mem::Ptr(p + 0x6D), ' ', 11);
-  auto copy_fcb = [&](mem::Far_Ptr f, std::uint32_t to) {
-    if (f.Null() || (f.seg == 0xFFFF && f.ofs == 0xFFFF) || f.Linear() + 12 > mem::kAddressSpace) return;
-    std::memcpy(mem::Ptr(to), mem::Ptr(f.Linear()), 12);
+  auto far_at = [&](std::uint16_t ofs) {
+    return mem::Far_Ptr{mem::Peek_Word(block + ofs), mem::Peek_Word(block + ofs + 2u)};
   };
-  copy_fcb(fcb1, p + 0x5C);
-  copy_fcb(fcb2, p + 0x6C);
+  const mem::Far_Ptr tail = far_at(layout::exec::kTail), fcb1 = far_at(layout::exec::kFcb1),
+                     fcb2 = far_at(layout::exec::kFcb2);
+  std::memset(mem::Ptr(p + layout::psp::kFcb1), 0, 0x24);
+  std::memset(mem::Ptr(p + layout::psp::kFcb1 + 1), ' ', 11);
+  std::memset(mem::Ptr(p + layout::psp::kFcb2 + 1), ' ', 11);
+  auto copy_fcb = [&](mem::Far_Ptr f, std::uint32_t to) {
+    if (f.Null() || (f.seg == 0xFFFF && f.ofs == 0xFFFF)) return;
+    std::memcpy(mem::Ptr(to), mem::Guest(f.seg, f.ofs), 12);
+  };
+  copy_fcb(fcb1, p + layout::psp::kFcb1);
+  copy_fcb(fcb2, p + layout::psp::kFcb2);
   std::uint8_t len = 0;
-  if (!tail.Null() && tail.Linear() + 128 < mem::kAddressSpace) {
-    len = std::min<std::uint8_t>(mem::Peek_Byte(tail.Linear()), 126);
-    std::memcpy(mem::Ptr(p + 0x81), mem::Ptr(tail.Linear() + 1), len);
+  std::uint8_t* text = mem::Ptr(p + layout::psp::kTail);
+  if (!tail.Null()) {
+    const std::uint8_t* given = mem::Guest(tail.seg, tail.ofs);
+    len = std::min<std::uint8_t>(given[0], 126);
+    std::memcpy(text, given + 1, len);
     for (std::uint8_t i = 0; i < len; ++i)
-      if (mem::Peek_Byte(p + 0x81 + i) == 0x0D) { len = i; break; }
+      if (text[i] == 0x0D) { len = i; break; }
   }
-  mem::Poke_Byte(p + 0x80, len);
-  mem::Poke_Byte(p + 0x81 + len, 0x0D);
+  mem::Poke_Byte(p + layout::psp::kTailLength, len);
+  text[len] = 0x0D;
 }
 
 // AL and AH at a program's start: FFh for an FCB that names a drive that is not there.
@@ -206,7 +197,7 @@ std::uint16_t Fcb_Drives_Valid(std::uint16_t psp) {
     return d == 0 || (d <= 26 && St().drives[d - 1].cfg.mapped);
   };
   const std::uint32_t p = mem::Linear(psp, 0);
-  return std::uint16_t((valid(p + 0x5C) ? 0 : 0xFF) | (valid(p + 0x6C) ? 0 : 0xFF00));
+  return std::uint16_t((valid(p + layout::psp::kFcb1) ? 0 : 0xFF) | (valid(p + layout::psp::kFcb2) ? 0 : 0xFF00));
 }
 
 // The memory control block chain from the first block to the last, each
@@ -274,7 +265,10 @@ struct Caller_Image {
 };
 
 void Ctrl_C_Ends_Program(Regs&) { End_Process(0, kCtrlC); }
-void Int20(Regs&) { End_Process(0, kNormal); }
+void Int20(Regs& r) {
+  End_Psp_Of_Caller(r);
+  End_Process(0, kNormal);
+}
 void Int27(Regs& r) { End_Process(0, kResident, std::uint16_t((r.dx + 15) / 16)); }
 // The terminate address of a process whose parent set none: a process
 // loaded with 4B01h that ends before its parent started it (the parent's
@@ -352,7 +346,8 @@ int Load(const std::string& dos_name, const std::vector<std::uint8_t>& file, std
   Exe_Header h{};
   const bool exe = Parse_Exe(file, h);
   std::size_t module = exe ? Module_Size(h, file.size()) : file.size();
-  if (!exe && module > 0xFF00 - kComStackRoom) return kBadFormat;  // a .COM is one segment
+  // A .COM is one segment, and not an empty one: DOS refuses to run nothing.
+  if (!exe && (module == 0 || module > 0xFF00 - kComStackRoom)) return kBadFormat;
   const std::uint32_t image_paras = std::uint32_t((module + 15) / 16);
   std::uint32_t min = 0x10 + image_paras, max = 0xFFFF;
   if (exe) {
@@ -412,7 +407,8 @@ struct Parent_Dta {
 };
 
 int Load_Overlay(const std::vector<std::uint8_t>& file, std::uint32_t block) {
-  const std::uint16_t seg = mem::Peek_Word(block), factor = mem::Peek_Word(block + 2);
+  const std::uint16_t seg = mem::Peek_Word(block + layout::exec::kLoadSegment),
+                      factor = mem::Peek_Word(block + layout::exec::kRelocationFactor);
   Exe_Header h{};
   if (Parse_Exe(file, h)) {
     Copy_In(seg, file.data() + std::size_t(h.header_paras) * 16, Module_Size(h, file.size()));
@@ -424,6 +420,41 @@ int Load_Overlay(const std::vector<std::uint8_t>& file, std::uint32_t block) {
 }
 
 }  // namespace
+
+mem::Far_Ptr Call5_Target(std::uint16_t psp, std::uint16_t top) {
+  // The bytes the program has in its segment, less the PSP and the 16 bytes
+  // CP/M kept at the top: FEF0h for a whole 64 KiB segment.
+  const std::uint32_t paras = std::min<std::uint32_t>(top > psp ? top - psp : 0, 0x1000);
+  const std::uint32_t bytes = std::max<std::uint32_t>(paras * 16, 0x1E0) - 0x110;
+  // The far address that reaches 0000:00C0 through the wrap with that offset.
+  return mem::Far_Ptr{std::uint16_t(bytes), std::uint16_t((mem::kWrap + kCall5Jump - bytes) >> 4)};
+}
+
+void Write_Psp(std::uint16_t psp, std::uint16_t top, std::uint16_t parent, std::uint16_t env_seg) {
+  namespace at = layout::psp;
+  const std::uint32_t p = mem::Linear(psp, 0);
+  mem::Poke_Byte(p + at::kInt20, 0xCD);
+  mem::Poke_Byte(p + at::kInt20 + 1, 0x20);
+  mem::Poke_Word(p + at::kMemoryTop, top);
+  const mem::Far_Ptr call5 = Call5_Target(psp, top);
+  mem::Poke_Byte(p + at::kCall5, 0x9A);  // CALL FAR
+  mem::Poke_Word(p + at::kCall5 + 1, call5.ofs);
+  mem::Poke_Word(p + at::kCall5 + 3, call5.seg);
+  const std::uint16_t saved[3] = {at::kTerminate, at::kCtrlC, at::kCritical};
+  for (std::uint8_t v = 0x22; v <= 0x24; ++v) {
+    const mem::Far_Ptr was = ivt::Get_Vector(v);
+    mem::Poke_Word(p + saved[v - 0x22], was.ofs);
+    mem::Poke_Word(p + saved[v - 0x22] + 2u, was.seg);
+  }
+  mem::Poke_Word(p + at::kParent, parent);
+  Init_Jft(psp);
+  if (parent) Inherit_Handles(parent, psp);
+  mem::Poke_Word(p + at::kEnvironment, env_seg);
+  mem::Poke_Word(p + at::kVersion, std::uint16_t(St().cfg.dos_major | St().cfg.dos_minor << 8));
+  mem::Poke_Byte(p + at::kDispatch, 0xCD);  // INT 21h, RETF
+  mem::Poke_Byte(p + at::kDispatch + 1, 0x21);
+  mem::Poke_Byte(p + at::kDispatch + 2, 0xCB);
+}
 
 bool In_Dos_Program() { return !processes.empty() && processes.back().psp == St().psp; }
 
@@ -444,10 +475,10 @@ int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, s
     Regs start;
     std::uint16_t psp = 0;
     if ((error = Load(dos_name, file, block, parent, start, psp))) return error;
-    mem::Poke_Word(block + 0x0E, start.sp);
-    mem::Poke_Word(block + 0x10, start.ss);
-    mem::Poke_Word(block + 0x12, start.ip);
-    mem::Poke_Word(block + 0x14, start.cs);
+    mem::Poke_Word(block + layout::exec::kStartSp, start.sp);
+    mem::Poke_Word(block + layout::exec::kStartSs, start.ss);
+    mem::Poke_Word(block + layout::exec::kStartIp, start.ip);
+    mem::Poke_Word(block + layout::exec::kStartCs, start.cs);
     const Regs caller = cpu::Guest_Registers();
     Process child{psp, parent, true, caller.ss, caller.sp, {}};
     child.vectors.assign(mem::Ptr(0), mem::Ptr(0x400));
@@ -506,17 +537,18 @@ void End_Process(std::uint8_t code, End_Type type, std::uint16_t keep_paragraphs
     Close_Process_Handles(p.psp);
     Unhook_Freed(Free_Blocks_Of(p.psp), p.vectors);
   }
-  ivt::Set_Vector(0x22, mem::Far_Ptr{mem::Peek_Word(at + 0x0A), mem::Peek_Word(at + 0x0C)});
-  ivt::Set_Vector(0x23, mem::Far_Ptr{mem::Peek_Word(at + 0x0E), mem::Peek_Word(at + 0x10)});
-  ivt::Set_Vector(0x24, mem::Far_Ptr{mem::Peek_Word(at + 0x12), mem::Peek_Word(at + 0x14)});
+  namespace psp = layout::psp;
+  ivt::Set_Vector(0x22, mem::Far_Ptr{mem::Peek_Word(at + psp::kTerminate), mem::Peek_Word(at + psp::kTerminate + 2u)});
+  ivt::Set_Vector(0x23, mem::Far_Ptr{mem::Peek_Word(at + psp::kCtrlC), mem::Peek_Word(at + psp::kCtrlC + 2u)});
+  ivt::Set_Vector(0x24, mem::Far_Ptr{mem::Peek_Word(at + psp::kCritical), mem::Peek_Word(at + psp::kCritical + 2u)});
   s.psp = p.parent;
   s.child_code = code;
   s.child_type = type;
   if (p.load_only) {
     // Nobody waits in EXEC: the parent goes on at the child's terminate address.
     Regs r;
-    r.cs = mem::Peek_Word(at + 0x0C);
-    r.ip = mem::Peek_Word(at + 0x0A);
+    r.cs = mem::Peek_Word(at + psp::kTerminate + 2u);
+    r.ip = mem::Peek_Word(at + psp::kTerminate);
     r.ss = p.parent_ss;
     r.sp = p.parent_sp;
     r.ds = r.es = p.parent;
@@ -524,6 +556,30 @@ void End_Process(std::uint8_t code, End_Type type, std::uint16_t keep_paragraphs
     throw cpu::Resume{r};
   }
   throw Process_End{p.psp};
+}
+
+void End_Psp_Of_Caller(const Regs& r) {
+  const std::uint16_t psp = r.cs;
+  if (psp == St().psp || psp < kFirstMcb || mem::Linear(psp, 0x100) > mem::kConventionalTop) return;
+  const std::uint32_t at = mem::Linear(psp, 0);
+  if (mem::Peek_Word(at + layout::psp::kInt20) != 0x20CD) return;
+  for (const Process& p : processes)
+    if (p.psp == psp) return;
+  namespace f = layout::psp;
+  auto vector_at = [&](std::uint16_t ofs) { return mem::Far_Ptr{mem::Peek_Word(at + ofs), mem::Peek_Word(at + ofs + 2u)}; };
+  const mem::Far_Ptr terminate = vector_at(f::kTerminate);
+  ivt::Set_Vector(0x22, terminate);
+  ivt::Set_Vector(0x23, vector_at(f::kCtrlC));
+  ivt::Set_Vector(0x24, vector_at(f::kCritical));
+  const std::uint16_t parent = mem::Peek_Word(at + f::kParent);
+  if (parent >= kFirstMcb && mem::Peek_Word(mem::Linear(parent, f::kInt20)) == 0x20CD) St().psp = parent;
+  St().child_code = 0;
+  St().child_type = kNormal;
+  Regs go = r;
+  go.cs = terminate.seg;
+  go.ip = terminate.ofs;
+  go.flags = 0x0202;
+  throw cpu::Resume{go};
 }
 
 void Install() {
@@ -543,6 +599,10 @@ void Install() {
   static_assert(sizeof cpm <= 0x20, "the CALL 5 entry runs into the return stub");
   std::memcpy(mem::Ptr(kCpmEntry.Linear()), cpm, sizeof cpm);
   cpu::Host_Wrote(kCpmEntry.Linear(), sizeof cpm);
+  const std::uint8_t jump[5] = {0xEA, std::uint8_t(kCpmEntry.ofs), std::uint8_t(kCpmEntry.ofs >> 8),
+                                std::uint8_t(kCpmEntry.seg), std::uint8_t(kCpmEntry.seg >> 8)};
+  std::memcpy(mem::Ptr(kCall5Jump), jump, sizeof jump);
+  cpu::Host_Wrote(kCall5Jump, sizeof jump);
 }
 
 }  // namespace dos::load

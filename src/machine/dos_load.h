@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/interrupts.h"
+#include "machine/memory.h"
+
 namespace dos::load {
 
 // 4Bh: `mode` 0 load and run (waits for the program), 1 load only (the
@@ -24,6 +27,22 @@ bool In_Dos_Program();
 // but the first `keep_paragraphs` of its PSP block when it stays resident),
 // the vectors 22h-24h its PSP saved put back, its parent current again.
 [[noreturn]] void End_Process(std::uint8_t code, End_Type type, std::uint16_t keep_paragraphs = 0);
+
+// The fixed part of a PSP at `psp` for a block ending at `top`: INT 20h,
+// the memory top, the CALL 5 (and so the bytes in the segment at PSP:6),
+// the vectors 22h-24h as they stand, the parent, a handle table with what
+// the parent's handles give, the environment, the version and the INT 21h
+// stub. The FCBs and the tail are the caller's.
+void Write_Psp(std::uint16_t psp, std::uint16_t top, std::uint16_t parent, std::uint16_t env_seg);
+// The far address of PSP:5's CALL for that block.
+mem::Far_Ptr Call5_Target(std::uint16_t psp, std::uint16_t top);
+
+// INT 20h and INT 21h 00h end the program whose PSP is the caller's CS, as
+// in DOS 1. A PSP that 26h made inside a running program (a DOS 1 debugger
+// runs the program it loaded so) is no process of its own: its end puts
+// back the vectors 22h-24h it holds, makes its parent current and goes on
+// at its terminate address. Returns when CS names no such PSP.
+void End_Psp_Of_Caller(const Regs& r);
 
 // Boot: the vectors of the process calls the machine handles (INT 20h,
 // 22h, 27h), the default handlers of the processor's exceptions and the

@@ -51,6 +51,10 @@ int Parse_Path(std::string_view p, Path& out, bool wild_ok) {
       if (!out.comps.empty()) out.comps.pop_back();  // never above the root
       continue;
     }
+    // A device may be named with a colon after it ("CON:", "NUL:").
+    if (last && c.size() > 1 && c.back() == ':' &&
+        Device_Name(Path{out.drive, {c.substr(0, c.size() - 1)}}) != Dev::None)
+      c.pop_back();
     for (unsigned char ch : c)
       if (Bad_Char(ch, wild_ok && last)) return last ? kFileNotFound : kPathNotFound;
     while (!c.empty() && (c.back() == '.' || c.back() == ' ')) c.pop_back();  // "NAME." is NAME
@@ -116,6 +120,7 @@ int Host_Dir(const Path& p, std::size_t count, std::string& dir) {
 
 Dev Device_Name(const Path& p) {
   if (p.comps.empty()) return Dev::None;
+  // The extension does not count.
   std::string n = Upper(p.comps.back());
   n = n.substr(0, n.find('.'));
   if (n == "CON") return Dev::Con;

@@ -7,29 +7,63 @@
 
 #include "machine/dos.h"
 #include "machine/dos_state.h"
+#include "machine/dos_structures.h"
 #include "machine/memory.h"
 
 namespace dos {
 
-std::uint16_t Jft_Size(std::uint16_t psp) {
-  if (psp == 0) return 0;
-  return mem::Peek_Word(mem::Linear(psp, 0x32));
+namespace {
+
+struct Jft {
+  std::uint32_t at = 0;
+  std::uint16_t size = 0;
+};
+
+// Whether [from, to) lies inside one memory block that `psp` owns.
+bool In_Block_Of(std::uint16_t psp, std::uint32_t from, std::uint32_t to) {
+  Mcb m{kFirstMcb};
+  for (int guard = 0; guard < 0x1000; ++guard) {
+    if (m.Type() != 'M' && m.Type() != 'Z') return false;
+    const std::uint32_t start = mem::Linear(std::uint16_t(m.seg + 1), 0);
+    const std::uint32_t end = start + std::uint32_t(m.Size()) * 16;
+    if (from >= start && to <= end) return m.Owner() == psp;
+    if (m.Last() || end >= mem::kConventionalTop) return false;
+    m = m.Next();
+  }
+  return false;
 }
 
-std::uint32_t Jft_Address(std::uint16_t psp) {
-  const std::uint32_t psp_at = mem::Linear(psp, 0x34);
-  return mem::Far_Ptr{mem::Peek_Word(psp_at), mem::Peek_Word(psp_at + 2)}.Linear();
+// The job file table of `psp` as the machine uses it. A program may write
+// anything at PSP:32h and PSP:34h, and ending it closes what its table
+// names, so the table is taken only where it is sound: 1 to 255 entries
+// inside a block of the program's own (its PSP's block, or one it
+// allocated). Otherwise it is the 20 entries at PSP:18h, or none for a
+// PSP that is no PSP in conventional memory.
+Jft Table_Of(std::uint16_t psp) {
+  if (psp < kFirstMcb || mem::Linear(psp, 0x100) > mem::kConventionalTop) return {};
+  const std::uint32_t p = mem::Linear(psp, 0);
+  const std::uint16_t size = mem::Peek_Word(p + layout::psp::kJftSize);
+  const mem::Far_Ptr at{mem::Peek_Word(p + layout::psp::kJftPointer), mem::Peek_Word(p + layout::psp::kJftPointer + 2u)};
+  const Jft own{p + layout::psp::kJft, kJftDefault};
+  if (at == mem::Far_Ptr{layout::psp::kJft, psp}) return size <= kJftDefault && size > 0 ? Jft{own.at, size} : own;
+  if (size == 0 || size > 255 || at.Linear() + size > mem::kConventionalTop) return own;
+  if (!In_Block_Of(psp, at.Linear(), at.Linear() + size)) return own;
+  return {at.Linear(), size};
 }
+
+}  // namespace
+
+std::uint16_t Jft_Size(std::uint16_t psp) { return Table_Of(psp).size; }
+
+std::uint32_t Jft_Address(std::uint16_t psp) { return Table_Of(psp).at; }
 
 namespace {
 
 // The linear address of handle `h`'s byte in `psp`'s table, or 0 when the
-// handle is out of the table (or the table lies outside the address space:
-// a program may have written anything there).
+// handle is out of the table.
 std::uint32_t Slot(std::uint16_t psp, std::uint16_t h) {
-  if (h >= Jft_Size(psp)) return 0;
-  const std::uint32_t a = Jft_Address(psp) + h;
-  return a < mem::kAddressSpace ? a : 0;
+  const Jft t = Table_Of(psp);
+  return h < t.size ? t.at + h : 0;
 }
 
 }  // namespace
@@ -131,8 +165,8 @@ int Set_Handle_Count(std::uint16_t count) {
   std::vector<std::uint8_t> entries(std::max<std::size_t>(count, kJftDefault), kJftClosed);
   for (std::uint16_t h = 0; h < std::min(old_size, count); ++h)
     if (std::uint32_t a = Slot(psp, h)) entries[h] = mem::Peek_Byte(a);
-  const bool own_block = old_at != mem::Linear(psp, 0x18);
-  mem::Far_Ptr at{0x18, psp};
+  const bool own_block = old_at != mem::Linear(psp, layout::psp::kJft);
+  mem::Far_Ptr at{layout::psp::kJft, psp};
   std::uint16_t size = kJftDefault;
   if (count > kJftDefault) {
     std::uint16_t seg = 0, largest = 0;
@@ -142,17 +176,18 @@ int Set_Handle_Count(std::uint16_t count) {
   }
   std::memcpy(mem::Ptr(at.Linear()), entries.data(), size);
   if (own_block) Free(std::uint16_t(old_at >> 4));
-  mem::Poke_Word(mem::Linear(psp, 0x32), size);
-  mem::Poke_Word(mem::Linear(psp, 0x34), at.ofs);
-  mem::Poke_Word(mem::Linear(psp, 0x36), at.seg);
+  mem::Poke_Word(mem::Linear(psp, layout::psp::kJftSize), size);
+  mem::Poke_Word(mem::Linear(psp, layout::psp::kJftPointer), at.ofs);
+  mem::Poke_Word(mem::Linear(psp, layout::psp::kJftPointer + 2), at.seg);
   return kOk;
 }
 
 void Init_Jft(std::uint16_t psp) {
-  std::memset(mem::Ptr(psp, 0x18), kJftClosed, kJftDefault);
-  mem::Poke_Word(mem::Linear(psp, 0x32), kJftDefault);
-  mem::Poke_Word(mem::Linear(psp, 0x34), 0x18);
-  mem::Poke_Word(mem::Linear(psp, 0x36), psp);
+  namespace at = layout::psp;
+  std::memset(mem::Ptr(psp, at::kJft), kJftClosed, kJftDefault);
+  mem::Poke_Word(mem::Linear(psp, at::kJftSize), kJftDefault);
+  mem::Poke_Word(mem::Linear(psp, at::kJftPointer), at::kJft);
+  mem::Poke_Word(mem::Linear(psp, at::kJftPointer + 2), psp);
 }
 
 void Inherit_Handles(std::uint16_t parent_psp, std::uint16_t child_psp) {

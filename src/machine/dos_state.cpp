@@ -8,7 +8,9 @@
 #include "machine/dos_handle_table.h"
 #include "machine/dos_int21.h"
 #include "machine/dos_internal.h"
+#include "machine/dos_load.h"
 #include "machine/dos_state.h"
+#include "machine/dos_structures.h"
 #include "machine/memory.h"
 
 namespace dos {
@@ -137,6 +139,7 @@ void Boot(const machine::Settings& c) {
       if (s.drives[i].cfg.mapped) { s.current = i; break; }
     if (s.current < 0) s.current = 2;
   }
+  if (c.caller_directories) Take_Directories(*c.caller_directories);
   Set_Standard_Handles();
   Write_Device_Header(Dev::Con, 0x8013, "CON");
   Write_Device_Header(Dev::Nul, 0x8004, "NUL");
@@ -150,6 +153,7 @@ void Boot(const machine::Settings& c) {
 }
 
 void Shut() {
+  Hand_Back_Directories();
   Close_All_Files();
   St().searches.clear();
 }
@@ -213,15 +217,14 @@ std::uint16_t Load_Program(const std::string& program_name, const std::vector<st
   p.Set_Name(base.c_str());
   std::memcpy(mem::Ptr(s.env_seg, 0), env.data(), env.size());
 
-  // The PSP: INT 20h, top of memory, environment segment, command tail.
+  // The PSP as EXEC lays it out (INT 20h, top of memory, CALL 5, vectors,
+  // environment segment), the handles kept, the command tail.
+  namespace at = layout::psp;
   std::uint32_t psp = mem::Linear(s.psp, 0);
-  mem::Poke_Byte(psp, 0xCD);
-  mem::Poke_Byte(psp + 1, 0x20);
-  mem::Poke_Word(psp + 2, kTopSeg);
-  mem::Poke_Word(psp + 0x2C, s.env_seg);
-  Init_Jft(s.psp);
+  std::memset(mem::Ptr(psp), 0, sizeof(layout::Psp));
+  load::Write_Psp(s.psp, kTopSeg, 0, s.env_seg);
   int21::Set_Dta({});  // the new program's PSP:80h
-  std::memcpy(mem::Ptr(psp + 0x18), jft, sizeof jft);
+  std::memcpy(mem::Ptr(psp + at::kJft), jft, sizeof jft);
   std::string tail;
   if (s.cfg.command_tail && Tail_Words(*s.cfg.command_tail) == args) {
     // The exact tail, when it is the one these arguments were split from:
@@ -231,9 +234,9 @@ std::uint16_t Load_Program(const std::string& program_name, const std::vector<st
     for (const auto& a : args) tail += " " + a;
   }
   if (tail.size() > 126) tail.resize(126);
-  mem::Poke_Byte(psp + 0x80, std::uint8_t(tail.size()));
-  std::memcpy(mem::Ptr(psp + 0x81), tail.data(), tail.size());
-  mem::Poke_Byte(psp + 0x81 + std::uint32_t(tail.size()), 0x0D);
+  mem::Poke_Byte(psp + at::kTailLength, std::uint8_t(tail.size()));
+  std::memcpy(mem::Ptr(psp + at::kTail), tail.data(), tail.size());
+  mem::Poke_Byte(psp + at::kTail + std::uint32_t(tail.size()), 0x0D);
   return s.psp;
 }
 

@@ -20,6 +20,7 @@
 #include "host/files.h"
 #include "machine/dos.h"
 #include "machine/dos_errors.h"
+#include "machine/dos_structures.h"
 #include "machine/memory.h"
 
 namespace dos {
@@ -52,6 +53,7 @@ struct Handle {
   int drive = 0;
   std::uint8_t access = 0;  // 0 read, 1 write, 2 both
   bool no_inherit = false;
+  bool raw = false;         // a device set to binary (4401h): CON writes its TABs as they are
   // Job file table entries (of any process) that point at this entry; the
   // host file closes when the last of them does.
   int refs = 0;
@@ -114,16 +116,16 @@ std::string Upper(std::string s);
 // ---- Memory control blocks ------------------------------------------------------------------
 struct Mcb {
   std::uint16_t seg;
-  std::uint8_t Type() const { return mem::Peek_Byte(mem::Linear(seg, 0)); }
-  std::uint16_t Owner() const { return mem::Peek_Word(mem::Linear(seg, 1)); }
-  std::uint16_t Size() const { return mem::Peek_Word(mem::Linear(seg, 3)); }
+  std::uint8_t Type() const { return mem::Peek_Byte(mem::Linear(seg, layout::mcb::kType)); }
+  std::uint16_t Owner() const { return mem::Peek_Word(mem::Linear(seg, layout::mcb::kOwner)); }
+  std::uint16_t Size() const { return mem::Peek_Word(mem::Linear(seg, layout::mcb::kSize)); }
   void Set(std::uint8_t type, std::uint16_t owner, std::uint16_t size) const {
-    mem::Poke_Byte(mem::Linear(seg, 0), type);
-    mem::Poke_Word(mem::Linear(seg, 1), owner);
-    mem::Poke_Word(mem::Linear(seg, 3), size);
+    mem::Poke_Byte(mem::Linear(seg, layout::mcb::kType), type);
+    mem::Poke_Word(mem::Linear(seg, layout::mcb::kOwner), owner);
+    mem::Poke_Word(mem::Linear(seg, layout::mcb::kSize), size);
   }
   void Set_Name(const char* name) const {
-    std::uint8_t* p = mem::Ptr(seg, 8);
+    std::uint8_t* p = mem::Ptr(seg, layout::mcb::kName);
     std::memset(p, 0, 8);
     std::memcpy(p, name, std::min<std::size_t>(8, std::strlen(name)));
   }

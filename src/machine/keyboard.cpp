@@ -26,8 +26,14 @@ std::uint16_t Next_Slot(std::uint16_t ofs) {
   ofs = std::uint16_t(ofs + 2);
   return ofs >= 0x3E ? 0x1E : ofs;
 }
-std::uint16_t Head() { return mem::Peek_Word(hw::kBufferHead); }
-std::uint16_t Tail() { return mem::Peek_Word(hw::kBufferTail); }
+std::uint16_t Head() {
+  hw::Repair_Keyboard_Buffer();
+  return mem::Peek_Word(hw::kBufferHead);
+}
+std::uint16_t Tail() {
+  hw::Repair_Keyboard_Buffer();
+  return mem::Peek_Word(hw::kBufferTail);
+}
 bool Buffer_Empty() { return Head() == Tail(); }
 bool Buffer_Full() { return Next_Slot(Tail()) == Head(); }
 
@@ -137,6 +143,17 @@ void Note_Typed(std::uint16_t word) {
     breaks_in_row = 0;
     end_by_break = true;
   }
+}
+
+// A program may write anything over the head and tail at 40h:1Ah and
+// 40h:1Ch. One that is odd or outside the buffer (1Eh-3Dh) names no slot:
+// the buffer is empty then, and both start again at its start, so no walk
+// from head to tail can go round for ever.
+void Repair_Keyboard_Buffer() {
+  auto bad = [](std::uint16_t ofs) { return ofs < 0x1E || ofs > 0x3C || (ofs & 1); };
+  if (!bad(mem::Peek_Word(kBufferHead)) && !bad(mem::Peek_Word(kBufferTail))) return;
+  mem::Poke_Word(kBufferHead, 0x1E);
+  mem::Poke_Word(kBufferTail, 0x1E);
 }
 
 void Act_On_Signal() {

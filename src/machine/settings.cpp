@@ -216,6 +216,8 @@ bool Parse_Settings(const std::vector<std::string>& environment, const std::stri
     if (e.compare(0, 8, "DOSTAIL=") == 0) c.command_tail = e.substr(8);
     else if (e.compare(0, 10, "DOSSCREEN=") == 0) c.caller_screen = e.substr(10);
     else if (e.compare(0, 8, "DOSKEYS=") == 0) c.typed_ahead = e.substr(8);
+    else if (e.compare(0, 8, "DOSDIRS=") == 0) c.caller_directories = e.substr(8);
+    else if (e.compare(0, 11, "DOSDIRSOUT=") == 0) c.directories_out = e.substr(11);
     else c.environment.push_back(e);
   }
   auto get = [&](const char* name, std::string& out) {
@@ -276,6 +278,8 @@ bool Read_Settings(Settings& c, std::string& error) {
   host::Drop_Variable("DOSTAIL");
   host::Drop_Variable("DOSSCREEN");
   host::Drop_Variable("DOSKEYS");
+  host::Drop_Variable("DOSDIRS");
+  host::Drop_Variable("DOSDIRSOUT");
   // A fixed drive's folder must be there: a drive over nothing would end the
   // program later with a bare run-time error. A floppy drive or one marked
   // not ready may lack its folder (no disk in the drive).

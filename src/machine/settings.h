@@ -52,6 +52,11 @@ struct Settings {
   // of this machine had read from the terminal and not used, for this one's
   // BIOS buffer first, in the order typed.
   std::optional<std::string> typed_ahead;
+  // DOSDIRS: the current drive and directories of the machine program that
+  // started this one; DOSDIRSOUT: the host file this one leaves its own in
+  // when it ends, for that parent to take back.
+  std::optional<std::string> caller_directories;
+  std::string directories_out;
   std::vector<std::string> environment;      // NAME=value, the host's
 };
 

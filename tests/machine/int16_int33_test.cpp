@@ -53,6 +53,27 @@ TEST(Int16, WaitsForAKeyAndStoresOne) {
   EXPECT_EQ(stored, 15) << "16 slots, one kept free";
 }
 
+// A head or tail a program wrote out of the buffer, or odd, is an empty
+// buffer, and the next key goes in and comes out as usual.
+TEST(Int16, AHeadOrTailOutOfTheBufferIsAnEmptyBuffer) {
+  Test_Machine m;
+  struct Case { const char* what; std::uint16_t head, tail; };
+  const Case cases[] = {
+      {"tail past the end", 0x1E, 0x40}, {"odd tail", 0x20, 0x23}, {"odd head", 0x21, 0x1E},
+      {"head below the start", 0x00, 0x1E}, {"both wild", 0xFFFF, 0x8001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mem::Poke_Word(bios::hw::kBufferHead, c.head);
+    mem::Poke_Word(bios::hw::kBufferTail, c.tail);
+    EXPECT_EQ(Int(0x16, 0x0100).flags & kZero, kZero);
+    EXPECT_EQ(Int(0x16, 0x1100).flags & kZero, kZero);
+    bios::hw::Put_Key(0x1E61);
+    EXPECT_EQ(Int(0x16, 0x0000).ax, 0x1E61);
+    EXPECT_EQ(Int(0x16, 0x0100).flags & kZero, kZero);
+  }
+}
+
 TEST(Int16, ShiftFlagsFromTheDataArea) {
   Test_Machine m;
   mem::Poke_Byte(0x417, 0x61);   // caps and num lock on, right shift down

@@ -2,6 +2,7 @@
 // memory they leave.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -152,6 +153,30 @@ TEST(Int21Calls, ExtendedErrorAfterAFailingCall) {
     EXPECT_EQ(x.bx >> 8, c.error_class);
     EXPECT_EQ(x.cx >> 8, c.locus);
   }
+}
+
+// A pointer past FFFF:000F reaches low memory, as the processor's do with
+// A20 off: a read into FFFF:0610 lands at 0000:0600, and 09h prints what
+// lies there; a name and a DTA across the wrap read and write through it.
+TEST(Int21Calls, PointersWrapAtTheMegabyte) {
+  Test_Machine m;
+  m.Write_File("DATA.BIN", "wrapped$");
+  std::uint16_t h = 0;
+  ASSERT_EQ(dos::Open("DATA.BIN", 0, h), 0);
+  std::memset(mem::Ptr(0x600), 0, 16);
+  Regs r = Int21(0x3F00, {.bx = h, .cx = 8, .dx = 0x0610, .ds = 0xFFFF});
+  EXPECT_FALSE(Carry(r));
+  EXPECT_EQ(r.ax, 8);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(mem::Ptr(0x600)), 8), "wrapped$");
+  Int21(0x0900, {.dx = 0x0610, .ds = 0xFFFF});
+  std::string screen;
+  for (int row = 0; row < 25; ++row) screen += m.Row(row);
+  EXPECT_NE(screen.find("wrapped"), std::string::npos) << screen;
+  // The name "DATA.BIN" at FFFF:000C runs on past the megabyte at 0000:0000.
+  std::memcpy(mem::Ptr(0xFFFFC), "DATA", 4);
+  std::memcpy(mem::Ptr(0x0), ".BIN", 5);
+  r = Int21(0x3D00, {.dx = 0x000C, .ds = 0xFFFF});
+  EXPECT_FALSE(Carry(r)) << "the name read across the wrap";
 }
 
 // Pointers at the very top of the address space (FFFF:FFFF) in every

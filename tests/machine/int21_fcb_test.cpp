@@ -112,3 +112,21 @@ TEST(Int21Fcb, ProcessEndClosesFcbFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// An FCB a program puts at PSP:0007 lies over its job file table, which the
+// fields create fills in write over (the new handle's byte too): the call
+// still holds the file's entry, and close lets it go.
+TEST(Int21Fcb, AnFcbOverTheHandleTable) {
+  Test_Machine m;
+  const std::uint16_t psp = dos::internal::Program_Psp();
+  const std::uint32_t fcb = mem::Linear(psp, 0x07);
+  mem::Poke_Byte(fcb, 0);
+  std::memcpy(mem::Ptr(fcb + 1), "OVER    DAT", 11);
+  EXPECT_EQ(Int21(0x1600, {.dx = 0x07, .ds = psp}).al(), 0);
+  EXPECT_EQ(Int21(0x1000, {.dx = 0x07, .ds = psp}).al(), 0);
+  EXPECT_EQ(m.Read_File("OVER.DAT"), "");
+}
+
+}  // namespace

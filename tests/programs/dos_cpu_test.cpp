@@ -86,6 +86,9 @@ TEST(Dos_Cpu, ProgramsRunFromCommandWithTheirOutputAndExitCode) {
       // on past its exit call into its data.
       {"TSR21.BAT", 255, "\r\nInvalid opcode at ..."},
       {"LOADEXIT", 5, ""},                                  // shrunk, a child loaded by 4B01h, ended at once
+      {"PSP", 0, ""},                                       // PSP:5 reaching DOS through the wrap; 26h and 55h
+      {"CALLS", 0, "A       B\r\nA\tB\r\n"},                 // 59h, 6Ch, 63h, label, 25h, 1Ah, CON:, TABs cooked and raw
+      {"CLOSEJFT", 0, "ok\r\nok\r\nok\r\n"},                // a child's wild handle table leaves the parent's console
   };
   for (const Case& c : cases) {
     EXPECT_EQ(f.Run(c.line), c.code) << c.line;
@@ -125,6 +128,21 @@ TEST(Dos_Cpu, ADosProgramStartsCommandAsAHostProcessWithItsRedirectedHandle) {
   Dos_Folder f;
   EXPECT_EQ(f.Run("RUNCMD"), 0);
   EXPECT_EQ(f.File("CMDOUT.TXT"), "inner\r\n");
+}
+
+// A child COMMAND runs as a host process of its own; the drive and the
+// directories it changed are the machine's when it ends: the current
+// directory, the current drive, another drive's directory.
+TEST(Dos_Cpu, AChildCommandsDirectoriesComeBackToItsParent) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  fs::create_directories(f.c / "SUB");
+  fs::create_directories(f.root / "d" / "DEEP");
+  f.Write("T.BAT",
+          "@ECHO OFF\r\nZ:\\COMMAND /C CD SUB\r\nCD\r\nZ:\\COMMAND /C D:\r\nCD\r\n"
+          "Z:\\COMMAND /C CD C:\\\r\nZ:\\COMMAND /C CD DEEP\r\nCD C:\r\nCD\r\n");
+  EXPECT_EQ(f.Run("T", "", ",D=" + (f.root / "d").string()), 0);
+  EXPECT_EQ(f.Output(), "C:\\SUB\r\nD:\\\r\nC:\\\r\nD:\\DEEP\r\n");
 }
 
 TEST(Dos_Cpu, ACriticalErrorCallsTheProgramsOwnInt24) {
@@ -250,6 +268,33 @@ TEST(Dos_Cpu, AKeyReachesAProgramThatHooksInt09ThroughPort60) {
     std::uint16_t ax = 0;
     EXPECT_EQ(Exec_Here("KBD.COM", ax), 0);
     EXPECT_EQ(ax & 0xFF, 0x1E);
+  });
+}
+
+// A .COM of no bytes is no program: EXEC refuses it with "invalid format".
+TEST(Dos_Cpu, AnEmptyComIsRefused) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Test_Machine m;
+  m.Write_File("EMPTY.COM", "");
+  m.Run_Body([&] {
+    std::uint16_t ax = 0;
+    EXPECT_EQ(Exec_Here("EMPTY.COM", ax), 11);
+  });
+}
+
+// While a program waits for a key, DOS is idle through INT 28h, and a key
+// INT 16h gives has gone through the program's INT 09h hook first.
+TEST(Dos_Cpu, AWaitForAKeyCallsInt28AndTheInt09Hook) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Test_Machine m;
+  fs::copy_file(kDosPrograms / "KBDWAIT.COM", m.Path("KBDWAIT.COM"));
+  const Time_Limit limit(20000);
+  m.Key(0x1E61);
+  m.Key(0x3062);
+  m.Run_Body([&] {
+    std::uint16_t ax = 0xFFFF;
+    EXPECT_EQ(Exec_Here("KBDWAIT.COM", ax), 0);
+    EXPECT_EQ(ax & 0xFF, 0);
   });
 }
 

@@ -1,0 +1,43 @@
+// MS-DOS 1.25's own EDLIN and DEBUG, run from COMMAND as a user runs them,
+// their keys from standard input: what they leave must be what they leave
+// under DOSBox (edlin/ holds DOSBox's result of the same keys).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/dos_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kMsdos = fs::path(TOLVANE_SOURCE_DIR) / "tests" / "dos" / "msdos";
+
+using test::Dos_Folder;
+
+TEST(Msdos125, EdlinEditsAsUnderDosbox) {
+  Dos_Folder f;
+  fs::copy_file(kMsdos / "EDLIN.COM", f.c / "EDLIN.COM");
+  f.Write("T.TXT", "one\r\ntwo\r\nthree\r\nsome one\r\n");
+  // Delete, insert before the first line and after the last, replace over
+  // every line, edit a line whole, end with the file written.
+  const std::string keys = "2d\r1i\rzero\r\x1a\r#i\rfour\rfive\r\x1a\r1,#rone\x1a" "1\r3\rTHREE\re\r";
+  EXPECT_EQ(f.Run("EDLIN T.TXT", keys), 0) << f.Output();
+  EXPECT_EQ(f.File("T.TXT"), Dos_Folder::Read(kMsdos / "edlin" / "T.TXT"));
+  EXPECT_EQ(f.File("T.BAK"), Dos_Folder::Read(kMsdos / "edlin" / "T.BAK"));
+}
+
+// DEBUG makes the program's PSP with 26h and runs it with CS there, so the
+// program's INT 20h ends it, not DEBUG, which goes on to its next command.
+TEST(Msdos125, DebugRunsALoadedProgramAndGoesOn) {
+  Dos_Folder f;
+  fs::copy_file(kMsdos / "DEBUG.COM", f.c / "DEBUG.COM");
+  f.Write("HI.COM", std::string("\xB4\x09\xBA\x09\x01\xCD\x21\xCD\x20hi$", 12));  // print "hi", INT 20h
+  EXPECT_EQ(f.Run("DEBUG", "n hi.com\rl\rg\rd 100 10b\rq\r"), 0);
+  const std::string out = f.Output();
+  EXPECT_NE(out.find("hi\r\nProgram terminated normally\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("B4 09 BA 09 01 CD 21 CD-20 68 69 24"), std::string::npos) << "dumped after the run: " << out;
+}
+
+}  // namespace
