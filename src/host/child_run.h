@@ -46,7 +46,9 @@ int Start_Child(Child_Run& run, const std::string& path, const std::vector<std::
 void Hand_Terminal_To(const Child_Run& run);
 // Until the child ends: its exit code in `res`; a signal `pending_signal`
 // reports ends the run (SIGTERM, or SIGHUP as it came; SIGKILL after two
-// seconds) and is kept in `res.signal`. A stopped run is continued.
+// seconds) and is kept in `res.signal`. A stopped run is continued where
+// it leads a group of its own; in this program's group the job stops with
+// it and continues it when continued.
 void Wait_For_Child(Child_Run& run, int (*pending_signal)(), Spawn_Result& res);
 // The terminal back to this program (reset if the child died of a signal),
 // the signal mask and handlers as before the start.

@@ -258,9 +258,18 @@ void Wait_For_Child(Child_Run& run, int (*pending_signal)(), Spawn_Result& res) 
   for (;;) {
     const pid_t r = waitpid(pid, &run.status, WNOHANG | WUNTRACED);
     if (r == pid && WIFSTOPPED(run.status)) {
-      // Ctrl-Z stopped the run's group, which holds the terminal: nobody
-      // would ever start it again, so it goes on (a run cannot be suspended).
-      kill(target, SIGCONT);
+      if (run.own_group) {
+        // Ctrl-Z stopped the run's group, which holds the terminal: nobody
+        // would ever start it again, so it goes on (a run cannot be suspended).
+        kill(target, SIGCONT);
+        continue;
+      }
+      // The child is part of this program's job (the user stopped it, or the
+      // terminal did, as it wrote from the background): the job stops with
+      // it, as a job-control shell's job does, and what continues this
+      // program continues the child too.
+      kill(0, SIGSTOP);
+      kill(pid, SIGCONT);
       continue;
     }
     if (r == pid || (r < 0 && errno != EINTR)) break;
@@ -313,7 +322,20 @@ void End_Run(Child_Run& run, const Spawn_Result& res) {
     if (run.foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
     if (WIFSIGNALED(run.status) && run.have_mode && !res.signal) Reset_After_Killed_Child(run.child_mode);
   }
-  if (run.masked) sigprocmask(SIG_SETMASK, &run.mask_before, nullptr);
+  if (run.masked) {
+    // A SIGTTOU the terminal sent the whole job while the child wrote from
+    // the background was the child's: the job stopped for it already, and
+    // kept for this program it would stop it again as the mask opens.
+    sigset_t waiting;
+    if (sigpending(&waiting) == 0 && sigismember(&waiting, SIGTTOU) && !sigismember(&run.mask_before, SIGTTOU)) {
+      struct sigaction ignore{}, before{};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      sigaction(SIGTTOU, &ignore, &before);   // a signal set to be ignored is dropped
+      sigaction(SIGTTOU, &before, nullptr);
+    }
+    sigprocmask(SIG_SETMASK, &run.mask_before, nullptr);
+  }
   run.masked = false;
   if (!run.own_group) {
     sigaction(SIGINT, &run.old_int, nullptr);

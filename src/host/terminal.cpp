@@ -606,10 +606,18 @@ Screen_Host* Terminal_Open(std::string& error) {
     error = "This program needs a terminal: standard input and output must not be redirected.";
     return nullptr;
   }
-  if (tcgetattr(STDIN_FILENO, &T.saved) != 0) {
+  // Started in the background, the program waits for the foreground
+  // before anything else: the modes it finds are the ones it gets there.
+  if (!signals::Wait_For_Foreground(STDIN_FILENO)) {
+    error = "This program is in the background of a terminal that no shell can bring it back to.";
+    return nullptr;
+  }
+  termios found{};
+  if (tcgetattr(STDIN_FILENO, &found) != 0) {
     error = "The terminal's settings cannot be read.";
     return nullptr;
   }
+  T.saved = Own_Mode_Of(found);
   T.have_saved = true;
   int err = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &err) == OK) {
