@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "host/child_run.h"
 #include "host/signals.h"
@@ -64,13 +65,19 @@ void Drain(int fd) {
 // mouse reports or bracketed paste on, the keypad in application mode, the
 // cursor hidden, another screen): put it back in the mode the child was
 // given and switch those off, as its own exit would have. (Each switch is
-// harmless when it was not on.)
-void Reset_After_Killed_Child(const termios& mode) {
+// harmless when it was not on.) A program killed outright (SIGKILL) had no
+// chance to leave a full screen it held, which it entered saving the
+// cursor: leaving it restores the cursor too, so the shell's prompt comes
+// back where it was. After any other signal the screen is only switched
+// back: a plain program dying of the default action never saved a cursor,
+// and restoring one would move the prompt up over its output.
+void Reset_After_Killed_Child(const termios& mode, int sig) {
   tcsetattr(STDIN_FILENO, TCSANOW, &mode);
-  static const char kOff[] =
-      "\x1b[0m\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?1015l\x1b[?1005l\x1b[?2004l\x1b[?1l\x1b>"
-      "\x1b[?1047l\x1b[?25h";
-  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, kOff, sizeof kOff - 1);
+  std::string off =
+      "\x1b[0m\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?1015l\x1b[?1005l\x1b[?2004l\x1b[?1l\x1b>";
+  off += sig == SIGKILL ? "\x1b[?1049l" : "\x1b[?1047l";
+  off += "\x1b[?25h";
+  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, off.data(), off.size());
 }
 // The processes below `root`: an interactive shell the child started puts
 // itself and each of its jobs in a group of their own, out of reach of the
@@ -320,7 +327,7 @@ void Wait_For_Child(Child_Run& run, int (*pending_signal)(), Spawn_Result& res) 
 void End_Run(Child_Run& run, const Spawn_Result& res) {
   if (run.pid > 0) {
     if (run.foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
-    if (WIFSIGNALED(run.status) && run.have_mode && !res.signal) Reset_After_Killed_Child(run.child_mode);
+    if (WIFSIGNALED(run.status) && run.have_mode && !res.signal) Reset_After_Killed_Child(run.child_mode, WTERMSIG(run.status));
   }
   if (run.masked) {
     // A SIGTTOU the terminal sent the whole job while the child wrote from

@@ -600,29 +600,35 @@ bool Terminal_Without_Colours() {
   return colours < 8;
 }
 
-Screen_Host* Terminal_Open(std::string& error) {
+Screen_Host* Terminal_Open(std::string& error, int* exit_code) {
   if (T.mode != Mode::Closed) return &the_terminal;
+  if (exit_code) *exit_code = 1;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "This program needs a terminal: standard input and output must not be redirected.";
     return nullptr;
   }
-  // Started in the background, the program waits for the foreground
-  // before anything else: the modes it finds are the ones it gets there.
-  if (!signals::Wait_For_Foreground(STDIN_FILENO)) {
-    error = "This program is in the background of a terminal that no shell can bring it back to.";
-    return nullptr;
-  }
-  termios found{};
-  if (tcgetattr(STDIN_FILENO, &found) != 0) {
-    error = "The terminal's settings cannot be read.";
-    return nullptr;
-  }
-  T.saved = Own_Mode_Of(found);
-  T.have_saved = true;
+  // What the terminal's entry says, read before anything is asked of the
+  // terminal itself. An entry without cursor addressing (TERM=dumb, a
+  // printing terminal) cannot show a screen at all: one clear line and exit
+  // code 2, before anything is sent. With no entry (TERM unset or unknown)
+  // the terminal is taken to be one of today's, xterm-like.
   int err = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &err) == OK) {
-    if (std::string s = Cap("smcup"); !s.empty()) T.enter_alt = s;
-    if (std::string s = Cap("rmcup"); !s.empty()) T.leave_alt = s;
+    if (Cap("cup").empty()) {
+      const char* term = std::getenv("TERM");
+      error = std::string("This program needs a terminal that can move its cursor; TERM=") + (term ? term : "") +
+              " cannot.";
+      if (exit_code) *exit_code = 2;
+      del_curterm(cur_term);
+      return nullptr;
+    }
+    // Without an alternate screen the program draws on the only one, and
+    // clears it when it leaves rather than leave its last frame there.
+    const std::string smcup = Cap("smcup"), rmcup = Cap("rmcup");
+    const bool alternate = !smcup.empty();
+    T.enter_alt = alternate ? smcup : "";
+    T.leave_alt = alternate ? (rmcup.empty() ? "\x1b[?1049l" : rmcup) : "\x1b[H\x1b[2J";
+    if (!alternate && !Cap("clear").empty()) T.leave_alt = Cap("clear");
     T.keypad_on = Cap("smkx");
     if (std::string s = Cap("rmkx"); !s.empty()) T.keypad_off = s;
     Load_Key_Sequences();
@@ -643,6 +649,20 @@ Screen_Host* Terminal_Open(std::string& error) {
   // Every capability we use has been copied out: give the terminfo entry
   // back rather than hold it (and have leak checkers report it) to the end.
   if (cur_term != nullptr) del_curterm(cur_term);
+
+  // Started in the background, the program waits for the foreground
+  // before it touches the terminal: the modes it finds are the ones it gets there.
+  if (!signals::Wait_For_Foreground(STDIN_FILENO)) {
+    error = "This program is in the background of a terminal that no shell can bring it back to.";
+    return nullptr;
+  }
+  termios found{};
+  if (tcgetattr(STDIN_FILENO, &found) != 0) {
+    error = "The terminal's settings cannot be read.";
+    return nullptr;
+  }
+  T.saved = Own_Mode_Of(found);
+  T.have_saved = true;
 #ifdef KDGETLED
   char leds = 0;
   T.leds = ioctl(STDIN_FILENO, KDGETLED, &leds) == 0;
