@@ -300,12 +300,7 @@ constexpr std::uint16_t kLeaveKey = 0x011B;   // Esc: what the notice names
 
 void Show_Too_Small() {
   if (T.too_small_shown) return;
-  char line[200];
-  std::snprintf(line, sizeof line,
-                "\x1b[0m\x1b[?25l\x1b[H\x1b[2JThis screen needs a terminal of at least 80 x 24;"
-                "\r\nthis one is %d x %d. Make it larger to go on,\r\nor press Esc to leave.",
-                T.cols, T.rows);
-  Write_All(line);
+  Write_All("\x1b[0m\x1b[?25l\x1b[H\x1b[2J" + Too_Small_Notice(T.cols, T.rows));
   T.too_small_shown = true;
   T.presenter.Invalidate();
 }
