@@ -36,6 +36,7 @@ struct Child_Run {
   int status = 0;            // as waitpid gave it
   std::int64_t ended_at = 0; // when a signal ended the run
   std::vector<pid_t> tree;   // what the child had started when the run was ended
+  int note_fd = -1;          // the reading end of the child's note pipe (host/notes.h)
 };
 
 // Forks and executes `path`; gives the errno of a start the host refused (0: it runs).

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "host/child_run.h"
+#include "host/notes.h"
 #include "host/signals.h"
 
 namespace host {
@@ -30,6 +31,8 @@ std::vector<char*> C_Strings(const std::vector<std::string>& v) {
   out.push_back(nullptr);
   return out;
 }
+
+bool last_child_noted = false;
 
 void Sleep_Ms(int ms) {
   timespec ts{0, long(ms) * 1000000L};
@@ -150,6 +153,7 @@ Child_Run::Child_Run() {
 Child_Run::~Child_Run() {
   if (watching) sigaction(SIGCHLD, &old_child, nullptr);
   for (int& fd : child_pipe) { if (fd >= 0) close(fd); fd = -1; }
+  if (note_fd >= 0) close(note_fd);
 }
 
 void Child_Run::Sleep(int ms) const {
@@ -165,6 +169,7 @@ int Start_Child(Child_Run& run, const std::string& path, const std::vector<std::
                 const std::vector<std::string>& env, const std::string& cwd, const std::vector<int>& inherit,
                 const int* standard) {
   std::vector<char*> cargv = C_Strings(argv), cenv = C_Strings(env);
+  std::string note_variable;
   // The child reports a refused exec through this pipe; a successful exec closes it.
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
@@ -177,6 +182,17 @@ int Start_Child(Child_Run& run, const std::string& path, const std::vector<std::
   // keeps its children in its own group, as a shell running a script does.
   run.own_group = signals::Installed();
   run.foreground = run.own_group && isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+  // The child of a program that holds the terminal gets a note pipe, so a
+  // message its machine ends a DOS program with can be read before the
+  // screen is drawn over it.
+  int note[2] = {-1, -1};
+  if (run.own_group && pipe2(note, O_CLOEXEC | O_NONBLOCK) == 0) {
+    fcntl(note[1], F_SETFL, fcntl(note[1], F_GETFL) & ~O_NONBLOCK);
+    cenv.pop_back();   // the terminating null
+    note_variable = std::string(notes::kVariable) + "=" + std::to_string(note[1]);
+    cenv.push_back(note_variable.data());
+    cenv.push_back(nullptr);
+  }
 
   struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;
@@ -220,6 +236,7 @@ int Start_Child(Child_Run& run, const std::string& path, const std::vector<std::
       int fl = fcntl(fd, F_GETFD);
       if (fl >= 0) fcntl(fd, F_SETFD, fl & ~FD_CLOEXEC);
     }
+    if (note[1] >= 0) fcntl(note[1], F_SETFD, 0);
     for (int i = 0; standard && i < 3; ++i) {
       int fd = standard[i] == kNullDevice ? open("/dev/null", O_RDWR) : standard[i];
       if (fd >= 0 && fd != i) dup2(fd, i);
@@ -236,6 +253,8 @@ int Start_Child(Child_Run& run, const std::string& path, const std::vector<std::
     _exit(127);
   }
   close(report[1]);
+  if (note[1] >= 0) close(note[1]);
+  run.note_fd = note[0];
   if (pid < 0) {
     const int e = errno;
     close(report[0]);
@@ -325,6 +344,13 @@ void Wait_For_Child(Child_Run& run, int (*pending_signal)(), Spawn_Result& res) 
 }
 
 void End_Run(Child_Run& run, const Spawn_Result& res) {
+  last_child_noted = false;
+  if (run.note_fd >= 0) {
+    char b;
+    last_child_noted = read(run.note_fd, &b, 1) == 1;
+    close(run.note_fd);
+    run.note_fd = -1;
+  }
   if (run.pid > 0) {
     if (run.foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
     if (WIFSIGNALED(run.status) && run.have_mode && !res.signal) Reset_After_Killed_Child(run.child_mode, WTERMSIG(run.status));
@@ -371,6 +397,8 @@ std::string Own_Folder() {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos || slash == 0 ? "" : path.substr(0, slash);
 }
+
+bool Last_Child_Noted() { return last_child_noted; }
 
 bool Is_Executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 

@@ -17,6 +17,7 @@
 #include "machine/dos.h"
 #include "machine/dos_int21.h"
 #include "machine/dos_load.h"
+#include "machine/own_messages.h"
 
 namespace cpu {
 
@@ -198,6 +199,7 @@ void Note_Poll(int intno, const Regs& before, const Regs& after) {
 void Report_Line(const char* text) {
   std::uint16_t done = 0;
   dos::Write(2, text, std::uint16_t(std::strlen(text)), done);
+  machine::Note_Own_Message();
 }
 
 }  // namespace cpu
