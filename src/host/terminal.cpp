@@ -212,9 +212,10 @@ void Enter_Full() {
   Set_Mode(Raw_Mode(false));
   Write_All(Enter_Sequence());
   // A resize while the screen was not ours (a child's SIGWINCH goes to the
-  // child's group alone) is seen here.
-  Read_Size();
+  // child's group alone) is seen here. The note of a resize is taken before
+  // the size is read, so one that comes in between is acted on, not lost.
   signals::Take_Resize();
+  Read_Size();
   T.mode = Mode::Full;
   T.presenter.Invalidate();
   T.too_small_shown = false;
