@@ -186,8 +186,8 @@ int Start_Child(Child_Run& run, const std::string& path, const std::vector<std::
   // message its machine ends a DOS program with can be read before the
   // screen is drawn over it.
   int note[2] = {-1, -1};
+  // Both ends never wait: one byte in it is all the note says.
   if (run.own_group && pipe2(note, O_CLOEXEC | O_NONBLOCK) == 0) {
-    fcntl(note[1], F_SETFL, fcntl(note[1], F_GETFL) & ~O_NONBLOCK);
     cenv.pop_back();   // the terminating null
     note_variable = std::string(notes::kVariable) + "=" + std::to_string(note[1]);
     cenv.push_back(note_variable.data());
@@ -353,7 +353,8 @@ void End_Run(Child_Run& run, const Spawn_Result& res) {
   }
   if (run.pid > 0) {
     if (run.foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
-    if (WIFSIGNALED(run.status) && run.have_mode && !res.signal) Reset_After_Killed_Child(run.child_mode, WTERMSIG(run.status));
+    if (WIFSIGNALED(run.status) && run.have_mode && !res.signal)
+      Reset_After_Killed_Child(run.child_mode, WTERMSIG(run.status));
   }
   if (run.masked) {
     // A SIGTTOU the terminal sent the whole job while the child wrote from

@@ -51,17 +51,23 @@ check() {   # check FORM: the session runs TOLVANE in a pane of 100 x 30
   grep -q "RUN-G" "$work/CHOICES.BAT" || fail "$form: the click ran another entry: $(tr -d '\r' < "$work/CHOICES.BAT")"
 }
 
+# The pane is made 100 x 30 before the program starts: GNU screen keeps its
+# window at the size it started with when the display grows at that moment.
+start_at_100x30() {
+  rm -f "$work/go"
+  start_command "$work" "while [ ! -e '$work/go' ]; do sleep 0.05; done; $1"
+  tmux resize-window -t "$session" -x 100 -y 30
+  touch "$work/go"
+}
 program=$(program_line "C=$work" DOSCLOCK=1992-03-02T13:05:09 "$work/TOLVANE.EXE")
-start_command "$work" "$program"
-tmux resize-window -t "$session" -x 100 -y 30
+start_at_100x30 "$program"
 check sgr
 
 if command -v screen >/dev/null; then
   rm -f "$work/CHOICES.BAT"
   printf 'startup_message off\n' > "$work/screenrc"
   mkdir -m 700 "$work/sockets"
-  start_command "$work" "SCREENDIR='$work/sockets' screen -c '$work/screenrc' -S tolvane-$$ $program"
-  tmux resize-window -t "$session" -x 100 -y 30
+  start_at_100x30 "SCREENDIR='$work/sockets' screen -c '$work/screenrc' -S tolvane-$$ $program"
   check old
 fi
 echo "ok"
