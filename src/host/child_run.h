@@ -36,6 +36,7 @@ struct Child_Run {
   int status = 0;            // as waitpid gave it
   std::int64_t ended_at = 0; // when a signal ended the run
   std::vector<pid_t> tree;   // what the child had started when the run was ended
+  int note_fd = -1;          // the reading end of the child's note pipe (host/notes.h)
 };
 
 // Forks and executes `path`; gives the errno of a start the host refused (0: it runs).
@@ -46,7 +47,9 @@ int Start_Child(Child_Run& run, const std::string& path, const std::vector<std::
 void Hand_Terminal_To(const Child_Run& run);
 // Until the child ends: its exit code in `res`; a signal `pending_signal`
 // reports ends the run (SIGTERM, or SIGHUP as it came; SIGKILL after two
-// seconds) and is kept in `res.signal`. A stopped run is continued.
+// seconds) and is kept in `res.signal`. A stopped run is continued where
+// it leads a group of its own; in this program's group the job stops with
+// it and continues it when continued.
 void Wait_For_Child(Child_Run& run, int (*pending_signal)(), Spawn_Result& res);
 // The terminal back to this program (reset if the child died of a signal),
 // the signal mask and handlers as before the start.

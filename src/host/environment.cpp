@@ -6,11 +6,15 @@
 #include <climits>
 #include <cstdlib>
 
+#include "host/notes.h"
+
 extern char** environ;
 
 namespace host {
 
 std::vector<std::string> Environment() {
+  // A note pipe handed to this process is not part of what it passes on.
+  notes::Take_From_Environment();
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
   return env;

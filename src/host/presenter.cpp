@@ -229,7 +229,9 @@ void Presenter::Cursor(const Screen_Image& now, std::string& out) {
     Move_To(now.cursor_row, now.cursor_column, out);
     if (shape != cursor_shape_) {
       if (cursor_control_ == Cursor_Control::Decscusr) {
-        out += shape == 1 ? "\x1b[3 q" : shape == 2 ? "\x1b[1 q" : "\x1b[2 q";
+        // The BIOS's cursor blinks, whatever its shape: a blinking underline,
+        // else a blinking block (the terminal has no half block).
+        out += shape == 1 ? "\x1b[3 q" : "\x1b[1 q";
       } else if (cursor_control_ == Cursor_Control::Linux_Console) {
         out += shape == 1 ? "\x1b[?2c" : shape == 2 ? "\x1b[?4c" : "\x1b[?6c";
       }

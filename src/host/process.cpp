@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "host/child_run.h"
+#include "host/notes.h"
 #include "host/signals.h"
 
 namespace host {
@@ -29,6 +31,8 @@ std::vector<char*> C_Strings(const std::vector<std::string>& v) {
   out.push_back(nullptr);
   return out;
 }
+
+bool last_child_noted = false;
 
 void Sleep_Ms(int ms) {
   timespec ts{0, long(ms) * 1000000L};
@@ -64,13 +68,19 @@ void Drain(int fd) {
 // mouse reports or bracketed paste on, the keypad in application mode, the
 // cursor hidden, another screen): put it back in the mode the child was
 // given and switch those off, as its own exit would have. (Each switch is
-// harmless when it was not on.)
-void Reset_After_Killed_Child(const termios& mode) {
+// harmless when it was not on.) A program killed outright (SIGKILL) had no
+// chance to leave a full screen it held, which it entered saving the
+// cursor: leaving it restores the cursor too, so the shell's prompt comes
+// back where it was. After any other signal the screen is only switched
+// back: a plain program dying of the default action never saved a cursor,
+// and restoring one would move the prompt up over its output.
+void Reset_After_Killed_Child(const termios& mode, int sig) {
   tcsetattr(STDIN_FILENO, TCSANOW, &mode);
-  static const char kOff[] =
-      "\x1b[0m\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?1015l\x1b[?1005l\x1b[?2004l\x1b[?1l\x1b>"
-      "\x1b[?1047l\x1b[?25h";
-  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, kOff, sizeof kOff - 1);
+  std::string off =
+      "\x1b[0m\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?1015l\x1b[?1005l\x1b[?2004l\x1b[?1l\x1b>";
+  off += sig == SIGKILL ? "\x1b[?1049l" : "\x1b[?1047l";
+  off += "\x1b[?25h";
+  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, off.data(), off.size());
 }
 // The processes below `root`: an interactive shell the child started puts
 // itself and each of its jobs in a group of their own, out of reach of the
@@ -143,6 +153,7 @@ Child_Run::Child_Run() {
 Child_Run::~Child_Run() {
   if (watching) sigaction(SIGCHLD, &old_child, nullptr);
   for (int& fd : child_pipe) { if (fd >= 0) close(fd); fd = -1; }
+  if (note_fd >= 0) close(note_fd);
 }
 
 void Child_Run::Sleep(int ms) const {
@@ -158,6 +169,7 @@ int Start_Child(Child_Run& run, const std::string& path, const std::vector<std::
                 const std::vector<std::string>& env, const std::string& cwd, const std::vector<int>& inherit,
                 const int* standard) {
   std::vector<char*> cargv = C_Strings(argv), cenv = C_Strings(env);
+  std::string note_variable;
   // The child reports a refused exec through this pipe; a successful exec closes it.
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
@@ -170,6 +182,17 @@ int Start_Child(Child_Run& run, const std::string& path, const std::vector<std::
   // keeps its children in its own group, as a shell running a script does.
   run.own_group = signals::Installed();
   run.foreground = run.own_group && isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+  // The child of a program that holds the terminal gets a note pipe, so a
+  // message its machine ends a DOS program with can be read before the
+  // screen is drawn over it.
+  int note[2] = {-1, -1};
+  // Both ends never wait: one byte in it is all the note says.
+  if (run.own_group && pipe2(note, O_CLOEXEC | O_NONBLOCK) == 0) {
+    cenv.pop_back();   // the terminating null
+    note_variable = std::string(notes::kVariable) + "=" + std::to_string(note[1]);
+    cenv.push_back(note_variable.data());
+    cenv.push_back(nullptr);
+  }
 
   struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;
@@ -213,6 +236,7 @@ int Start_Child(Child_Run& run, const std::string& path, const std::vector<std::
       int fl = fcntl(fd, F_GETFD);
       if (fl >= 0) fcntl(fd, F_SETFD, fl & ~FD_CLOEXEC);
     }
+    if (note[1] >= 0) fcntl(note[1], F_SETFD, 0);
     for (int i = 0; standard && i < 3; ++i) {
       int fd = standard[i] == kNullDevice ? open("/dev/null", O_RDWR) : standard[i];
       if (fd >= 0 && fd != i) dup2(fd, i);
@@ -229,6 +253,8 @@ int Start_Child(Child_Run& run, const std::string& path, const std::vector<std::
     _exit(127);
   }
   close(report[1]);
+  if (note[1] >= 0) close(note[1]);
+  run.note_fd = note[0];
   if (pid < 0) {
     const int e = errno;
     close(report[0]);
@@ -258,9 +284,18 @@ void Wait_For_Child(Child_Run& run, int (*pending_signal)(), Spawn_Result& res) 
   for (;;) {
     const pid_t r = waitpid(pid, &run.status, WNOHANG | WUNTRACED);
     if (r == pid && WIFSTOPPED(run.status)) {
-      // Ctrl-Z stopped the run's group, which holds the terminal: nobody
-      // would ever start it again, so it goes on (a run cannot be suspended).
-      kill(target, SIGCONT);
+      if (run.own_group) {
+        // Ctrl-Z stopped the run's group, which holds the terminal: nobody
+        // would ever start it again, so it goes on (a run cannot be suspended).
+        kill(target, SIGCONT);
+        continue;
+      }
+      // The child is part of this program's job (the user stopped it, or the
+      // terminal did, as it wrote from the background): the job stops with
+      // it, as a job-control shell's job does, and what continues this
+      // program continues the child too.
+      kill(0, SIGSTOP);
+      kill(pid, SIGCONT);
       continue;
     }
     if (r == pid || (r < 0 && errno != EINTR)) break;
@@ -309,11 +344,32 @@ void Wait_For_Child(Child_Run& run, int (*pending_signal)(), Spawn_Result& res) 
 }
 
 void End_Run(Child_Run& run, const Spawn_Result& res) {
+  last_child_noted = false;
+  if (run.note_fd >= 0) {
+    char b;
+    last_child_noted = read(run.note_fd, &b, 1) == 1;
+    close(run.note_fd);
+    run.note_fd = -1;
+  }
   if (run.pid > 0) {
     if (run.foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
-    if (WIFSIGNALED(run.status) && run.have_mode && !res.signal) Reset_After_Killed_Child(run.child_mode);
+    if (WIFSIGNALED(run.status) && run.have_mode && !res.signal)
+      Reset_After_Killed_Child(run.child_mode, WTERMSIG(run.status));
   }
-  if (run.masked) sigprocmask(SIG_SETMASK, &run.mask_before, nullptr);
+  if (run.masked) {
+    // A SIGTTOU the terminal sent the whole job while the child wrote from
+    // the background was the child's: the job stopped for it already, and
+    // kept for this program it would stop it again as the mask opens.
+    sigset_t waiting;
+    if (sigpending(&waiting) == 0 && sigismember(&waiting, SIGTTOU) && !sigismember(&run.mask_before, SIGTTOU)) {
+      struct sigaction ignore{}, before{};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      sigaction(SIGTTOU, &ignore, &before);   // a signal set to be ignored is dropped
+      sigaction(SIGTTOU, &before, nullptr);
+    }
+    sigprocmask(SIG_SETMASK, &run.mask_before, nullptr);
+  }
   run.masked = false;
   if (!run.own_group) {
     sigaction(SIGINT, &run.old_int, nullptr);
@@ -342,6 +398,8 @@ std::string Own_Folder() {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos || slash == 0 ? "" : path.substr(0, slash);
 }
+
+bool Last_Child_Noted() { return last_child_noted; }
 
 bool Is_Executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 

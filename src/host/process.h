@@ -26,6 +26,12 @@ Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::stri
                             const std::vector<int>& inherit, int (*pending_signal)(),
                             const int* standard = nullptr);
 
+// Whether the child of the last Spawn_And_Wait, run while this program held
+// the terminal, noted that it ended a DOS program with a message of its
+// machine's own (host/notes.h): one the user has to read before the screen
+// is drawn again.
+bool Last_Child_Noted();
+
 // The folder that holds the running program's own executable, or "" when
 // the host cannot tell.
 std::string Own_Folder();

@@ -20,4 +20,21 @@ inline termios Raw_Mode_Of(const termios& found, bool output_processing) {
   return t;
 }
 
+// The terminal's own mode, to give children and to put back at the end:
+// the one found, unless that was a line editor's (keys one at a time, no
+// echo: a shell's prompt, as a job started in the background finds the
+// terminal), where a job that ends must leave a cooked terminal instead.
+inline termios Own_Mode_Of(const termios& found) {
+  if ((found.c_lflag & (ICANON | ECHO)) != 0) return found;
+  termios t = found;
+  t.c_iflag &= ~tcflag_t(INLCR | IGNCR);
+  t.c_iflag |= ICRNL;
+  t.c_oflag |= OPOST | ONLCR;
+  t.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
+#ifdef ECHOCTL
+  t.c_lflag |= ECHOCTL | ECHOKE;
+#endif
+  return t;
+}
+
 }  // namespace host

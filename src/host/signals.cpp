@@ -130,6 +130,39 @@ void Set_Info(int sig, void (*handler)(int, siginfo_t*, void*)) {
 }
 }  // namespace
 
+namespace {
+volatile sig_atomic_t woken = 0;
+void On_Woken(int) { woken = 1; }
+}  // namespace
+
+bool Wait_For_Foreground(int fd) {
+  for (;;) {
+    const pid_t foreground = tcgetpgrp(fd);
+    if (foreground < 0 || foreground == getpgrp()) return true;
+    // The stop the terminal itself would give it, at once: for this process
+    // alone, whose parent (a shell, or the interpreter running it) stops
+    // with it, and taken whatever the program inherited for SIGTTOU.
+    struct sigaction stop{}, cont{}, old_stop{}, old_cont{};
+    stop.sa_handler = SIG_DFL;
+    cont.sa_handler = On_Woken;
+    sigemptyset(&stop.sa_mask);
+    sigemptyset(&cont.sa_mask);
+    sigaction(SIGTTOU, &stop, &old_stop);
+    sigaction(SIGCONT, &cont, &old_cont);
+    sigset_t both, before;
+    sigemptyset(&both);
+    sigaddset(&both, SIGTTOU);
+    sigaddset(&both, SIGCONT);
+    sigprocmask(SIG_UNBLOCK, &both, &before);
+    woken = 0;
+    kill(getpid(), SIGTTOU);   // stopped here until continued
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    sigaction(SIGCONT, &old_cont, nullptr);
+    sigaction(SIGTTOU, &old_stop, nullptr);
+    if (!woken) return false;   // the system dropped the stop: an orphaned group
+  }
+}
+
 void Open_Wake() {
   if (pipe_fds[0] >= 0) return;
   if (pipe(pipe_fds) != 0) return;

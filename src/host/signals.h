@@ -32,6 +32,13 @@ bool Take_Resize();   // a SIGWINCH came since the last call
 // The process was stopped (the terminal given back first when it was held)
 // and has been continued since the last call.
 bool Take_Continued();
+// A program started in the background stops before it touches the
+// terminal (a write or a mode change there would stop it, half done), and
+// goes on once the shell brings it to the foreground (fg); continued where
+// it is (bg), it stops again. False when it cannot stop: its process group
+// is orphaned, so no shell would ever bring it to the foreground. Called
+// before Install.
+bool Wait_For_Foreground(int fd);
 // What a crash writes and restores on its way out (kept ready in advance,
 // since a signal handler may not build anything).
 void Set_Emergency_Restore(const std::string& bytes, const termios* mode);

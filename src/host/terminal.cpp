@@ -212,9 +212,10 @@ void Enter_Full() {
   Set_Mode(Raw_Mode(false));
   Write_All(Enter_Sequence());
   // A resize while the screen was not ours (a child's SIGWINCH goes to the
-  // child's group alone) is seen here.
-  Read_Size();
+  // child's group alone) is seen here. The note of a resize is taken before
+  // the size is read, so one that comes in between is acted on, not lost.
   signals::Take_Resize();
+  Read_Size();
   T.mode = Mode::Full;
   T.presenter.Invalidate();
   T.too_small_shown = false;
@@ -300,12 +301,7 @@ constexpr std::uint16_t kLeaveKey = 0x011B;   // Esc: what the notice names
 
 void Show_Too_Small() {
   if (T.too_small_shown) return;
-  char line[200];
-  std::snprintf(line, sizeof line,
-                "\x1b[0m\x1b[?25l\x1b[H\x1b[2JThis screen needs a terminal of at least 80 x 24;"
-                "\r\nthis one is %d x %d. Make it larger to go on,\r\nor press Esc to leave.",
-                T.cols, T.rows);
-  Write_All(line);
+  Write_All("\x1b[0m\x1b[?25l\x1b[H\x1b[2J" + Too_Small_Notice(T.cols, T.rows));
   T.too_small_shown = true;
   T.presenter.Invalidate();
 }
@@ -601,21 +597,35 @@ bool Terminal_Without_Colours() {
   return colours < 8;
 }
 
-Screen_Host* Terminal_Open(std::string& error) {
+Screen_Host* Terminal_Open(std::string& error, int* exit_code) {
   if (T.mode != Mode::Closed) return &the_terminal;
+  if (exit_code) *exit_code = 1;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "This program needs a terminal: standard input and output must not be redirected.";
     return nullptr;
   }
-  if (tcgetattr(STDIN_FILENO, &T.saved) != 0) {
-    error = "The terminal's settings cannot be read.";
-    return nullptr;
-  }
-  T.have_saved = true;
+  // What the terminal's entry says, read before anything is asked of the
+  // terminal itself. An entry without cursor addressing (TERM=dumb, a
+  // printing terminal) cannot show a screen at all: one clear line and exit
+  // code 2, before anything is sent. With no entry (TERM unset or unknown)
+  // the terminal is taken to be one of today's, xterm-like.
   int err = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &err) == OK) {
-    if (std::string s = Cap("smcup"); !s.empty()) T.enter_alt = s;
-    if (std::string s = Cap("rmcup"); !s.empty()) T.leave_alt = s;
+    if (Cap("cup").empty()) {
+      const char* term = std::getenv("TERM");
+      error = std::string("This program needs a terminal that can move its cursor; TERM=") + (term ? term : "") +
+              " cannot.";
+      if (exit_code) *exit_code = 2;
+      del_curterm(cur_term);
+      return nullptr;
+    }
+    // Without an alternate screen the program draws on the only one, and
+    // clears it when it leaves rather than leave its last frame there.
+    const std::string smcup = Cap("smcup"), rmcup = Cap("rmcup");
+    const bool alternate = !smcup.empty();
+    T.enter_alt = alternate ? smcup : "";
+    T.leave_alt = alternate ? (rmcup.empty() ? "\x1b[?1049l" : rmcup) : "\x1b[H\x1b[2J";
+    if (!alternate && !Cap("clear").empty()) T.leave_alt = Cap("clear");
     T.keypad_on = Cap("smkx");
     if (std::string s = Cap("rmkx"); !s.empty()) T.keypad_off = s;
     Load_Key_Sequences();
@@ -636,6 +646,20 @@ Screen_Host* Terminal_Open(std::string& error) {
   // Every capability we use has been copied out: give the terminfo entry
   // back rather than hold it (and have leak checkers report it) to the end.
   if (cur_term != nullptr) del_curterm(cur_term);
+
+  // Started in the background, the program waits for the foreground
+  // before it touches the terminal: the modes it finds are the ones it gets there.
+  if (!signals::Wait_For_Foreground(STDIN_FILENO)) {
+    error = "This program is in the background of a terminal that no shell can bring it back to.";
+    return nullptr;
+  }
+  termios found{};
+  if (tcgetattr(STDIN_FILENO, &found) != 0) {
+    error = "The terminal's settings cannot be read.";
+    return nullptr;
+  }
+  T.saved = Own_Mode_Of(found);
+  T.have_saved = true;
 #ifdef KDGETLED
   char leds = 0;
   T.leds = ioctl(STDIN_FILENO, KDGETLED, &leds) == 0;

@@ -14,8 +14,10 @@ namespace host {
 bool Terminal_Without_Colours();
 
 // Takes the terminal and gives it as a screen host, or nullptr with a clear
-// message when standard input or output is no terminal.
-Screen_Host* Terminal_Open(std::string& error);
+// message when standard input or output is no terminal, or one that cannot
+// move its cursor; `exit_code` then gets what the program ends with (2 for
+// the terminal that cannot move its cursor, as a usage error; else 1).
+Screen_Host* Terminal_Open(std::string& error, int* exit_code = nullptr);
 void Terminal_Close();   // back as it was found: modes, cursor, colours
 
 // Console text of a program in the stream presentation, on standard output:

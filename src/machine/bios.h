@@ -50,6 +50,10 @@ void Wait_For_Input(int ms);
 bool Mouse_Present();
 bool Mouse_Event_Available();
 std::uint8_t Read_Mouse_Event();      // 0 when none is waiting
+// The cell the pointer was on at the event Read_Mouse_Event gave last
+// (column, row from 1; beyond 80 x 25 for a pointer outside the screen on
+// a larger terminal). False for the wheel, which has no place.
+bool Mouse_Event_Cell(int& column, int& row);
 
 // ---- Sound and time --------------------------------------------------------------
 void Beep(std::uint16_t frequency, std::uint16_t milliseconds);  // recorded and rung

@@ -9,6 +9,7 @@
 #include "machine/dos.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
+#include "machine/own_messages.h"
 
 namespace bios::hw {
 
@@ -44,6 +45,7 @@ void Set_Page_Cursor(std::uint8_t page, int row, int column) {
 [[noreturn]] void End_For_Graphics() {
   std::uint16_t done = 0;
   dos::Write(2, kGraphicsLine, sizeof kGraphicsLine - 1, done);
+  machine::Note_Own_Message();
   dos::Terminate(1);
 }
 

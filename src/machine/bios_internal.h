@@ -117,7 +117,8 @@ void Repair_Keyboard_Buffer();
 // Puts a key word into the BIOS buffer (or behind it, when the buffer is full,
 // so fast typing or a paste is not lost).
 void Put_Key(std::uint16_t word);
-void Put_Mouse(std::uint8_t code);
+// A mouse code with the pointer's cell (0, 0: none).
+void Put_Mouse(std::uint8_t code, int x, int y);
 // INT 16h's views of the buffer. The enhanced service (10h-12h) sees every
 // word as it is; the standard one what keyboard.cpp lets through.
 // Peek_Key looks at the input without waiting.

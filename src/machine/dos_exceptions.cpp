@@ -11,6 +11,7 @@
 #include "machine/dos_load.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
+#include "machine/own_messages.h"
 
 namespace dos::load {
 
@@ -41,6 +42,7 @@ void Memory_Fault(Regs&) { End_With("\r\nMemory fault\r\n"); }
 void Report_Line(const char* text) {
   std::uint16_t done = 0;
   Write(2, text, std::uint16_t(std::strlen(text)), done);
+  machine::Note_Own_Message();
 }
 
 void Install_Exception_Handlers() {

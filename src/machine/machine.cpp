@@ -74,10 +74,11 @@ void Shut_Dos() { dos::internal::Shut(); }
 void Init_Screen(Presentation how, host::Screen_Host* screen) {
   if (how == Presentation::Terminal) {
     std::string error;
-    screen = host::Terminal_Open(error);
+    int code = 1;
+    screen = host::Terminal_Open(error, &code);
     if (!screen) {
       std::fprintf(stderr, "%s\n", error.c_str());
-      std::exit(1);
+      std::exit(code);
     }
   }
   bios::hw::Attach_Host(screen);

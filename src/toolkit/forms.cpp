@@ -410,7 +410,12 @@ void Edit_Fields(int first) {
 
     Field& f = Field_Of(t, current);
     if (f.cursor > f.positions) f.cursor = static_cast<Byte>(Last_Position(f));
-    switch (Key_Action(key)) {
+    // What the mouse does beside the screen is meant for the terminal.
+    int key_action = Key_Action(key);
+    if (int column = 0, row = 0; key_action >= kMouseUp && key_action <= kMouseLeftButton &&
+                                 Mouse_Cell(column, row) && !In_Screen(column, row))
+      key_action = 0;
+    switch (key_action) {
       case 0: break;
       case kBackspace:
         if (f.cursor > 0 && f.cursor <= f.length) {

@@ -174,6 +174,15 @@ int Moved(const Layout& l, Byte key, int i) {
   }
 }
 
+// The item whose line (its marker cell, label and text) holds the cell, or 0.
+int Item_At(const Menu_Record& m, const Layout& l, int column, int row) {
+  for (int k = 1; k <= l.count; ++k) {
+    const int left = Item_Column(m, l, k) - 1;
+    if (row == Item_Row(l, k) && column >= left && column <= left + l.width) return k;
+  }
+  return 0;
+}
+
 // The item that a choosing key picks under the labels in force, or 0.
 int Chosen(const Layout& l, Byte key) {
   int k = 0;
@@ -235,7 +244,19 @@ void Run_Menu(const Menu_Record& menu, bool in_window, std::int16_t& item, std::
     int next = 0;
     bool end = false;
     const int action = Key_Action(key);
-    if (action == kEnter || action == kMouseLeftButton) {
+    // The pointer is absolute: a move highlights the item under it, a left
+    // click chooses that item, and what is on no item does nothing; the
+    // right button is Esc only on the screen, as beside it the terminal's
+    // own menu is meant.
+    int column = 0, row = 0;
+    const bool pointed = action >= kMouseUp && action <= kMouseLeftButton && Mouse_Cell(column, row);
+    if (pointed && action != kMouseRightButton) {
+      next = Item_At(m, l, column, row);
+      if (next == 0) continue;
+      end = action == kMouseLeftButton;
+    } else if (pointed && !In_Screen(column, row)) {
+      continue;
+    } else if (action == kEnter || action == kMouseLeftButton) {
       code = 0;
       break;
     } else if (action == kEsc || action == kMouseRightButton) {

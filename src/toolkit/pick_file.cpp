@@ -128,7 +128,25 @@ std::string Pick_File(std::string_view name, std::string_view mask, std::string_
 
     const int n = static_cast<int>(entries.size());
     const Byte key = Next_Key();
-    switch (Key_Action(key)) {
+    int action = Key_Action(key);
+    // The pointer is absolute: a move goes to the name under it, a left click
+    // takes that name, and what is on no name does nothing; the right button
+    // is Esc only on the screen.
+    if (int column = 0, row = 0; action >= kMouseUp && action <= kMouseLeftButton && Mouse_Cell(column, row)) {
+      const int k = (row - top - 1) * columns + (column - left - 1) / cell;
+      const bool on_name = row > top && row <= top + rows && column > left && column <= left + columns * cell &&
+                           first + k < n;
+      if (action == kMouseRightButton) {
+        if (!In_Screen(column, row)) continue;
+      } else if (!on_name) {
+        continue;
+      } else {
+        index = first + k;
+        if (action != kMouseLeftButton) continue;
+        action = kEnter;
+      }
+    }
+    switch (action) {
       case kEsc: case kMouseRightButton: done = true; break;
       case kEnter: case kMouseLeftButton:
         if (n == 0) break;

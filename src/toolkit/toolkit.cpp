@@ -38,6 +38,8 @@ struct Toolkit_State {
   bool initialised;      // Toolkit_Init has recorded the start-up video
   bool mouse;
   bool key_from_mouse;   // the last code Next_Key gave came from the mouse
+  bool mouse_placed;     // ... and carried the pointer's cell:
+  std::int16_t mouse_column, mouse_row;
 };
 
 rt::Module_State<Toolkit_State> S;
@@ -272,12 +274,18 @@ Byte Next_Key() {
   for (;;) {
     if (bios::Mouse_Event_Available()) {
       const Byte code = bios::Read_Mouse_Event();
-      State().key_from_mouse = code != 0;
+      Toolkit_State& s = State();
+      s.key_from_mouse = code != 0;
+      int column = 0, row = 0;
+      s.mouse_placed = code != 0 && bios::Mouse_Event_Cell(column, row);
+      s.mouse_column = static_cast<std::int16_t>(column);
+      s.mouse_row = static_cast<std::int16_t>(row);
       if (code != 0) return code;
     }
     if (bios::Key_Available()) {
       const std::uint16_t word = bios::Read_Key();
       State().key_from_mouse = false;
+      State().mouse_placed = false;
       const Byte ch = static_cast<Byte>(word & 0xFF);
       if (ch != 0) return ch;
       return static_cast<Byte>(128 + ((word >> 8) & 0x7F));
@@ -293,6 +301,16 @@ int Key_Action(Byte key) {
   const bool mouse_code = key >= kMouseUp && key <= kMouseLeftButton;
   return mouse_code && !State().key_from_mouse ? 256 + key : key;
 }
+
+bool Mouse_Cell(int& column, int& row) {
+  const Toolkit_State& s = State();
+  if (!s.key_from_mouse || !s.mouse_placed) return false;
+  column = s.mouse_column;
+  row = s.mouse_row;
+  return true;
+}
+
+bool In_Screen(int column, int row) { return column >= 1 && column <= 80 && row >= 1 && row <= Screen_Rows(); }
 
 void Set_Idle_Hook(Idle_Hook hook) { State().idle = hook; }
 bool Caps_Lock_On() { return (bios::Shift_Flags() & 0x40) != 0; }

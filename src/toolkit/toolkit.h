@@ -63,6 +63,11 @@ Byte Next_Key();                // calls the idle hook while it waits
 // except that 128-133 not given by the mouse become 256 + the code, which
 // no mouse case matches.
 int Key_Action(Byte key);
+// The pointer is absolute: the cell it was on (column, row from 1) for the
+// last code Next_Key gave, when that came from the mouse with a place (a
+// move or a button, not the wheel). Pick lists act on what lies under it.
+bool Mouse_Cell(int& column, int& row);
+bool In_Screen(int column, int row);   // inside the 80 x 25 image
 void Set_Idle_Hook(Idle_Hook hook);
 bool Caps_Lock_On();
 bool Num_Lock_On();

@@ -89,4 +89,27 @@ TEST(ChildRun, EndPutsTheMaskAndHandlersBack) {
   EXPECT_EQ(int_after.sa_handler, int_before.sa_handler);
 }
 
+// The terminal sends SIGTTOU to the whole job when the child writes from
+// the background; the job has stopped for it already, so the copy held
+// back for this program while the child ran is dropped, not delivered.
+volatile sig_atomic_t ttou_seen = 0;
+TEST(ChildRun, EndDropsTheJobsStopHeldBackDuringTheRun) {
+  struct sigaction count{}, before{};
+  count.sa_handler = [](int) { ttou_seen = 1; };
+  sigemptyset(&count.sa_mask);
+  sigaction(SIGTTOU, &count, &before);
+  ttou_seen = 0;
+  host::Child_Run run;
+  ASSERT_EQ(Start(run, "/bin/true", {"true"}), 0);
+  kill(getpid(), SIGTTOU);   // held back: blocked while the child runs
+  host::Spawn_Result res;
+  host::Wait_For_Child(run, nullptr, res);
+  host::End_Run(run, res);
+  EXPECT_EQ(ttou_seen, 0);
+  struct sigaction after{};
+  sigaction(SIGTTOU, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, count.sa_handler) << "the handler is put back";
+  sigaction(SIGTTOU, &before, nullptr);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // toolkit's codes 128 to 133.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "machine/bios.h"
@@ -32,6 +33,24 @@ TEST(Mouse, ReportsBecomeCodes) {
       {"no move, no code", {{kMouseMoved, 10, 5}, {kMouseMoved, 10, 5}}, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(Codes(c.reports), c.want) << c.what;
+}
+
+// Each code keeps the cell the pointer was on, a place beside the screen
+// too; the wheel has none.
+TEST(Mouse, CodesKeepThePointersCell) {
+  using host::kMouseLeft, host::kWheelDown, host::kMouseMoved;
+  Test_Machine m;
+  for (const Report& r : std::vector<Report>{{kMouseLeft, 10, 5}, {kMouseMoved, 11, 6}, {kWheelDown, 11, 6},
+                                             {kMouseLeft, 120, 40}})
+    bios::hw::Mouse_Report(r.what, r.x, r.y);
+  std::vector<std::string> seen;
+  while (bios::Mouse_Event_Available()) {
+    std::string code = std::to_string(bios::Read_Mouse_Event());
+    if (int column, row; bios::Mouse_Event_Cell(column, row))
+      code += " at " + std::to_string(column) + "," + std::to_string(row);
+    seen.push_back(code);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"133 at 10,5", "129 at 11,6", "131 at 11,6", "129", "133 at 120,40"}));
 }
 
 TEST(Mouse, AFullQueueDropsMovesBeforeClicks) {

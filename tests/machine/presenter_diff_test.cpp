@@ -133,9 +133,11 @@ TEST(Presenter, CursorPlaceAndShape) {
   p.Render(s, out);
   EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
   const struct { std::uint8_t start, end; const char* want; } shapes[] = {
+      // Each blinks, as the BIOS's cursor does.
       {6, 7, "\x1b[5;10H\x1b[3 q\x1b[?25h"},   // underline
-      {4, 7, "\x1b[1 q"},                      // half
-      {0, 7, "\x1b[2 q"},                      // full block
+      {4, 7, "\x1b[1 q"},                      // half: a block
+      {6, 7, "\x1b[3 q"},                      // underline again
+      {0, 7, "\x1b[1 q"},                      // full block
       {0x20, 7, "\x1b[?25l"},                  // hidden
   };
   for (const auto& c : shapes) {

@@ -32,7 +32,8 @@ void Plain_Row(Screen_Image& s, int row) {
 TEST(ShortView, WhichRowIsGivenUp) {
   struct Case {
     const char* what;
-    int cursor_row;            // -1: hidden
+    int cursor_row;            // -1: hidden; in column 6, or in column 1 when below -1:
+                               // -2 - row (the first cell: -2)
     int window_top, window_bottom, clock_row;
     int plain_row;             // -1: none
     int top;                   // first row shown
@@ -43,6 +44,9 @@ TEST(ShortView, WhichRowIsGivenUp) {
       {"help window in the middle", -1, 4, 18, 24, -1, 0},
       {"a line input on row 25 beats the clock", 24, -1, -1, 24, -1, 1},
       {"a cursor on row 1 keeps it", 0, -1, -1, -1, -1, 0},
+      {"a cursor left at the first cell keeps nothing: a program's keys on row 25 stay", -2, -1, -1, -1, -1, 1},
+      {"a cursor at the first cell and a plain last row: that row goes", -2, -1, -1, -1, 24, 0},
+      {"a cursor at the start of row 25 keeps it", -2 - 24, -1, -1, 24, -1, 1},
       {"a window reaching row 25 beats the clock", 10, 12, 24, 24, -1, 1},
       {"a window over all rows leaves the choice to the clock", 10, 0, 24, 24, -1, 0},
       {"no hints: a plain last row goes", -1, -1, -1, -1, 24, 0},
@@ -51,8 +55,9 @@ TEST(ShortView, WhichRowIsGivenUp) {
   };
   for (const Case& c : cases) {
     Screen_Image s = Text_Screen();
-    if (c.cursor_row >= 0) {
-      s.cursor_row = c.cursor_row;
+    if (c.cursor_row != -1) {
+      s.cursor_row = c.cursor_row >= 0 ? c.cursor_row : -2 - c.cursor_row;
+      s.cursor_column = c.cursor_row >= 0 ? 5 : 0;
       s.cursor_start = 6;
       s.cursor_end = 7;
     }
@@ -76,6 +81,25 @@ TEST(ShortView, RowsAndCursorMoveUp) {
   EXPECT_FALSE(v.cursor_start & 0x20);
   const Screen_Image top = host::Short_View(s, 0);   // its row not shown: the cursor hides
   EXPECT_TRUE(top.cursor_start & 0x20);
+}
+
+// The notice of a terminal too small breaks between words, never inside one.
+TEST(ShortView, TooSmallNoticeBreaksBetweenWords) {
+  const struct {
+    int columns, rows;
+    const char* want;
+  } cases[] = {
+      {79, 30,
+       "This screen needs a terminal of at least 80 x 24;\r\nthis one is 79 x 30. Make it larger to go on,\r\n"
+       "or press Esc to leave."},
+      {40, 20,
+       "This screen needs a terminal of at least\r\n80 x 24;\r\nthis one is 40 x 20. Make it larger to\r\n"
+       "go on,\r\nor press Esc to leave."},
+      {20, 10,   // a size is never broken
+       "This screen needs a\r\nterminal of at least\r\n80 x 24;\r\nthis one is 20 x 10.\r\nMake it larger to go\r\n"
+       "on,\r\nor press Esc to\r\nleave."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::Too_Small_Notice(c.columns, c.rows), c.want) << c.columns;
 }
 
 }  // namespace

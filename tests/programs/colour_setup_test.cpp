@@ -2,6 +2,8 @@
 // box style list, and MENUCOLS.DAT written after every completed choice.
 #include <gtest/gtest.h>
 
+#include "host/input.h"
+
 #include <string>
 
 #include "programs/colours/colour_setup.h"
@@ -110,6 +112,15 @@ TEST(ColourSetup, ChooserMovesInsideTheGridAndGivesTheCellUnderTheCursor) {
       {"Enter and other keys move nothing", 4, 4, {kEnter, 'x', kHome, kEsc}, 4, 4},
       {"a walk to the top", 2, 2, {kDown, kRight, kUp, kUp, kUp, kUp, kLeft, kEsc}, 0, 2},
       {"colours beyond the grid start on its edge", 20, 9, {kEsc}, 15, 7},
+      // The grid's square of column c and row r is on the screen at 60 + c, 3 + r.
+      {"a click on a square goes to it", 7, 1, {Pointer_At(host::kMouseLeft, 63, 8), kEsc}, 4, 2},
+      {"a move onto a square goes to it", 7, 1,
+       {Pointer_At(host::kMouseMoved, 1, 1), Pointer_At(host::kMouseMoved, 68, 19), kEsc}, 15, 7},
+      {"the mouse beside the grid moves nothing", 7, 1,
+       {Pointer_At(host::kMouseLeft, 69, 8), Pointer_At(host::kMouseLeft, 63, 20),
+        Pointer_At(host::kMouseLeft, 100, 8), Pointer_At(host::kMouseRight, 90, 8), kEsc},
+       7, 1},
+      {"the right button on the screen is Esc", 7, 1, {kDown, Pointer_At(host::kMouseRight, 30, 8)}, 8, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -112,10 +112,15 @@ TEST_F(Run_Entry_Test, ResidentRunsEachCommandInTheEntryDirectoryAndComesBack) {
       EXPECT_TRUE(calls[i].interpreter);
       EXPECT_EQ(calls[i].swap_name, "KWZ.$$$");
       EXPECT_EQ(calls[i].directory, "D:\\WP");
-      EXPECT_EQ(calls[i].notifier == Clear_Screen_Notifier, c.clear_notifier);
-      if (!c.clear_notifier) {
-        EXPECT_EQ(calls[i].notifier, nullptr);
-      }
+      // A program's commands each start on a cleared screen; a batch file's
+      // screen stays as the batch left it.
+      ASSERT_NE(calls[i].notifier, nullptr);
+      m.Run_Body([&] {
+        con::Go_To_XY(1, 1);
+        con::Write("MARK");
+        calls[i].notifier(3, 0);
+        EXPECT_EQ(headless::Screen_Row(1).substr(0, 4) != "MARK", c.clear_notifier);
+      });
     }
     EXPECT_FALSE(m.Exists("CHOICES.BAT"));
   }

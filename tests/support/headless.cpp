@@ -34,6 +34,11 @@ class Scripted final : public host::Screen_Host {
       case Event::Locks: events.push_back({host::Input_Event::Locks, e.value}); break;
       case Event::Advance_Clock: events.push_back({host::Input_Event::Clock, e.value}); break;
       case Event::Mouse: Mouse(e.value, events); break;
+      case Event::Pointer:
+        events.push_back({host::Input_Event::Mouse, e.value, e.x, e.y});
+        x_ = e.x;
+        y_ = e.y;
+        break;
     }
     return true;
   }
@@ -77,6 +82,7 @@ void Set_Script(std::vector<Event> events) { script.assign(events.begin(), event
 
 void Push_Key(std::uint16_t key_word) { script.push_back({Event::Key, key_word}); }
 void Push_Mouse(std::uint8_t code) { script.push_back({Event::Mouse, code}); }
+void Push_Pointer(std::uint16_t what, int column, int row) { script.push_back({Event::Pointer, what, column, row}); }
 
 void Push_Text(const std::string& text) {
   for (unsigned char ch : text) Push_Key(host::Key_Word_For_Char(ch));
@@ -89,7 +95,7 @@ void Type_Ahead(const std::string& text) {
 std::size_t Keys_Left() {
   std::size_t n = 0;
   for (const Event& e : script)
-    if (e.kind == Event::Key || e.kind == Event::Mouse) ++n;
+    if (e.kind == Event::Key || e.kind == Event::Mouse || e.kind == Event::Pointer) ++n;
   return n;
 }
 

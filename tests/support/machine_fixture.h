@@ -22,11 +22,19 @@
 // 128 to 133, say, which shares its code with the mouse.
 constexpr int Key_Word(std::uint16_t word) { return 0x10000 | word; }
 
+// A report of the terminal's mouse among toolkit codes: the buttons or the
+// move (host::kMouse* bits) with the pointer at the cell.
+constexpr int Pointer_At(std::uint16_t what, int column, int row) {
+  return 0x100000 | (what << 14) | (column << 7) | row;
+}
+
 // Pushes toolkit key codes: below 128 a character, 128 to 133 the mouse,
-// above an extended key (scan code = code - 128), or a Key_Word.
+// above an extended key (scan code = code - 128), a Key_Word or a Pointer_At.
 inline void Push_Codes(std::initializer_list<int> codes) {
   for (int c : codes) {
-    if (c >= 0x10000) headless::Push_Key(static_cast<std::uint16_t>(c));
+    if (c >= 0x100000)
+      headless::Push_Pointer(static_cast<std::uint16_t>((c >> 14) & 0x3F), (c >> 7) & 0x7F, c & 0x7F);
+    else if (c >= 0x10000) headless::Push_Key(static_cast<std::uint16_t>(c));
     else if (c < 128) headless::Push_Key(static_cast<std::uint16_t>(c));
     else if (c <= 133) headless::Push_Mouse(static_cast<std::uint8_t>(c));
     else headless::Push_Key(static_cast<std::uint16_t>((c - 128) << 8));

@@ -4,7 +4,8 @@
 # colours and hidden cursor, arrow keys and a mouse click reaching it, Esc
 # ending it, the menu back whole after it), a program that writes one cell
 # and starts on the menu's screen, one that scrolls with INT 10h 06h, one that
-# writes with 0Eh past the last row, one that sets a graphics mode. Skips
+# writes with 0Eh past the last row, one that sets a graphics mode (from a
+# menu entry its line stays until a key). Skips
 # (77) without nasm.
 set -u
 . "$(dirname "$0")/lib/tmux.sh"
@@ -65,7 +66,8 @@ screen | grep -q "DOSRUNNER=dosbox" || fail "the line does not name DOSRUNNER=do
 # ---- From the menu.
 write_menu "$work/KERLOM.DAT" "DOS screen test menu" \
   'name=Window demo|drive=C|path=\|command1=BOXDEMO.COM|mode=R' \
-  'name=One cell|drive=C|path=\|command1=CELLMARK.COM|mode=R'
+  'name=One cell|drive=C|path=\|command1=CELLMARK.COM|mode=R' \
+  'name=Graphics|drive=C|path=\|command1=GFXTEST.COM|mode=R'
 start_session "$work" "$drives" DOSEMS=off "$build/z/COMMAND.COM" GO.BAT
 wait_for "DOS screen test menu" || fail "no menu"
 steady_screen || fail "the menu did not settle"
@@ -102,6 +104,15 @@ screen | grep -q "X$" || fail "the cell written into video memory did not show"
 [ "$(cursor)" = "10,5" ] || fail "the cursor the program put in the data area is at $(cursor)"
 tmux send-keys -t "$session" x
 wait_screen "$menu" || fail "the menu did not come back whole after CELLMARK"
+
+# The graphics line stays to be read, under the usual prompt, until a key.
+tmux send-keys -t "$session" c
+wait_for "Press any key to return to TOLVANE" || fail "no key prompt after the graphics line"
+screen | grep -q "needs a graphics screen" || fail "the graphics line is not there to read"
+sleep 0.5
+screen | grep -q "needs a graphics screen" || fail "the graphics line went before a key"
+tmux send-keys -t "$session" x
+wait_screen "$menu" || fail "the menu did not come back whole after the graphics line"
 tmux send-keys -t "$session" Escape
 expect_exit 0 "from GO.BAT after Esc"
 

@@ -30,8 +30,9 @@ write_menu "$work/KERLOM.DAT" "Frames test menu" \
   'name=Nap a second|drive=C|path=APPS|command1=..\NAP.SH|mode=R'
 
 log="$state/log"
-size() { stat -c %s "$log"; }
-frames() { "$count" "$log" "$@"; }
+# Counted once the log has caught up with the pane.
+size() { log_settled "$log"; stat -c %s "$log"; }
+frames() { log_settled "$log"; "$count" "$log" "$@"; }
 field() { sed -n "s/.*$1 \([0-9]*\).*/\1/p"; }
 
 # The program starts only once the log is running, under text of its own.
@@ -61,14 +62,14 @@ r=$(frames "$from")
 [ "$(field restarts <<<"$r")" = 1 ] || fail "the letter and a Right: $r (want two frames)"
 [ "$(field clears <<<"$r")" = 0 ] || fail "the letter and a Right: $r (want no clear)"
 
-# ---- Mouse movement: reported on any motion, and the pointer one cell down
-# moves the highlight down a row.
+# ---- Mouse movement: reported on any motion, and the pointer moved onto an
+# entry's line highlights that entry.
 grep -qaF $'\e[?1003h' "$log" || fail "no any-motion mouse tracking asked for"
 tmux send-keys -t "$session" Left
 wait_for "►A" || fail "Left did not move the highlight"
 tmux send-keys -t "$session" -l $'\e[<35;40;10M'
-tmux send-keys -t "$session" -l $'\e[<35;40;11M'
-wait_for "►C" || fail "a mouse movement did not move the highlight"
+tmux send-keys -t "$session" -l $'\e[<35;26;12M'
+wait_for "►C" || fail "the pointer on C did not highlight it"
 tmux send-keys -t "$session" Up
 wait_for "►A" || fail "Up did not move the highlight back"
 

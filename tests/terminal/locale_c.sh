@@ -22,7 +22,7 @@ tmux send-keys -t "$session" F1
 wait_for "H E L P" || fail "no help window"
 tmux send-keys -t "$session" x
 wait_gone "H E L P" || fail "help did not close"
-sleep 0.3
+log_settled "$log"
 pane_log_stop
 [ -s "$log" ] || fail "nothing logged"
 if LC_ALL=C grep -q $'[\x80-\x9f]' "$log"; then

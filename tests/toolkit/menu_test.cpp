@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "host/input.h"
 #include "machine/bios.h"
 #include "screen.h"
 #include "support/machine_fixture.h"
@@ -162,11 +163,9 @@ TEST(Menu, MovingKeys) {
       {2, 16, 3, {kUp, kEnter}, 1, 0},    {2, 16, 3, {kDown, kEnter}, 5, 0},
       {2, 16, 16, {kRight, kEnter}, 1, 0}, {2, 16, 16, {' ', kEnter}, 1, 0},
       {2, 16, 1, {kLeft, kEnter}, 16, 0}, {2, 16, 7, {kHome, kEnter}, 1, 0},
-      {2, 16, 7, {kEnd, kMouseLeftButton}, 16, 0},
+      // the wheel steps the highlight; it has no place to point at
       {2, 16, 1, {kMouseUp, kEnter}, 1, 0},    {2, 16, 16, {kMouseDown, kEnter}, 16, 0},
-      {2, 16, 3, {kMouseDown, kEnter}, 5, 0},  {2, 16, 2, {kMouseLeft, kEnter}, 1, 0},
-      {2, 16, 3, {kMouseLeft, kEnter}, 3, 0},  {2, 16, 1, {kMouseRight, kEnter}, 2, 0},
-      {2, 16, 2, {kMouseRight, kEnter}, 2, 0}, {2, 16, 4, {kMouseRightButton}, 4, 1},
+      {2, 16, 3, {kMouseDown, kEnter}, 5, 0},  {2, 16, 4, {kMouseRightButton}, 4, 1},
       // typed characters (ä à ü Ç) and Ctrl-PgUp share the mouse's codes but are no mouse actions
       {2, 16, 3, {Key_Word(0x0084), Key_Word(0x0085), Key_Word(0x0081), Key_Word(0x0080), Key_Word(0x8400), kEnter}, 3, 0},
       {1, 5, 1, {kUp, kEnter}, 5, 0},     {1, 5, 5, {kDown, kEnter}, 1, 0},
@@ -265,6 +264,64 @@ TEST(Menu, WideItemsAreFittedToTheScreen) {
       const bool beside = Seen_Ch(column1 + k.width_shown + 1, 9) == 'B';
       EXPECT_EQ(beside, k.columns_shown == 2);
       EXPECT_EQ(Seen_Ch(column1, 10) == 'B', k.columns_shown == 1);
+    }
+  });
+}
+
+// The pointer is absolute: what it does acts on the item under it.
+TEST(Menu, PointerActsOnTheItemUnderIt) {
+  using host::kMouseLeft, host::kMouseRight, host::kMouseMoved;
+  Test_Machine m;
+  m.Run_Body([&] {
+    Menu_Record menu = Main_Menu(1, "", "");
+    menu.labels = 2;
+    for (int i = 0; i < 16; ++i) menu.items[i] = "Entry " + std::string(1, char('A' + i));
+    // Where G's line is: drawn once without a window, and read back.
+    Push_Codes({kEsc});
+    std::int16_t item = 1, code = -1;
+    Run_Menu(menu, false, item, code);
+    int g_row = 0, g_column = 0;
+    for (int r = 1; r <= 25 && g_row == 0; ++r)
+      if (const auto at = headless::Screen_Row(r).find("G Entry G"); at != std::string::npos) {
+        g_row = r;
+        g_column = static_cast<int>(at) + 1;
+      }
+    ASSERT_GT(g_row, 0);
+    const int g_end = g_column + 8;   // the last letter of "G Entry G"
+
+    struct Case {
+      const char* what;
+      std::vector<int> steps;
+      int item, code;
+    };
+    const Case cases[] = {
+        {"a click on G's label chooses G", {Pointer_At(kMouseLeft, g_column, g_row)}, 7, 0},
+        {"a click on G's last letter chooses G", {Pointer_At(kMouseLeft, g_end, g_row)}, 7, 0},
+        {"a move onto G highlights G",
+         {Pointer_At(kMouseMoved, 1, 1), Pointer_At(kMouseMoved, g_column, g_row), kEnter}, 7, 0},
+        {"sliding along G's line stays on G",
+         {Pointer_At(kMouseMoved, g_column, g_row), Pointer_At(kMouseMoved, g_column + 1, g_row),
+          Pointer_At(kMouseMoved, g_column + 2, g_row), Pointer_At(kMouseMoved, g_column + 3, g_row),
+          Pointer_At(kMouseMoved, g_column + 4, g_row), kEnter},
+         7, 0},
+        {"a move or a click on no item does nothing",
+         {Pointer_At(kMouseMoved, g_column, g_row + 9), Pointer_At(kMouseMoved, 2, 2),
+          Pointer_At(kMouseLeft, 2, 2), Pointer_At(kMouseLeft, g_column - 2, g_row), kEnter},
+         3, 0},
+        {"a click beside the screen does nothing",
+         {Pointer_At(kMouseLeft, 100, g_row), Pointer_At(kMouseLeft, g_column, 30), kEnter}, 3, 0},
+        {"the right button beside the screen does nothing", {Pointer_At(kMouseRight, 81, 5), kEnter}, 3, 0},
+        {"the right button on the screen is Esc", {Pointer_At(kMouseRight, 2, 2)}, 3, 1},
+    };
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.what);
+      for (int step : k.steps) Push_Codes({step});
+      item = 3;
+      code = -1;
+      Run_Menu(menu, true, item, code);
+      EXPECT_EQ(item, k.item);
+      EXPECT_EQ(code, k.code);
+      EXPECT_EQ(headless::Keys_Left(), 0u);
     }
   });
 }

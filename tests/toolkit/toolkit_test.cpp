@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/input.h"
+
 #include <filesystem>
 
 #include "support/machine_fixture.h"
@@ -298,6 +300,27 @@ TEST(Toolkit, WidePickerCoversItsRowsWhole) {
         }
     });
   }
+}
+
+// The pointer is absolute: a click takes the name under it, a move goes to
+// it, and the mouse on no name, or beside the screen, does nothing.
+TEST(Toolkit, PickFileTakesTheNameUnderThePointer) {
+  using host::kMouseLeft, host::kMouseRight, host::kMouseMoved;
+  Test_Machine m;
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT", "F.TXT"}) m.Write_File(name, "x");
+  m.Run_Body([&] {
+    // Four names a row, 15 cells each, from column 10 (inside the frame of
+    // a list 62 wide, centred) and row 4 (under the frame's top at row 3).
+    Push_Codes({Pointer_At(kMouseLeft, 10 + 15 * 2 + 3, 4)});
+    EXPECT_EQ(Pick_File("", "*.TXT", ""), "C.TXT");
+    Push_Codes({Pointer_At(kMouseMoved, 1, 1), Pointer_At(kMouseMoved, 10 + 15 + 14, 5), kEnter});
+    EXPECT_EQ(Pick_File("", "*.TXT", ""), "F.TXT");
+    Push_Codes({Pointer_At(kMouseLeft, 10 + 15 * 3 + 3, 5), Pointer_At(kMouseLeft, 100, 4),
+                Pointer_At(kMouseRight, 90, 4), Pointer_At(kMouseLeft, 5, 4), kEnter});
+    EXPECT_EQ(Pick_File("B.TXT", "*.TXT", ""), "B.TXT");
+    Push_Codes({Pointer_At(kMouseRight, 40, 2)});
+    EXPECT_EQ(Pick_File("", "*.TXT", ""), "");
+  });
 }
 
 }  // namespace

@@ -83,7 +83,22 @@ Colour_Pair Choose_Colours(Byte foreground, Byte background) {
   for (bool done = false; !done;) {
     const Byte key = Next_Key();
     int c = con::Where_X(), r = con::Where_Y();
-    switch (key) {
+    const int action = Key_Action(key);
+    // The pointer is absolute: a move or a left click on a square of the
+    // grid goes to that square, the right button on the screen is Esc, and
+    // anything else the mouse does is nothing.
+    if (int column = 0, row = 0; action >= kMouseUp && action <= kMouseLeftButton && Mouse_Cell(column, row)) {
+      int left, top, right, bottom;
+      con::Get_Window(left, top, right, bottom);
+      const int gc = column - left + 1, gr = row - top + 1;
+      if (action == kMouseRightButton) {
+        if (In_Screen(column, row)) break;
+      } else if (gc >= 1 && gc <= kGridColumns && gr >= 1 && gr <= kGridRows) {
+        c = gc;
+        r = gr;
+      }
+    }
+    switch (action) {
       case kUp: r = std::max(r - 1, 1); break;
       case kDown: r = std::min(r + 1, kGridRows); break;
       case kLeft: c = std::max(c - 1, 1); break;

@@ -3,9 +3,11 @@
 #include <cctype>
 #include <string>
 
+#include "programs/launch/dos_shell.h"
 #include "programs/launch/swap_area.h"
 #include "machine/console.h"
 #include "machine/dos.h"
+#include "machine/own_messages.h"
 #include "machine/runtime.h"
 #include "programs/menu/loop_state.h"
 
@@ -22,6 +24,18 @@ rt::Module_State<Run_Entry_State> S;
 
 void Run_And_Report(std::string_view command, Notifier notifier) {
   Report_Run_Result(Launcher_Slot()(command, true, notifier, kSwapFile));
+}
+
+// A command that ended with a message of the machine's own (the graphics
+// line, a processor fault) leaves it on the screen until a key, with the
+// prompt of F7, before anything is drawn over it.
+void Message_Wait_Notifier(Byte notification, std::uint16_t value) {
+  if (notification == 2 && machine::Last_Run_Left_Own_Message()) Key_Wait_Notifier(notification, value);
+}
+
+void Entry_Notifier(Byte notification, std::uint16_t value) {
+  Message_Wait_Notifier(notification, value);
+  Clear_Screen_Notifier(notification, value);
 }
 
 }  // namespace
@@ -87,11 +101,11 @@ void Run_Entry(int k, const Launch_Strings& s) {
     if (File_Extension(s.program_path) == "BAT") {
       // A batch file runs alone: its parameters and commands 2 and 3 are not used.
       con::Clr_Scr();
-      Run_And_Report(s.program_path, nullptr);
+      Run_And_Report(s.program_path, Message_Wait_Notifier);
     } else {
-      Run_And_Report(s.program_path.Text() + parameter_text, Clear_Screen_Notifier);
-      if (!s.command2.Empty()) Run_And_Report(s.command2, Clear_Screen_Notifier);
-      if (!s.command3.Empty()) Run_And_Report(s.command3, Clear_Screen_Notifier);
+      Run_And_Report(s.program_path.Text() + parameter_text, Entry_Notifier);
+      if (!s.command2.Empty()) Run_And_Report(s.command2, Entry_Notifier);
+      if (!s.command3.Empty()) Run_And_Report(s.command3, Entry_Notifier);
     }
     Make_Current(S->noted);
   }

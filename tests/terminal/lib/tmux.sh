@@ -38,6 +38,9 @@
 #   pane_log FILE                   from now on every byte sent to the pane is
 #                                   appended to FILE (there on return)
 #   pane_log_stop                   ends the pane's byte log
+#   log_settled FILE                waits until the byte log has taken in what
+#                                   the pane shows (it lags the pane: a busy
+#                                   machine runs its writer late)
 #   type_line TEXT                  types TEXT as it stands, then Enter
 # A script that sets its own EXIT trap keeps it: the library runs its own
 # clean-up after that trap (see _keep_exit_trap).
@@ -264,6 +267,26 @@ pane_log() {
   fail "the pane's byte log did not start"
 }
 pane_log_stop() { tmux pipe-pane -t "$session"; }
+
+# What the pane shows, tmux has already put into the log's pipe; the log has
+# it once its writer has run, seen as a size that stays put for half a
+# second (the clock's tick, once a second, may still come on top).
+log_settled() {
+  local last now quiet=0
+  last=$(stat -c %s "$1")
+  for _ in $(seq 400); do
+    sleep 0.05
+    now=$(stat -c %s "$1")
+    if [ "$now" = "$last" ]; then
+      quiet=$((quiet + 1))
+      [ "$quiet" -ge 10 ] && return 0
+    else
+      quiet=0
+      last=$now
+    fi
+  done
+  return 0
+}
 
 type_line() {
   tmux send-keys -t "$session" -l "$1"
