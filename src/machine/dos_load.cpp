@@ -283,7 +283,12 @@ int Program_Block(std::uint32_t min, std::uint32_t max, std::uint16_t& seg, std:
 }
 
 // Room for a DOS program that the machine's own program runs: its heap
-// comes down to what it uses and its block shrinks with it.
+// comes down to what it uses and its block shrinks with it. What stays
+// free above the heap is for what the machine program allocates while
+// its child runs (a critical error's window keeps the cells under it, at
+// most a screen's 4,000 bytes); the rest is the child's, so a DOS program
+// from COMMAND starts as low as this machine's DOS allows.
+constexpr std::uint32_t kHeapSlack = 0x1000;
 struct Lent_Memory {
   std::uint16_t psp = 0, paras = 0;
   std::uint32_t heap_end = 0;
@@ -296,7 +301,7 @@ struct Lent_Memory {
     // Only a heap that fills the block is moved (a launcher that has swapped
     // its image out and shrunk its block has made room already).
     if (rt::Heap_End() != block_end) return;
-    const std::uint32_t end = rt::internal::Lower_Heap_End(0x4000);
+    const std::uint32_t end = rt::internal::Lower_Heap_End(kHeapSlack);
     if (end >= block_end) return;
     heap_end = block_end;
     std::uint16_t largest = 0;
