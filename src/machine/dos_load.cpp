@@ -496,7 +496,11 @@ int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, s
   // The child starts with its DTA at its PSP:80h; the parent gets its own back.
   const Parent_Dta dta;
   std::optional<Caller_Image> image;
-  if (from_machine_program) image.emplace(parent);
+  std::vector<std::uint8_t> parent_psp;
+  if (from_machine_program) {
+    image.emplace(parent);
+    parent_psp.assign(mem::Ptr(parent, 0), mem::Ptr(parent, 0) + sizeof(layout::Psp));
+  }
   Process child{psp, parent, false, 0, 0, {}};
   child.vectors.assign(mem::Ptr(0), mem::Ptr(0x400));
   processes.push_back(child);
@@ -514,6 +518,10 @@ int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, s
   }
   if (from_machine_program) bios::hw::Dos_Program_Ended();
   if (!Chain_Sound() || (image && !image->Intact()) || Mcb{std::uint16_t(parent - 1)}.Owner() != parent) {
+    // The message goes out through the machine program's handles, which
+    // the program may have written over with the rest (a DOS 1 CHKDSK
+    // writes its FAT over all of low memory).
+    if (!parent_psp.empty()) std::memcpy(mem::Ptr(parent, 0), parent_psp.data(), parent_psp.size());
     cpu::Report_Line("\r\nMemory allocation error\r\n");
     rt::Halt(kMcbDestroyed);
   }
@@ -533,7 +541,14 @@ void End_Process(std::uint8_t code, End_Type type, std::uint16_t keep_paragraphs
     std::uint16_t largest = 0;
     Resize(p.psp, std::max<std::uint16_t>(keep_paragraphs, 0x10), largest);
   } else {
-    Close_Process_Handles(p.psp);
+    // The tables that go on: the parent's and those of every process
+    // still running above it, the machine program's among them.
+    std::vector<std::uint16_t> keep{p.parent};
+    for (const Process& up : processes) {
+      keep.push_back(up.psp);
+      keep.push_back(up.parent);
+    }
+    Close_Process_Handles(p.psp, keep);
     Unhook_Freed(Free_Blocks_Of(p.psp), p.vectors);
   }
   namespace psp = layout::psp;
