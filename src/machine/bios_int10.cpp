@@ -171,9 +171,9 @@ void Write_String(Regs& r) {
   Set_Page_Cursor(page, r.dx >> 8, r.dx & 0xFF);
   std::uint32_t at = mem::Linear(r.es, r.bp);
   for (std::uint16_t i = 0; i < r.cx; ++i) {
-    const std::uint8_t ch = mem::Peek_Byte(at++ & 0xFFFFF);
+    const std::uint8_t ch = mem::Peek_Byte(mem::Wrapped(at++));
     int attr = r.bx & 0xFF;
-    if (with_attrs) attr = mem::Peek_Byte(at++ & 0xFFFFF);
+    if (with_attrs) attr = mem::Peek_Byte(mem::Wrapped(at++));
     Teletype(page, ch, (ch == 7 || ch == 8 || ch == 10 || ch == 13) ? -1 : attr);
   }
   if (!move_cursor) Set_Page_Cursor(page, row, column);

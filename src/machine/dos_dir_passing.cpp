@@ -95,7 +95,8 @@ void Take_Directories(const std::string& text) {
       for (std::size_t i = 0; i < part.size(); ++i)
         if (part[i] == '%' && !Hex_Pair(part, i + 1)) return;
       part = Unescaped(part);
-      if (part.empty() || part == "." || part == "..") return;
+      if (part.empty() || part == "." || part == ".." || part.find_first_of(std::string("/\0", 2)) != std::string::npos)
+        return;
       dirs[std::size_t(d)].push_back(part);
       from = next;
     }

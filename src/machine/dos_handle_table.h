@@ -5,6 +5,7 @@
 // one more reference to the same entry.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace dos {
 
@@ -14,7 +15,10 @@ void Init_Jft(std::uint16_t psp);
 // the parent's first 20 handles in it, leaving out those opened with the
 // no-inherit bit; every copied handle counts one more reference.
 void Inherit_Handles(std::uint16_t parent_psp, std::uint16_t child_psp);
-// A process ends: every handle it holds is closed.
-void Close_Process_Handles(std::uint16_t psp);
+// A process ends: every handle it holds is closed. `keep` names the PSPs
+// whose tables go on (the parent's, and theirs): an entry their handles
+// name never loses those references, whatever bytes the ending process
+// left in its own table.
+void Close_Process_Handles(std::uint16_t psp, const std::vector<std::uint16_t>& keep = {});
 
 }  // namespace dos

@@ -288,7 +288,12 @@ int Program_Block(std::uint32_t min, std::uint32_t max, std::uint16_t& seg, std:
 }
 
 // Room for a DOS program that the machine's own program runs: its heap
-// comes down to what it uses and its block shrinks with it.
+// comes down to what it uses and its block shrinks with it. What stays
+// free above the heap is for what the machine program allocates while
+// its child runs (a critical error's window keeps the cells under it, at
+// most a screen's 4,000 bytes); the rest is the child's, so a DOS program
+// from COMMAND starts as low as this machine's DOS allows.
+constexpr std::uint32_t kHeapSlack = 0x1000;
 struct Lent_Memory {
   std::uint16_t psp = 0, paras = 0;
   std::uint32_t heap_end = 0;
@@ -303,7 +308,7 @@ struct Lent_Memory {
     if (rt::Heap_End() != block_end) return;
     // Room to grow while the program runs, for a heap in use (a program
     // that has allocated nothing, as COMMAND, lends all of it).
-    const std::uint32_t slack = rt::Heap_Ptr() == rt::Heap_Org() ? 0 : 0x4000;
+    const std::uint32_t slack = rt::Heap_Ptr() == rt::Heap_Org() ? 0 : kHeapSlack;
     const std::uint32_t end = rt::internal::Lower_Heap_End(slack);
     if (end >= block_end) return;
     heap_end = block_end;
@@ -495,7 +500,11 @@ int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, s
   // The child starts with its DTA at its PSP:80h; the parent gets its own back.
   const Parent_Dta dta;
   std::optional<Caller_Image> image;
-  if (from_machine_program) image.emplace(parent);
+  std::vector<std::uint8_t> parent_psp;
+  if (from_machine_program) {
+    image.emplace(parent);
+    parent_psp.assign(mem::Ptr(parent, 0), mem::Ptr(parent, 0) + sizeof(layout::Psp));
+  }
   Process child{psp, parent, false, 0, 0, {}};
   child.vectors.assign(mem::Ptr(0), mem::Ptr(0x400));
   processes.push_back(child);
@@ -515,6 +524,10 @@ int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, s
   }
   if (from_machine_program) bios::hw::Dos_Program_Ended();
   if (!Chain_Sound() || (image && !image->Intact()) || Mcb{std::uint16_t(parent - 1)}.Owner() != parent) {
+    // The message goes out through the machine program's handles, which
+    // the program may have written over with the rest (a DOS 1 CHKDSK
+    // writes its FAT over all of low memory).
+    if (!parent_psp.empty()) std::memcpy(mem::Ptr(parent, 0), parent_psp.data(), parent_psp.size());
     Report_Line("\r\nMemory allocation error\r\n");
     rt::Halt(kMcbDestroyed);
   }
@@ -534,7 +547,14 @@ void End_Process(std::uint8_t code, End_Type type, std::uint16_t keep_paragraphs
     std::uint16_t largest = 0;
     Resize(p.psp, std::max<std::uint16_t>(keep_paragraphs, 0x10), largest);
   } else {
-    Close_Process_Handles(p.psp);
+    // The tables that go on: the parent's and those of every process
+    // still running above it, the machine program's among them.
+    std::vector<std::uint16_t> keep{p.parent};
+    for (const Process& up : processes) {
+      keep.push_back(up.psp);
+      keep.push_back(up.parent);
+    }
+    Close_Process_Handles(p.psp, keep);
     Unhook_Freed(Free_Blocks_Of(p.psp), p.vectors);
   }
   namespace psp = layout::psp;

@@ -207,10 +207,18 @@ void Inherit_Handles(std::uint16_t parent_psp, std::uint16_t child_psp) {
   }
 }
 
-void Close_Process_Handles(std::uint16_t psp) {
+void Close_Process_Handles(std::uint16_t psp, const std::vector<std::uint16_t>& keep) {
+  int kept[kSftEntries] = {};
+  std::vector<std::uint16_t> tables;
+  for (std::uint16_t other : keep)
+    if (other != psp && std::find(tables.begin(), tables.end(), other) == tables.end()) tables.push_back(other);
+  for (std::uint16_t other : tables)
+      for (std::uint16_t h = 0, n = Jft_Size(other); h < n; ++h)
+        if (const int i = Sft_Index(other, h); i >= 0) ++kept[i];
   for (std::uint16_t h = 0, n = Jft_Size(psp); h < n; ++h) {
     const int i = Sft_Index(psp, h);
-    if (i >= 0) Release(St().sft[i]);
+    // A reference the others' handles account for is none of this process's.
+    if (i >= 0 && St().sft[i].refs > kept[i]) Release(St().sft[i]);
     if (std::uint32_t a = Slot(psp, h)) mem::Poke_Byte(a, kJftClosed);
   }
   // The files its FCBs left open go too.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/dos_folder.h"
 
@@ -38,6 +39,25 @@ TEST(Msdos125, DebugRunsALoadedProgramAndGoesOn) {
   const std::string out = f.Output();
   EXPECT_NE(out.find("hi\r\nProgram terminated normally\r\n"), std::string::npos) << out;
   EXPECT_NE(out.find("B4 09 BA 09 01 CD 21 CD-20 68 69 24"), std::string::npos) << "dumped after the run: " << out;
+}
+
+// CHKDSK reads the FAT DOS 1 kept behind the media byte and, finding none,
+// writes its idea of one over low memory, COMMAND's with it. The machine
+// finds its memory written over and ends COMMAND with "Memory allocation
+// error" (through COMMAND's console, which the child's end leaves open),
+// the same way on every run. (What it writes depends on the files it
+// lists: a drive of CHKDSK alone.)
+TEST(Msdos125, ChkdskEndsTheSameOnEveryRun) {
+  Dos_Folder f;
+  std::vector<fs::path> others;
+  for (const auto& e : fs::directory_iterator(f.c)) others.push_back(e.path());
+  for (const fs::path& p : others) fs::remove(p);
+  fs::copy_file(kMsdos / "CHKDSK.COM", f.c / "CHKDSK.COM");
+  EXPECT_EQ(f.Run("CHKDSK"), 7);
+  const std::string first = f.Output();
+  EXPECT_TRUE(first.ends_with("\r\nMemory allocation error\r\n")) << first;
+  EXPECT_EQ(f.Run("CHKDSK"), 7);
+  EXPECT_EQ(f.Output(), first);
 }
 
 }  // namespace
