@@ -94,7 +94,6 @@ std::uint32_t Cpu::Impl::Shift(int op, int sz, std::uint32_t v, unsigned count) 
       break;
     }
   }
-  Settle();
   flags = (flags & ~(kCF | kOF | kAF)) | (cf ? kCF : 0) | (of ? kOF : 0);
   Set_Lazy(Lazy::Szp, sz, v, count, out);
   return out;
@@ -132,7 +131,6 @@ std::uint32_t Cpu::Impl::Shift_Double(bool left, int sz, std::uint32_t d, std::u
     }
   }
   const bool of = ((out ^ d) & sign) != 0;
-  Settle();
   flags = (flags & ~(kCF | kOF | kAF)) | (cf ? kCF : 0) | (of ? kOF : 0);
   Set_Lazy(Lazy::Szp, sz, d, s, out);
   return out;
@@ -183,7 +181,6 @@ bool Cpu::Impl::Group3(int sz) {
         low = std::uint32_t(p);
         wide = sign ? std::int64_t(p) != std::int32_t(p) : (p >> 32) != 0;
       }
-      Settle();
       flags = (flags & ~(kCF | kOF | kAF)) | (wide ? kCF | kOF : 0);
       Set_Lazy(Lazy::Szp, sz, 0, v, low);
       return true;
@@ -442,7 +439,6 @@ next_byte:
         cf = false;
       }
       R8(0) = al;
-      Settle();
       flags = (flags & ~(kCF | kAF | kOF)) | (cf ? kCF : 0) | (af ? kAF : 0);
       Set_Lazy(Lazy::Szp, 0, old_al, 0, al);
       TOLVANE_NEXT;
@@ -455,7 +451,6 @@ next_byte:
       if (adjust) ax = std::uint16_t(op == 0x37 ? ax + 0x106 : ax - 6 - 0x100);
       ax &= 0xFF0F;
       Set_Reg(1, kEax, ax);
-      Settle();
       flags = (flags & ~(kCF | kAF | kOF)) | (adjust ? kCF | kAF : 0);
       Set_Lazy(Lazy::Szp, 0, 0, 0, ax & 0xFF);
       TOLVANE_NEXT;
@@ -514,7 +509,6 @@ next_byte:
       const std::uint32_t low = std::uint32_t(p) & kSizeMask[sz];
       const bool wide = p != Sign_Extend(sz, low);
       Set_Reg(sz, Reg_Field(), low);
-      Settle();
       flags = (flags & ~(kCF | kOF | kAF)) | (wide ? kCF | kOF : 0);
       Set_Lazy(Lazy::Szp, sz, 0, 0, low);
       TOLVANE_NEXT;
