@@ -4,7 +4,7 @@
 // instruction is made for the state it runs in (random_program.h), so a
 // difference is a fault of one of the two.
 //
-// TOLVANE_CPU_COMPARE sets how many instructions the three mixes run
+// TOLVANE_CPU_COMPARE sets how many instructions the four mixes run
 // together (100,000 by default; the long run is 1,000,000), and
 // TOLVANE_CPU_SEED the seed (a failure names it).
 #include <gtest/gtest.h>
@@ -64,11 +64,12 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
 }
 
 // The differences between the two register sets, empty when none.
-std::string Register_Differences(const x86::Registers& ours, const x86::Registers& theirs, std::uint32_t flags_mask) {
+std::string Register_Differences(const x86::Registers& ours, const x86::Registers& theirs, std::uint32_t flags_mask,
+                                 std::uint32_t eax_mask) {
   std::ostringstream out;
   char text[96];
   for (int i = 0; i < 8; ++i)
-    if (ours.gpr[i] != theirs.gpr[i]) {
+    if ((ours.gpr[i] ^ theirs.gpr[i]) & (i == x86::kEax ? eax_mask : 0xFFFFFFFF)) {
       std::snprintf(text, sizeof text, " %s %08X (Unicorn %08X)", kGprName[i], ours.gpr[i], theirs.gpr[i]);
       out << text;
     }
@@ -161,7 +162,7 @@ void Compare(Mix mix, std::uint64_t seed, std::uint64_t count) {
 
     const x86::Registers theirs_regs = theirs->Get();
     const std::uint32_t flags_mask = kComparedFlags & ~in.undefined_flags;
-    const std::string regs = Register_Differences(ours->cpu.regs, theirs_regs, flags_mask);
+    const std::string regs = Register_Differences(ours->cpu.regs, theirs_regs, flags_mask, ~in.undefined_eax);
     ASSERT_TRUE(regs.empty()) << regs << "\n  " << where() << "\n  flags before " << std::hex << before.eflags;
     for (std::uint32_t a : theirs->Written())
       if (a < kMemory && ours->memory[a] != theirs->Memory()[a])
@@ -176,6 +177,8 @@ void Compare(Mix mix, std::uint64_t seed, std::uint64_t count) {
     // The flags left undefined take Unicorn's values, so what follows sees
     // the same in both.
     ours->cpu.regs.eflags = (ours->cpu.regs.eflags & ~in.undefined_flags) | (theirs_regs.eflags & in.undefined_flags);
+    ours->cpu.regs.gpr[x86::kEax] = (ours->cpu.regs.gpr[x86::kEax] & ~in.undefined_eax) |
+                                    (theirs_regs.gpr[x86::kEax] & in.undefined_eax);
     history.push_back(what);
     if (history.size() > 6) history.pop_front();
   }
@@ -186,8 +189,9 @@ std::uint64_t Share(double part) {
 }
 std::uint64_t Seed() { return Env_Number("TOLVANE_CPU_SEED", 1); }
 
-TEST(Against_Unicorn, DosProgramInstructions) { Compare(Mix::Dos16, Seed(), Share(0.4)); }
-TEST(Against_Unicorn, I386RealModeInstructions) { Compare(Mix::I386, Seed() + 1, Share(0.4)); }
+TEST(Against_Unicorn, DosProgramInstructions) { Compare(Mix::Dos16, Seed(), Share(0.3)); }
+TEST(Against_Unicorn, I386RealModeInstructions) { Compare(Mix::I386, Seed() + 1, Share(0.3)); }
 TEST(Against_Unicorn, StringInstructions) { Compare(Mix::Strings, Seed() + 2, Share(0.2)); }
+TEST(Against_Unicorn, X87Instructions) { Compare(Mix::X87, Seed() + 3, Share(0.2)); }
 
 }  // namespace

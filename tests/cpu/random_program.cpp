@@ -14,6 +14,11 @@
 // Masked: CF and OF after SHL, SHR and SAR of a memory operand by CL and
 // after SHLD and SHRD of a memory operand, which Unicorn 2.0.1 leaves clear
 // (the register forms, compared in full, share the flag logic).
+// The x87, where Unicorn 2.0.1 is not a 387: its exception flags and C1
+// are not compared (it does not set them), no signalling NaN is loaded (it
+// does not quiet them), pi and the logarithms are loaded only when rounding
+// to nearest (it ignores the rounding there), and the transcendental
+// instructions are left out (it computes them in double precision).
 #include "random_program.h"
 
 #include <algorithm>
@@ -230,10 +235,14 @@ Instruction Generator::Pick() {
       {8, &Generator::Bit_Test},     {8, &Generator::Double_Shift}, {5, &Generator::Bit_Scan}};
   static const Weighted kStrings[] = {
       {70, &Generator::String}, {10, &Generator::Alu}, {10, &Generator::Mov}, {10, &Generator::Simple}};
+  static const Weighted kX87[] = {{60, &Generator::X87},   {12, &Generator::Alu},  {12, &Generator::Mov},
+                                  {6, &Generator::Simple}, {5, &Generator::Stack}, {5, &Generator::Jump}};
   const Weighted* table = kDos16;
   std::size_t n = std::size(kDos16);
   if (mix_ == Mix::I386) table = kI386, n = std::size(kI386);
+  if (mix_ == Mix::X87 && fpu_depth_ < 0) return X87();  // FNINIT first
   if (mix_ == Mix::Strings) table = kStrings, n = std::size(kStrings);
+  if (mix_ == Mix::X87) table = kX87, n = std::size(kX87);
   unsigned total = 0;
   for (std::size_t i = 0; i < n; ++i) total += table[i].weight;
   unsigned pick = Below(total);
@@ -801,6 +810,207 @@ Instruction Generator::Bit_Scan() {
   Put(in, size, rm, {0x0F, std::uint8_t(Chance(50) ? 0xBC : 0xBD)}, int(Below(8)));
   in.text = "bsf/bsr";
   in.undefined_flags = x86::kCF | x86::kOF | x86::kSF | x86::kAF | x86::kPF;
+  return in;
+}
+
+namespace {
+// A signalling NaN in memory: a 387 loads it quieted (and raises IE),
+// Unicorn 2.0.1 as it is, so none is given to either.
+bool Signalling_Nan(const std::uint8_t* p, bool wide) {
+  if (!wide) {
+    const std::uint32_t v = std::uint32_t(p[0] | p[1] << 8 | p[2] << 16) | std::uint32_t(p[3]) << 24;
+    return (v & 0x7F800000) == 0x7F800000 && (v & 0x007FFFFF) != 0 && !(v & 0x00400000);
+  }
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  return (v & 0x7FF0000000000000) == 0x7FF0000000000000 && (v & 0x000FFFFFFFFFFFFF) != 0 &&
+         !(v & 0x0008000000000000);
+}
+}  // namespace
+
+// The x87: its stack depth followed here, so no instruction overflows or
+// underflows it; memory operands random (a NaN, an infinity or a denormal
+// now and then), the control word's rounding varied, its exceptions masked.
+Instruction Generator::X87() {
+  Instruction in;
+  if (fpu_depth_ < 0) {
+    in.bytes = {0xDB, 0xE3};
+    in.text = "fninit";
+    fpu_depth_ = 0;
+    fpu_rounding_ = 0;
+    fpu_codes_defined_ = true;
+    return in;
+  }
+  const auto memory = [&](int size) {
+    Operand rm;
+    do rm = Rm(size);
+    while (!rm.memory);
+    return rm;
+  };
+  const auto reg = [&](std::uint8_t opcode, std::uint8_t base, int i) {
+    in.bytes = {opcode, std::uint8_t(base + i)};
+  };
+  const int depth = fpu_depth_;
+  unsigned pick = Below(100);
+  if (depth == 0) pick = Below(30);
+  if (depth == 8) pick = 30 + Below(20);
+  const int i = int(Below(std::max(depth, 1)));  // an ST(i) that holds a value
+  bool codes = false;
+  if (pick < 30) {  // loads
+    ++fpu_depth_;
+    if (pick < 10) {
+      const bool wide = Chance(50);
+      const Operand rm = memory(wide ? 8 : 4);
+      if (Signalling_Nan(memory_ + rm.linear, wide)) {
+        in.bytes = {0xD9, 0xE8};
+        in.text = "fld1 (for a signalling NaN)";
+        return in;
+      }
+      Put(in, 2, rm, {std::uint8_t(wide ? 0xDD : 0xD9)}, 0);
+      in.text = wide ? "fld m64" : "fld m32";
+    } else if (pick < 18) {
+      static const std::pair<std::uint8_t, int> kForms[] = {{0xDF, 0}, {0xDB, 0}, {0xDF, 5}};
+      const auto [op, r] = kForms[Below(3)];
+      Put(in, 2, memory(op == 0xDF && r == 5 ? 8 : 4), {op}, r);
+      in.text = "fild";
+    } else if (pick < 24 || depth == 0) {
+      // Unicorn 2.0.1 rounds pi, the logarithms and log2(10) to nearest
+      // whatever the control word says: under another rounding only the
+      // exact ones, 1 and 0.
+      static const std::uint8_t kExact[] = {0xE8, 0xEE};
+      in.bytes = {0xD9, fpu_rounding_ == 0 ? std::uint8_t(0xE8 + Below(7)) : kExact[Below(2)]};
+      in.text = "fld constant";
+    } else {
+      reg(0xD9, 0xC0, i);
+      in.text = "fld st(i)";
+    }
+  } else if (pick < 50) {  // stores
+    const unsigned form = pick - 30;
+    if (form < 6) {
+      static const std::pair<std::uint8_t, int> kForms[] = {{0xD9, 4}, {0xDD, 8}, {0xDB, 10}};
+      const auto [op, size] = kForms[Below(3)];
+      Put(in, 2, memory(size), {op}, op == 0xDB ? 7 : 3);
+      in.text = "fstp m" + std::to_string(size * 8);
+      --fpu_depth_;
+    } else if (form < 10) {
+      static const std::pair<std::uint8_t, int> kForms[] = {{0xDF, 3}, {0xDB, 3}, {0xDF, 7}};
+      const auto [op, r] = kForms[Below(3)];
+      Put(in, 2, memory(r == 7 ? 8 : op == 0xDF ? 2 : 4), {op}, r);
+      in.text = "fistp";
+      --fpu_depth_;
+    } else if (form < 14) {
+      const bool wide = Chance(50);
+      Put(in, 2, memory(wide ? 8 : 4), {std::uint8_t(wide ? 0xDD : 0xD9)}, 2);
+      in.text = "fst";
+    } else if (form < 16) {
+      const bool word = Chance(50);
+      Put(in, 2, memory(word ? 2 : 4), {std::uint8_t(word ? 0xDF : 0xDB)}, 2);
+      in.text = "fist";
+    } else if (form < 18) {
+      const bool pop = Chance(50);
+      reg(0xDD, pop ? 0xD8 : 0xD0, i);
+      in.text = pop ? "fstp st(i)" : "fst st(i)";
+      if (pop) --fpu_depth_;
+    } else {
+      in.bytes = {0xDF, 0xE0};
+      in.text = "fstsw ax";
+      // Compared: TOP, and C0, C2 and C3 after a compare or an examination
+      // (undefined after the rest). Not: the exception flags, their summary
+      // and C1, which reports rounding on a 387: Unicorn 2.0.1 does not set
+      // them.
+      in.undefined_eax = 0x80FF | 0x0200 | (fpu_codes_defined_ ? 0 : 0x4500);
+    }
+    return in;
+  } else if (pick < 80) {
+    return X87_Arithmetic();
+  } else if (pick < 90) {  // compares
+    codes = true;
+    switch (Below(6)) {
+      case 0: {
+        const bool wide = Chance(50), pop = Chance(30);
+        Operand rm;
+        do rm = memory(wide ? 8 : 4);
+        while (Signalling_Nan(memory_ + rm.linear, wide));
+        Put(in, 2, rm, {std::uint8_t(wide ? 0xDC : 0xD8)}, pop ? 3 : 2);
+        in.text = "fcom m";
+        if (pop) --fpu_depth_;
+        break;
+      }
+      case 1: reg(0xD8, 0xD0, i); in.text = "fcom st(i)"; break;
+      case 2: reg(0xDD, 0xE0, i); in.text = "fucom st(i)"; break;
+      case 3:
+        if (depth >= 2) {
+          in.bytes = Chance(50) ? std::vector<std::uint8_t>{0xDE, 0xD9} : std::vector<std::uint8_t>{0xDA, 0xE9};
+          in.text = "fcompp/fucompp";
+          fpu_depth_ -= 2;
+          break;
+        }
+        [[fallthrough]];
+      case 4: in.bytes = {0xD9, 0xE4}; in.text = "ftst"; break;
+      default: in.bytes = {0xD9, 0xE5}; in.text = "fxam";
+    }
+  } else {  // one operand, and the control word
+    switch (Below(6)) {
+      case 0: in.bytes = {0xD9, 0xE0}; in.text = "fchs"; break;
+      case 1: in.bytes = {0xD9, 0xE1}; in.text = "fabs"; break;
+      case 2: in.bytes = {0xD9, 0xFA}; in.text = "fsqrt"; break;
+      case 3: in.bytes = {0xD9, 0xFC}; in.text = "frndint"; break;
+      case 4: reg(0xD9, 0xC8, i); in.text = "fxch"; break;
+      default: {  // the word written first, then FLDCW: all exceptions masked, 64-bit precision
+        const Operand rm = memory(2);
+        fpu_rounding_ = int(Below(4));
+        const std::uint16_t cw = std::uint16_t(0x037F | fpu_rounding_ << 10);
+        Put(in, 2, rm, {0xC7}, 0);
+        Immediate(in, cw, 2);
+        in.text = "mov word [m], control word (set-up)";
+        Instruction load;
+        Put(load, 2, rm, {0xD9}, 5);
+        load.text = "fldcw";
+        pending_.push_back(load);
+        return in;
+      }
+    }
+  }
+  fpu_codes_defined_ = codes;
+  return in;
+}
+
+Instruction Generator::X87_Arithmetic() {
+  Instruction in;
+  static const int kOps[] = {0, 1, 4, 5, 6, 7};  // FADD FMUL FSUB FSUBR FDIV FDIVR
+  const int op = kOps[Below(6)];
+  const int depth = fpu_depth_;
+  const int i = int(Below(depth));
+  switch (Below(4)) {
+    case 0: {  // ST(0) op m32/m64 real
+      const bool wide = Chance(50);
+      Operand rm;
+      do rm = Rm(wide ? 8 : 4);
+      while (!rm.memory || Signalling_Nan(memory_ + rm.linear, wide));
+      Put(in, 2, rm, {std::uint8_t(wide ? 0xDC : 0xD8)}, op);
+      in.text = "farith m real";
+      break;
+    }
+    case 1: {  // ST(0) op m16/m32 integer
+      const bool word = Chance(50);
+      Operand rm;
+      do rm = Rm(word ? 2 : 4);
+      while (!rm.memory);
+      Put(in, 2, rm, {std::uint8_t(word ? 0xDE : 0xDA)}, op);
+      in.text = "fiarith m int";
+      break;
+    }
+    case 2:  // ST(0) = ST(0) op ST(i), or ST(i) = ST(i) op ST(0)
+      in.bytes = {std::uint8_t(Chance(50) ? 0xD8 : 0xDC), std::uint8_t(0xC0 + op * 8 + i)};
+      in.text = "farith st, st(i)";
+      break;
+    default:  // ST(i) = ST(i) op ST(0) and pop
+      if (depth < 2) return X87();
+      in.bytes = {0xDE, std::uint8_t(0xC0 + op * 8 + 1 + Below(depth - 1))};
+      in.text = "farithp st(i), st";
+      --fpu_depth_;
+  }
+  fpu_codes_defined_ = false;
   return in;
 }
 
