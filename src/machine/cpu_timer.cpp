@@ -7,6 +7,7 @@
 #include <deque>
 #include <thread>
 
+#include "host/stream_out.h"
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
 #include "machine/boot.h"
@@ -121,8 +122,12 @@ std::atomic<bool>& Ticker_Woke() {
 
 void Deliver_Hardware_Interrupts() {
   // A signal that ends the machine's program ends it here too, however the
-  // DOS program loops: looked at once a tick.
-  if (Ticker_Woke().exchange(false)) bios::hw::Act_On_Signal();
+  // DOS program loops: looked at once a tick. Console text gathered for a
+  // pipe shows by then as well, whatever the program's interrupt mask.
+  if (Ticker_Woke().exchange(false)) {
+    host::Stream_Flush();
+    bios::hw::Act_On_Signal();
+  }
   const auto now = Clock::now();
   if (next_tick == Clock::time_point{}) next_tick = now + std::chrono::microseconds(kTickMicros);
   const bool tick_due = now >= next_tick && Irq_Enabled(0);
