@@ -4,10 +4,11 @@
 
 #include <poll.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -15,18 +16,24 @@ namespace host {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // A write this size goes out as it fills: large enough that a program
 // writing a character a call costs a write per block, small enough that a
 // pipe's reader gets its text in steady steps.
 constexpr std::size_t kBlock = 64 * 1024;
 // A timer tick: gathered text shows within it.
-constexpr auto kTick = std::chrono::microseconds(54925);
+constexpr std::int64_t kTickUs = 54925;
+
+// The coarse clock: a look at it costs next to nothing, and a tick is many
+// of its steps.
+std::int64_t Now_Us() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return std::int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
 
 struct Gathered {
   std::string bytes;
-  Clock::time_point since{};  // when the oldest byte came
+  std::int64_t since_us = 0;  // when the oldest byte came
   dev_t dev = 0;              // the file standard output writes to, while bytes are held
   ino_t ino = 0;
   bool exit_hooked = false;
@@ -80,11 +87,11 @@ void Stream_Out(std::string_view bytes) {
       G.exit_hooked = true;
       std::atexit(Stream_Flush);
     }
-    G.since = Clock::now();
+    G.since_us = Now_Us();
     if (G.bytes.capacity() < kBlock) G.bytes.reserve(kBlock);
   }
   G.bytes.append(bytes);
-  if (G.bytes.size() >= kBlock || Clock::now() - G.since >= kTick) Stream_Flush();
+  if (G.bytes.size() >= kBlock || Now_Us() - G.since_us >= kTickUs) Stream_Flush();
 }
 
 void Stream_Flush_Before(int fd) {
