@@ -174,7 +174,7 @@ std::string Difference_From_8086(const Opcode_File& file, const Single_Test* t) 
   const bool low_adjust = (al & 0x0F) > 9 || af;
   if (opcode == 0x37 && low_adjust && al > 0xF9) return "AAA: a 386 adds 106h to AX, the 8086 6 to AL and 1 to AH";
   if (opcode == 0x3F && low_adjust && al < 6) return "AAS: a 386 takes 6 from AX, the 8086 from AL alone";
-  if (opcode == 0x2F && low_adjust && al < 6 && al <= 0x99 && !cf)
+  if (opcode == 0x2F && low_adjust && al < 6 && !cf)
     return "DAS: a 386 sets CF from the borrow of the low digit's adjust, the 8086 leaves it clear";
   if ((opcode == 0xD2 || opcode == 0xD3) && (t->before[CX] & 0xFF) >= 32)
     return "a 386 masks shift and rotate counts to 5 bits";
