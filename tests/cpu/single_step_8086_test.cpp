@@ -10,13 +10,18 @@
 // it (Difference_From_8086 and Adjust_For_386).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine/x86/x86.h"
@@ -281,9 +286,41 @@ bool Is_Segment(int reg) { return reg == CS || reg == SS || reg == DS || reg == 
 // instructions must leave as it is.
 std::uint32_t High_Half(int reg) { return std::uint32_t(0x5A00 + reg) << 16; }
 
+// A step that does not end (a budget not kept, and the zeros past the
+// instruction run on) is stopped within a second by the attention flag and
+// fails, rather than hanging the test.
+class Watchdog {
+ public:
+  explicit Watchdog(x86::Cpu& cpu)
+      : thread_([this, &cpu](std::stop_token stop) {
+          std::uint64_t seen = ~std::uint64_t(0);
+          std::mutex mutex;
+          std::unique_lock lock(mutex);
+          std::condition_variable_any wake;
+          while (!wake.wait_for(lock, stop, std::chrono::milliseconds(500), [] { return false; }) &&
+                 !stop.stop_requested()) {
+            const std::uint64_t now = steps_.load();
+            if (running_.load() && now == seen) cpu.attention = true;
+            seen = now;
+          }
+        }) {}
+  void Begin() { running_ = true; }
+  void End() {
+    running_ = false;
+    ++steps_;
+  }
+
+ private:
+  std::atomic<bool> running_{false};
+  std::atomic<std::uint64_t> steps_{0};
+  std::jthread thread_;
+};
+
 struct Machine {
   std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(kMemory);
   x86::Cpu cpu{memory.data(), kMemory, Bus()};
+  Watchdog watchdog{cpu};
+  bool step_did_not_end = false;
 
   static x86::Bus Bus() {
     x86::Bus bus;
@@ -309,8 +346,12 @@ std::string Run_One(Machine& m, const Opcode_File& file, const Single_Test& t) {
     else Gpr(r, reg) = High_Half(reg) | t.before[reg];
   }
   m.cpu.step_budget = 1;
+  m.cpu.attention = false;
+  m.watchdog.Begin();
   const x86::Stop_Reason why = m.cpu.Run();
+  m.watchdog.End();
   m.cpu.step_budget = 0;
+  m.step_did_not_end = why == x86::Stop_Reason::Attention;
 
   std::ostringstream diff;
   char text[160];
@@ -400,6 +441,10 @@ TEST_P(Single_Step_8086, MatchesTheRecording) {
     if (diff.empty()) continue;
     if (++failed <= 5)
       ADD_FAILURE() << "test " << i << " \"" << t.name << "\" (" << Hex_Bytes(t.bytes) << "): " << diff;
+    if (m->step_did_not_end) {
+      ADD_FAILURE() << "the step did not end (stopped after a second): the rest of the file is not run";
+      return;
+    }
   }
   if (failed > 5) ADD_FAILURE() << failed << " of " << file->tests.size() << " tests differ";
   EXPECT_LT(skipped, int(file->tests.size())) << "every test of the file skipped";
