@@ -1,6 +1,8 @@
 // Left out of what the generator makes, and why:
-//   - far CALL, JMP and RET, IRET, segment loads but for the data segments:
-//     the code segment stays the one only the generator writes, since
+//   - far CALL, JMP and RET, IRET, segment loads but for the data segments
+//     (a far pointer load is followed by a data segment loaded back into
+//     its segment register): the code segment stays the one only the
+//     generator writes, since
 //     Unicorn 2.0.1 runs stale code after a store into code it translated,
 //     and FF /3 with a register operand crashes it;
 //   - INT n, INTO, BOUND, HLT, IN/OUT and undefined encodings: they end the
@@ -324,11 +326,31 @@ Instruction Generator::Mov() {
   Instruction in;
   const int size = Operand_Size();
   const std::uint8_t w = size == 1 ? 0 : 1;
-  switch (Below(10)) {
+  switch (Below(11)) {
     case 0: case 1:
       Put(in, size, Rm(size), {std::uint8_t(0x88 + w)}, int(Below(8)));
       in.text = "mov r/m, r";
       break;
+    case 10: {
+      // LES, LDS, LSS (and LFS, LGS) of the random far pointer in memory,
+      // then the segment register set back to a data segment through AX
+      // before anything addresses through it.
+      static const int kSreg[5] = {x86::kEs, x86::kDs, x86::kSs, x86::kFs, x86::kGs};
+      const int which = int(Below(mix_ == Mix::I386 ? 5 : 2));
+      Operand rm;
+      do rm = Rm(size == 4 ? 6 : 4);
+      while (!rm.memory);
+      const int wide = size == 4 ? 4 : 2;
+      if (which < 2) Put(in, wide, rm, {std::uint8_t(which == 0 ? 0xC4 : 0xC5)}, int(Below(8)));
+      else Put(in, wide, rm, {0x0F, std::uint8_t(which == 2 ? 0xB2 : which == 3 ? 0xB4 : 0xB5)}, int(Below(8)));
+      in.text = "les/lds/lss/lfs/lgs";
+      pending_.push_back(Set_Register(x86::kEax, kDataSegments[Below(5)], false));
+      Instruction back;
+      back.bytes = {0x8E, std::uint8_t(0xC0 | kSreg[which] << 3)};
+      back.text = "mov sreg, ax (the data segment back)";
+      pending_.push_back(back);
+      break;
+    }
     case 2: case 3:
       Put(in, size, Rm(size), {std::uint8_t(0x8A + w)}, int(Below(8)));
       in.text = "mov r, r/m";
