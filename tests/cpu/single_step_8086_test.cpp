@@ -322,6 +322,9 @@ struct Machine {
   Watchdog watchdog{cpu};
   bool step_did_not_end = false;
 
+  // A20 off: addresses wrap at 1 MiB as on the 8086 (FFFF:0010 is 0).
+  Machine() { cpu.Set_A20(false); }
+
   static x86::Bus Bus() {
     x86::Bus bus;
     bus.in = [](void*, std::uint16_t) -> std::uint8_t { return 0xFF; };  // an open bus, as recorded
