@@ -171,9 +171,19 @@ Generator::Operand Generator::Rm(int size, bool memory_allowed) {
 
 void Generator::Put(Instruction& in, int size, const Operand& rm, std::initializer_list<std::uint8_t> opcode,
                     int reg) {
-  if (size == 4) in.bytes.push_back(0x66);
-  if (rm.addr32) in.bytes.push_back(0x67);
-  if (rm.prefix >= 0) in.bytes.push_back(std::uint8_t(rm.prefix));
+  // The prefixes in any order, now and then a segment override given
+  // twice or a REP that the instruction ignores (not before 0Fh, where
+  // F2h and F3h select other instructions on later processors).
+  std::vector<std::uint8_t> prefixes;
+  if (size == 4) prefixes.push_back(0x66);
+  if (rm.addr32) prefixes.push_back(0x67);
+  if (rm.prefix >= 0) {
+    prefixes.push_back(std::uint8_t(rm.prefix));
+    if (Chance(5)) prefixes.push_back(std::uint8_t(rm.prefix));
+  }
+  if (*opcode.begin() != 0x0F && Chance(3)) prefixes.push_back(Chance(50) ? 0xF2 : 0xF3);
+  std::shuffle(prefixes.begin(), prefixes.end(), rng_);
+  in.bytes.insert(in.bytes.end(), prefixes.begin(), prefixes.end());
   in.bytes.insert(in.bytes.end(), opcode);
   in.bytes.push_back(std::uint8_t(rm.tail[0] | reg << 3));
   in.bytes.insert(in.bytes.end(), rm.tail.begin() + 1, rm.tail.end());
