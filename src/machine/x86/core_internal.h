@@ -15,6 +15,7 @@ namespace x86 {
 // The small helpers every instruction goes through: always inlined, which
 // the compiler would not do by itself inside the decoder's one large function.
 #define TOLVANE_HOT [[gnu::always_inline]] inline
+#define TOLVANE_LAMBDA __attribute__((always_inline))
 
 // How the arithmetic flags of the last result are to be worked out.
 enum class Lazy : std::uint8_t {
@@ -356,6 +357,8 @@ struct Cpu::Impl {
   std::uint32_t Shift_Double(bool left, int sz, std::uint32_t d, std::uint32_t s, unsigned count);
   bool Group3(int sz);
   void Decode_Modrm();
+  template <class Fetch>
+  void Decode_Modrm_With(Fetch& f);
   TOLVANE_HOT std::uint32_t Rd_Ea(int sz) { return ea_reg ? Get_Reg(sz, modrm & 7) : Rd(sz, ea_seg, ea_off, amask); }
   TOLVANE_HOT void Wr_Ea(int sz, std::uint32_t v) {
     if (ea_reg)
@@ -386,8 +389,9 @@ struct Cpu::Impl {
 
 // The ModRM byte and what follows it: the operand's register, or its
 // segment and offset (16- or 32-bit addressing, SIB, displacement).
-[[gnu::always_inline]] inline void Cpu::Impl::Decode_Modrm() {
-  modrm = F8();
+template <class Fetch>
+[[gnu::always_inline]] inline void Cpu::Impl::Decode_Modrm_With(Fetch& f) {
+  modrm = f.F8();
   const int mod = modrm >> 6, rm = modrm & 7;
   if (mod == 3) {
     ea_reg = true;
@@ -407,7 +411,7 @@ struct Cpu::Impl {
       case 5: off = g[kEdi]; break;
       case 6:
         if (mod == 0) {
-          off = F16();
+          off = f.F16();
         } else {
           off = g[kEbp];
           seg = kSs;
@@ -416,38 +420,52 @@ struct Cpu::Impl {
       default: off = g[kEbx]; break;
     }
     if (mod == 1)
-      off += std::uint32_t(std::int8_t(F8()));
+      off += std::uint32_t(std::int8_t(f.F8()));
     else if (mod == 2)
-      off += F16();
+      off += f.F16();
     off &= 0xFFFF;
   } else {
     if (rm == 4) {
-      const std::uint8_t sib = F8();
+      const std::uint8_t sib = f.F8();
       const int b = sib & 7, index = (sib >> 3) & 7;
       off = index == 4 ? 0 : g[index] << (sib >> 6);
       if (b == 5 && mod == 0) {
-        off += F32();
+        off += f.F32();
       } else {
         off += g[b];
         if (b == kEsp || b == kEbp) seg = kSs;
       }
     } else if (rm == 5 && mod == 0) {
-      off = F32();
+      off = f.F32();
     } else {
       off = g[rm];
       if (rm == kEbp) seg = kSs;
     }
     if (mod == 1)
-      off += std::uint32_t(std::int8_t(F8()));
+      off += std::uint32_t(std::int8_t(f.F8()));
     else if (mod == 2)
-      off += F32();
+      off += f.F32();
   }
   ea_off = off;
   ea_seg = seg_over >= 0 ? seg_over : seg;
 }
 
+// The instruction's bytes through the members (the decoder's own loop
+// keeps its place in locals, and fetches through those).
+struct Member_Fetch {
+  Cpu::Impl& c;
+  std::uint8_t F8() { return c.F8(); }
+  std::uint16_t F16() { return c.F16(); }
+  std::uint32_t F32() { return c.F32(); }
+};
+
+[[gnu::always_inline]] inline void Cpu::Impl::Decode_Modrm() {
+  Member_Fetch f{*this};
+  Decode_Modrm_With(f);
+}
+
 // ADD OR ADC SBB AND SUB XOR CMP (op 0-7): the result, the flags left lazy.
-inline std::uint32_t Cpu::Impl::Alu(int op, int sz, std::uint32_t a, std::uint32_t b) {
+[[gnu::always_inline]] inline std::uint32_t Cpu::Impl::Alu(int op, int sz, std::uint32_t a, std::uint32_t b) {
   const std::uint32_t m = kSizeMask[sz];
   a &= m;
   b &= m;
