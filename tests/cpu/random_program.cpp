@@ -1,15 +1,15 @@
 // Left out of what the generator makes, and why:
-//   - far CALL, JMP and RET, IRET, segment loads but for the data segments
-//     (a far pointer load is followed by a data segment loaded back into
-//     its segment register): the code segment stays the one only the
-//     generator writes, since
-//     Unicorn 2.0.1 runs stale code after a store into code it translated,
-//     and FF /3 with a register operand crashes it;
+//   - far CALL, JMP, RET and IRET but within the code segment, and
+//     segment loads but of the data segments (a far pointer load is
+//     followed by a data segment loaded back): the code segment stays the
+//     one only the generator writes, since Unicorn 2.0.1 runs stale code
+//     after a store into code it translated; far CALL and JMP through a
+//     register (FF /3, FF /5), which crash it;
 //   - INT n, INTO, BOUND, HLT, IN/OUT and undefined encodings: they end the
 //     step in the machine's hooks, which Unicorn does not share;
 //   - memory operands that reach past offset FFFFh (Unicorn does not wrap
 //     them at the segment's end, nor fault), 32-bit offsets above FFFFh
-//     (a 386 faults, Unicorn does not), far pointers;
+//     (a 386 faults, Unicorn does not);
 //   - results a 386 leaves undefined: BSF/BSR of zero, SHLD/SHRD of a
 //     16-bit operand by more than 15; undefined flags are masked instead;
 //   - POPF of a random word (it could set TF): only of a word with TF clear.
@@ -674,7 +674,65 @@ Instruction Generator::Call_Ret() {
   if (!Stack_Ok(0x100)) return Set_Register(x86::kEsp, 0x1000 + 2 * Below(0x7000), false);
   Instruction in;
   const std::uint32_t ip = r_->eip;
-  switch (Below(4)) {
+  const auto target = [&] { return kCodeLow + Below(kCodeHigh - kCodeLow); };
+  switch (Below(6)) {
+    case 4: {  // far, within the code segment: CALL or JMP ptr16:16, or through a pointer in memory
+      const bool call = Chance(60);
+      if (Chance(50)) {
+        in.bytes = {std::uint8_t(call ? 0x9A : 0xEA)};
+        Immediate(in, target(), 2);
+        Immediate(in, kCodeSegment, 2);
+        in.text = call ? "call far ptr16:16" : "jmp far ptr16:16";
+        return in;
+      }
+      // The pointer written first, at a DS offset of its own.
+      const std::uint32_t offset = Below(0xFF00);
+      Instruction far;
+      far.bytes = {0xFF, std::uint8_t(call ? 0x1E : 0x2E), std::uint8_t(offset), std::uint8_t(offset >> 8)};
+      far.text = call ? "call far [m16:16]" : "jmp far [m16:16]";
+      const std::uint32_t words[2] = {target(), kCodeSegment};
+      for (int i = 0; i < 2; ++i) {
+        Instruction set;
+        set.bytes = {0xC7, 0x06, std::uint8_t(offset + 2 * i), std::uint8_t((offset + 2 * i) >> 8)};
+        Immediate(set, words[i], 2);
+        set.text = "mov word [m], imm (set-up)";
+        if (i == 0) in = set;
+        else pending_.push_back(set);
+      }
+      pending_.push_back(far);
+      return in;
+    }
+    case 5: {  // RETF or IRET to an address pushed for it (and flags, for IRET)
+      const bool iret = Chance(40);
+      if (iret) {
+        in.bytes = {0x9C};
+        in.text = "pushf (for iret)";
+      } else {
+        in.bytes = {0x0E};
+        in.text = "push cs (for retf)";
+      }
+      if (iret) {
+        Instruction cs;
+        cs.bytes = {0x0E};
+        cs.text = "push cs (for iret)";
+        pending_.push_back(cs);
+      }
+      Instruction back, ret;
+      back.bytes = {0x68};
+      Immediate(back, target(), 2);
+      back.text = "push imm (return address)";
+      if (iret) {
+        ret.bytes = {0xCF};
+      } else if (Chance(50)) {
+        ret.bytes = {0xCB};
+      } else {
+        ret.bytes = {0xCA, 0, 0};
+      }
+      ret.text = iret ? "iret" : "retf";
+      pending_.push_back(back);
+      pending_.push_back(ret);
+      return in;
+    }
     case 0: {
       const std::uint32_t target = kCodeLow + Below(kCodeHigh - kCodeLow);
       in.bytes = {0xE8};
