@@ -38,14 +38,17 @@ std::uint64_t Env_Number(const char* name, std::uint64_t otherwise) {
 
 struct Ours {
   std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(kMemory);
-  int raised = -1;  // the interrupt our processor asked for, -1 for none
+  int expected = -1;  // the vector the instruction enters, -1 for none
+  int raised = -1;    // any other interrupt our processor asked for
   x86::Cpu cpu{memory.data(), kMemory, Bus()};
 
   x86::Bus Bus() {
     x86::Bus bus;
     bus.context = this;
-    bus.interrupt = [](void* self, std::uint8_t vector) {
-      static_cast<Ours*>(self)->raised = vector;
+    bus.interrupt = [](void* context, std::uint8_t vector) {
+      auto* self = static_cast<Ours*>(context);
+      if (vector == self->expected) return x86::Interrupt_Action::Enter_Vector;
+      self->raised = vector;
       return x86::Interrupt_Action::Stop;
     };
     return bus;
@@ -123,6 +126,14 @@ void Compare(Mix mix, std::uint64_t seed, std::uint64_t count) {
   ours->cpu.regs = start;
   theirs->Set(start);
 
+  // The vectors, each to a handler somewhere in the code segment.
+  for (std::uint32_t v = 0; v < 256; ++v) {
+    const std::uint32_t ip = 0x0100 + std::uint32_t(rng() % 0xE000);
+    const std::uint8_t entry[4] = {std::uint8_t(ip), std::uint8_t(ip >> 8), std::uint8_t(random_program::kCodeSegment),
+                                   std::uint8_t(random_program::kCodeSegment >> 8)};
+    std::memcpy(ours->memory.data() + 4 * v, entry, 4);
+    std::memcpy(theirs->Memory() + 4 * v, entry, 4);
+  }
   const std::uint32_t code = std::uint32_t(random_program::kCodeSegment) << 4;
   std::memset(ours->memory.data() + code, 0xF4, 0x10000);
   std::memset(theirs->Memory() + code, 0xF4, 0x10000);
@@ -153,6 +164,7 @@ void Compare(Mix mix, std::uint64_t seed, std::uint64_t count) {
 
     const x86::Registers before = ours->cpu.regs;
     ours->raised = -1;
+    ours->expected = in.vector;
     ours->cpu.step_budget = 1;
     const x86::Stop_Reason why = ours->cpu.Run();
     ours->cpu.step_budget = 0;

@@ -5,8 +5,10 @@
 //     one only the generator writes, since Unicorn 2.0.1 runs stale code
 //     after a store into code it translated; far CALL and JMP through a
 //     register (FF /3, FF /5), which crash it;
-//   - INT n, INTO, BOUND, HLT, IN/OUT and undefined encodings: they end the
-//     step in the machine's hooks, which Unicorn does not share;
+//   - BOUND, HLT, IN/OUT, exceptions and undefined encodings: they end the
+//     step in the machine's hooks, which Unicorn does not share (INT n,
+//     INT3 and INTO enter their vectors in both: Unicorn's through its
+//     hook, as a processor in real mode does);
 //   - memory operands that reach past offset FFFFh (Unicorn does not wrap
 //     them at the segment's end, nor fault), 32-bit offsets above FFFFh
 //     (a 386 faults, Unicorn does not);
@@ -774,7 +776,7 @@ Instruction Generator::Call_Ret() {
 Instruction Generator::Simple() {
   Instruction in;
   static const std::uint8_t kOne[] = {0x98, 0x99, 0x9F, 0x9E, 0xF8, 0xF9, 0xF5, 0xFC, 0xFD, 0x90, 0xFA, 0xFB};
-  switch (Below(4)) {
+  switch (Below(5)) {
     case 0: case 1:
       if (mix_ == Mix::I386 && Chance(30)) in.bytes.push_back(0x66);  // CWDE, CDQ and the rest as they are
       in.bytes.push_back(kOne[Below(std::size(kOne))]);
@@ -788,6 +790,25 @@ Instruction Generator::Simple() {
       in.undefined_flags = op < 0x30 ? x86::kOF : x86::kOF | x86::kSF | x86::kZF | x86::kPF;
       break;
     }
+    case 3:
+      if (Chance(30) && Stack_Ok(0x100)) {  // INT n, INT3, INTO: into a handler in the code segment
+        const unsigned which = Below(4);
+        if (which == 0) {
+          in.bytes = {0xCC};
+          in.vector = 3;
+        } else if (which == 1) {
+          in.bytes = {0xCE};
+          in.vector = 4;
+        } else {
+          // Not INT 6: Unicorn 2.0.1 takes it for an invalid opcode and stops.
+          do in.vector = int(Below(256));
+          while (in.vector == 6);
+          in.bytes = {0xCD, std::uint8_t(in.vector)};
+        }
+        in.text = "int n / int3 / into";
+        break;
+      }
+      [[fallthrough]];
     default: {  // XLAT with BX where the table fits
       const std::uint32_t bx = r_->gpr[x86::kEbx] & 0xFFFF;
       if (bx > 0xFE00) return Set_Register(x86::kEbx, Below(0xFE00), false);

@@ -20,7 +20,8 @@
 namespace random_program {
 
 // Where the comparison keeps its code and data: code in one segment that
-// only the generator writes, data in five others.
+// only the generator writes, data in five others. Every interrupt vector
+// points into the code segment.
 constexpr std::uint16_t kCodeSegment = 0x1000;
 constexpr std::uint16_t kDataSegments[5] = {0x2000, 0x3000, 0x4000, 0x5000, 0x6000};  // ES DS SS FS GS
 
@@ -36,6 +37,7 @@ struct Instruction {
   std::uint32_t undefined_flags = 0;  // flags this instruction leaves undefined here
   std::uint32_t undefined_eax = 0;    // bits of EAX likewise (FSTSW AX: condition codes left undefined)
   bool rep_string = false;            // a string instruction with REP: stepped to its end
+  int vector = -1;                    // the interrupt it enters (INT n, INT3, INTO), -1 for none
   std::string text;                   // what it is, for a failure message
 };
 
