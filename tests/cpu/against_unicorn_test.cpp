@@ -40,11 +40,16 @@ struct Ours {
   std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(kMemory);
   int expected = -1;  // the vector the instruction enters, -1 for none
   int raised = -1;    // any other interrupt our processor asked for
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> port_writes;
   x86::Cpu cpu{memory.data(), kMemory, Bus()};
 
   x86::Bus Bus() {
     x86::Bus bus;
     bus.context = this;
+    bus.in = [](void*, std::uint16_t port) { return Port_Byte(port); };
+    bus.out = [](void* self, std::uint16_t port, std::uint8_t value) {
+      static_cast<Ours*>(self)->port_writes.emplace_back(port, value);
+    };
     bus.interrupt = [](void* context, std::uint8_t vector) {
       auto* self = static_cast<Ours*>(context);
       if (vector == self->expected) return x86::Interrupt_Action::Enter_Vector;
@@ -165,6 +170,7 @@ void Compare(Mix mix, std::uint64_t seed, std::uint64_t count) {
     const x86::Registers before = ours->cpu.regs;
     ours->raised = -1;
     ours->expected = in.vector;
+    ours->port_writes.clear();
     ours->cpu.step_budget = 1;
     const x86::Stop_Reason why = ours->cpu.Run();
     ours->cpu.step_budget = 0;
@@ -180,6 +186,9 @@ void Compare(Mix mix, std::uint64_t seed, std::uint64_t count) {
       if (a < kMemory && ours->memory[a] != theirs->Memory()[a])
         FAIL() << "byte at " << std::hex << a << ": " << int(ours->memory[a]) << " (Unicorn " << int(theirs->Memory()[a])
                << ")\n  " << where();
+    ASSERT_TRUE(ours->port_writes == theirs->Port_Writes())
+        << "port writes differ: " << ours->port_writes.size() << " bytes (Unicorn " << theirs->Port_Writes().size()
+        << ")\n  " << where();
     // Every so often, all of memory: a store of ours that Unicorn did not make.
     if (step % 512 == 511 || step + 1 == count) {
       const long diff = First_Difference(ours->memory.data(), theirs->Memory());

@@ -5,7 +5,7 @@
 //     one only the generator writes, since Unicorn 2.0.1 runs stale code
 //     after a store into code it translated; far CALL and JMP through a
 //     register (FF /3, FF /5), which crash it;
-//   - BOUND, HLT, IN/OUT, exceptions and undefined encodings: they end the
+//   - BOUND, HLT, exceptions and undefined encodings: they end the
 //     step in the machine's hooks, which Unicorn does not share (INT n,
 //     INT3 and INTO enter their vectors in both: Unicorn's through its
 //     hook, as a processor in real mode does);
@@ -791,7 +791,17 @@ Instruction Generator::Simple() {
       break;
     }
     case 3:
-      if (Chance(30) && Stack_Ok(0x100)) {  // INT n, INT3, INTO: into a handler in the code segment
+      if (Chance(30)) {  // IN and OUT, by an immediate port or DX
+        const int size = Operand_Size();
+        const std::uint8_t w = size == 1 ? 0 : 1;
+        if (size == 4) in.bytes.push_back(0x66);
+        const bool out = Chance(50), by_dx = Chance(50);
+        in.bytes.push_back(std::uint8_t((by_dx ? 0xEC : 0xE4) + (out ? 2 : 0) + w));
+        if (!by_dx) in.bytes.push_back(std::uint8_t(Below(256)));
+        in.text = out ? "out" : "in";
+        break;
+      }
+      if (Chance(40) && Stack_Ok(0x100)) {  // INT n, INT3, INTO: into a handler in the code segment
         const unsigned which = Below(4);
         if (which == 0) {
           in.bytes = {0xCC};
@@ -821,16 +831,18 @@ Instruction Generator::Simple() {
 
 Instruction Generator::String() {
   const int size = Operand_Size();
-  static const std::uint8_t kOps[] = {0xA4, 0xAA, 0xAC, 0xAE, 0xA6};  // MOVS STOS LODS SCAS CMPS
-  const std::uint8_t op = kOps[Below(5)];
+  // MOVS STOS LODS SCAS CMPS INS OUTS
+  static const std::uint8_t kOps[] = {0xA4, 0xAA, 0xAC, 0xAE, 0xA6, 0x6C, 0x6E};
+  const std::uint8_t op = kOps[Below(std::size(kOps))];
   const int rep = int(Below(3));  // none, F3, F2
   Instruction in;
-  in.text = std::string(op == 0xA4 ? "movs" : op == 0xAA ? "stos" : op == 0xAC ? "lods" : op == 0xAE ? "scas" : "cmps") +
+  static const char* const kNames[] = {"movs", "stos", "lods", "scas", "cmps", "ins", "outs"};
+  in.text = kNames[std::find(std::begin(kOps), std::end(kOps), op) - std::begin(kOps)] +
             Size_Name(size) + (rep == 1 ? " rep" : rep == 2 ? " repne" : "");
   if (size == 4) in.bytes.push_back(0x66);
   if (rep) in.bytes.push_back(rep == 1 ? 0xF3 : 0xF2);
   in.rep_string = rep != 0;
-  const bool reads_si = op == 0xA4 || op == 0xAC || op == 0xA6, uses_di = op != 0xAC;
+  const bool reads_si = op == 0xA4 || op == 0xAC || op == 0xA6 || op == 0x6E, uses_di = op != 0xAC && op != 0x6E;
   if (reads_si && Chance(25)) in.bytes.push_back(kSegmentPrefix[Below(mix_ == Mix::I386 ? 5 : 3)]);
   in.bytes.push_back(std::uint8_t(op + (size == 1 ? 0 : 1)));
 

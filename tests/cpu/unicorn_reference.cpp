@@ -48,6 +48,16 @@ struct Unicorn_Hooks {
     uc_reg_write(uc, UC_X86_REG_IP, &new_ip);
   }
 
+  static std::uint32_t On_In(uc_engine*, std::uint32_t port, int size, void*) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < size; ++i) v |= std::uint32_t(Port_Byte((port + i) & 0xFFFF)) << (8 * i);
+    return v;
+  }
+  static void On_Out(uc_engine*, std::uint32_t port, int size, std::uint32_t value, void* self) {
+    auto* u = static_cast<Unicorn_Reference*>(self);
+    for (int i = 0; i < size; ++i) u->outs_.emplace_back(std::uint16_t(port + i), std::uint8_t(value >> (8 * i)));
+  }
+
   static void On_Code(uc_engine* uc, std::uint64_t address, std::uint32_t, void* self) {
     auto* u = static_cast<Unicorn_Reference*>(self);
     const bool first = u->seen_++ == 0;
@@ -78,6 +88,8 @@ Unicorn_Reference::Unicorn_Reference(std::uint32_t size) : size_(size) {
   uc_hook_add(uc_, &hook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(Unicorn_Hooks::On_Write), this, 1, 0);
   uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(Unicorn_Hooks::On_Code), this, 1, 0);
   uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(Unicorn_Hooks::On_Interrupt), this, 1, 0);
+  uc_hook_add(uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(Unicorn_Hooks::On_In), this, 1, 0, UC_X86_INS_IN);
+  uc_hook_add(uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(Unicorn_Hooks::On_Out), this, 1, 0, UC_X86_INS_OUT);
 }
 
 Unicorn_Reference::~Unicorn_Reference() {
@@ -114,6 +126,7 @@ x86::Registers Unicorn_Reference::Get() {
 
 bool Unicorn_Reference::Step(bool rep_string) {
   written_.clear();
+  outs_.clear();
   x86::Registers r = Get();
   // In 16-bit mode Unicorn starts at a linear address and leaves EIP
   // holding the linear address it stopped at.
