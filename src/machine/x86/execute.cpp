@@ -1,4 +1,4 @@
-// The one-byte opcodes: the prefixes, then a switch on the opcode byte.
+// The one-byte opcodes: the prefixes, then a jump through a table on the opcode byte.
 #include "machine/x86/core_internal.h"
 
 namespace x86 {
@@ -288,8 +288,8 @@ void Out(const Bus& bus, std::uint16_t port, int sz, std::uint32_t v) {
 }  // namespace
 
 Outcome Cpu::Impl::Execute(bool back_to_back) {
-  // Where each opcode byte goes: the same places as the switch below, for
-  // the jump at the end of each instruction straight to the next one's.
+  // Where each opcode byte goes: the label of its instruction below. Each
+  // instruction ends with a jump through this table to the next one's.
   static const void* const kDispatch[256] = {
       &&L_00, &&L_01, &&L_02, &&L_03, &&L_04, &&L_05, &&L_06, &&L_07,
       &&L_08, &&L_09, &&L_0A, &&L_0B, &&L_0C, &&L_0D, &&L_0E, &&L_0F,
