@@ -175,15 +175,17 @@ void Generator::Put(Instruction& in, int size, const Operand& rm, std::initializ
                     int reg) {
   // The prefixes in any order, now and then a segment override given
   // twice or a REP that the instruction ignores (not before 0Fh, where
-  // F2h and F3h select other instructions on later processors).
+  // F2h and F3h select other instructions on later processors). Not with
+  // 32-bit addressing, whose longest forms would pass the 15 bytes past
+  // which a 386 faults.
   std::vector<std::uint8_t> prefixes;
   if (size == 4) prefixes.push_back(0x66);
   if (rm.addr32) prefixes.push_back(0x67);
   if (rm.prefix >= 0) {
     prefixes.push_back(std::uint8_t(rm.prefix));
-    if (Chance(5)) prefixes.push_back(std::uint8_t(rm.prefix));
+    if (!rm.addr32 && Chance(5)) prefixes.push_back(std::uint8_t(rm.prefix));
   }
-  if (*opcode.begin() != 0x0F && Chance(3)) prefixes.push_back(Chance(50) ? 0xF2 : 0xF3);
+  if (!rm.addr32 && *opcode.begin() != 0x0F && Chance(3)) prefixes.push_back(Chance(50) ? 0xF2 : 0xF3);
   std::shuffle(prefixes.begin(), prefixes.end(), rng_);
   in.bytes.insert(in.bytes.end(), prefixes.begin(), prefixes.end());
   in.bytes.insert(in.bytes.end(), opcode);
@@ -246,7 +248,8 @@ Instruction Generator::Pick() {
       {6, &Generator::Shift},        {3, &Generator::Multiply},  {3, &Generator::Divide},
       {6, &Generator::Stack},        {6, &Generator::Jump},      {3, &Generator::Call_Ret},
       {4, &Generator::Simple},       {4, &Generator::String},    {10, &Generator::Movzx_Setcc},
-      {8, &Generator::Bit_Test},     {8, &Generator::Double_Shift}, {5, &Generator::Bit_Scan}};
+      {8, &Generator::Bit_Test},     {8, &Generator::Double_Shift}, {5, &Generator::Bit_Scan},
+      {4, &Generator::Exchange_486}};
   static const Weighted kStrings[] = {
       {70, &Generator::String}, {10, &Generator::Alu}, {10, &Generator::Mov}, {10, &Generator::Simple}};
   static const Weighted kX87[] = {{60, &Generator::X87},   {12, &Generator::Alu},  {12, &Generator::Mov},
@@ -822,7 +825,8 @@ Instruction Generator::Simple() {
     default: {  // XLAT with BX where the table fits
       const std::uint32_t bx = r_->gpr[x86::kEbx] & 0xFFFF;
       if (bx > 0xFE00) return Set_Register(x86::kEbx, Below(0xFE00), false);
-      in.bytes = {0xD7};
+      if (Chance(25)) in.bytes.push_back(kSegmentPrefix[Below(mix_ == Mix::I386 ? 5 : 3)]);
+      in.bytes.push_back(0xD7);
       in.text = "xlat";
     }
   }
@@ -922,6 +926,27 @@ Instruction Generator::Double_Shift() {
   }
   in.text = std::string(left ? "shld" : "shrd") + Size_Name(size) + " by " + std::to_string(count);
   if (count != 0) in.undefined_flags = x86::kAF | (count != 1 ? x86::kOF : 0) | (rm.memory ? x86::kCF | x86::kOF : 0);
+  return in;
+}
+
+// The 486's CMPXCHG, XADD and BSWAP, which DOS programs of its time use.
+Instruction Generator::Exchange_486() {
+  Instruction in;
+  const int size = Operand_Size();
+  const std::uint8_t w = size == 1 ? 0 : 1;
+  switch (Below(3)) {
+    case 0:
+      Put(in, size, Rm(size), {0x0F, std::uint8_t(0xB0 + w)}, int(Below(8)));
+      in.text = "cmpxchg";
+      break;
+    case 1:
+      Put(in, size, Rm(size), {0x0F, std::uint8_t(0xC0 + w)}, int(Below(8)));
+      in.text = "xadd";
+      break;
+    default:  // 32-bit only: BSWAP of a 16-bit register is undefined
+      in.bytes = {0x66, 0x0F, std::uint8_t(0xC8 + Below(8))};
+      in.text = "bswap";
+  }
   return in;
 }
 

@@ -27,7 +27,7 @@ constexpr std::uint16_t kDataSegments[5] = {0x2000, 0x3000, 0x4000, 0x5000, 0x60
 
 enum class Mix {
   Dos16,    // the 8086/186 set as DOS programs use it
-  I386,     // the 386's real-mode additions: 66h/67h, MOVZX, SETcc, BT*, SHLD ...
+  I386,     // the 386's real-mode additions: 66h/67h, MOVZX, SETcc, BT*, SHLD ... (and the 486's exchanges)
   Strings,  // string instructions, REP and not
   X87,      // the 387's loads, stores, arithmetic and compares, among integer instructions
 };
@@ -77,6 +77,7 @@ class Generator {
   Instruction Bit_Test();
   Instruction Double_Shift();
   Instruction Bit_Scan();
+  Instruction Exchange_486();
   Instruction X87();
   Instruction X87_Arithmetic();
 
