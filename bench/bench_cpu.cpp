@@ -10,8 +10,8 @@
 //     the same T(N) - T(0), N for about a second there;
 //   - a real 16-bit program, MASM 5.10 assembling a generated source;
 //   - a DOS program's start: COMMAND /C HELLO from start to exit (the
-//     target: under 5 ms), DOSBox's column the same program inside its
-//     session.
+//     target: under 5 ms), DOSBox's column DOSBox's own run of HELLO from
+//     its start to its end.
 // Then the processor time of a program that polls for a key and the
 // wake-ups of one that waits for a key. Reports only; nothing is asserted.
 // TOLVANE_BENCH_DEBUG=1 prints every DOSBox line's time on standard error.
@@ -167,7 +167,8 @@ double Ours_Rate(const Machine& m, const Workload& w, double* n_used) {
 // start). A line that takes longer than its `limit` ends the session
 // there: the spans given are those of the lines before it.
 std::vector<double> Dosbox_Session(const std::string& dosbox, const std::string& dir, const std::string& core,
-                                   const std::vector<std::string>& lines, const std::vector<double>& limit) {
+                                   const std::vector<std::string>& lines, const std::vector<double>& limit,
+                                   double* whole = nullptr) {
   for (std::size_t i = 0; i < lines.size(); ++i) fs::remove(dir + "/M" + std::to_string(i) + ".TMP");
   const std::string conf = dir + "/BENCH.CONF";
   {
@@ -205,6 +206,7 @@ std::vector<double> Dosbox_Session(const std::string& dosbox, const std::string&
     if (at.size() < lines.size()) kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
+  if (whole) *whole = at.size() == lines.size() ? Seconds_Since(t0) : -1;
   std::vector<double> spans(at.size());
   for (std::size_t i = 0; i < at.size(); ++i) spans[i] = at[i] - (i ? at[i - 1] : 0);
   return spans;
@@ -269,9 +271,7 @@ Dosbox_Results Dosbox_Rates(const std::string& dosbox, const std::string& dir, c
     expected.push_back(0.1);
     expected.push_back(n[i] > 0 ? 1 : 0.1);
   }
-  lines.push_back("HELLO");
   lines.push_back("MASM BIG,BIG,NUL,NUL;");
-  expected.push_back(0.1);
   expected.push_back(5);
   const std::vector<double> spans = Dosbox_Lines(dosbox, dir, core, warm_up, lines, expected);
   if (std::getenv("TOLVANE_BENCH_DEBUG"))
@@ -279,9 +279,26 @@ Dosbox_Results Dosbox_Rates(const std::string& dosbox, const std::string& dir, c
   for (std::size_t i = 0; i < kCount; ++i) {
     const double none = spans[2 * i], some = spans[2 * i + 1];
     if (n[i] > 0 && none >= 0 && some > none) r.rate[i] = n[i] / (some - none);
+    // Some of DOSBox's rates fall as a run goes on (file reads at
+    // cycles=max: its cycles come down while the host does the reads), so
+    // the N the first session promised runs out of time: once more with a
+    // twentieth of it, given longer.
+    if (n[i] > 0 && some < 0) {
+      const double fewer = std::max(1.0, std::floor(n[i] / 20));
+      const std::string program = kWorkloads[i].program;
+      const std::vector<double> again =
+          Dosbox_Lines(dosbox, dir, core, warm_up, {program + " 0", program + " " + rounds(fewer)}, {0.1, 4});
+      if (again[0] >= 0 && again[1] > again[0]) r.rate[i] = fewer / (again[1] - again[0]);
+    }
   }
-  r.hello = spans[2 * kCount];
-  r.masm = spans[2 * kCount + 1];
+  r.masm = spans[2 * kCount];
+  // A program's start: DOSBox from its start to its end, running HELLO.
+  std::vector<double> runs;
+  for (int i = 0; i < 3; ++i) {
+    double whole = -1;
+    if (!Dosbox_Session(dosbox, dir, core, {"HELLO"}, {20}, &whole).empty() && whole > 0) runs.push_back(whole);
+  }
+  r.hello = runs.empty() ? -1 : Median(runs);
   return r;
 }
 
@@ -382,10 +399,10 @@ int main() {
   }
   const auto ms = [](double s) { return s < 0 ? -1 : s * 1000; };
   Print_Row("MASM 5.10 of 9,000 lines (run time)", "ms", ms(masm), ms(normal.masm), ms(dynamic.masm), true);
-  Print_Row("COMMAND /C HELLO, start to exit", "ms", ms(hello.empty() ? -1 : Median(hello)), ms(normal.hello),
+  Print_Row("HELLO.COM, start to exit", "ms", ms(hello.empty() ? -1 : Median(hello)), ms(normal.hello),
             ms(dynamic.hello), true);
-  std::printf("(x: how many times ours is the faster; DOSBox's HELLO is the program's run inside its session,\n"
-              " ours the whole COMMAND /C process, which is to stay under 5 ms%s)\n",
+  std::printf("(x: how many times ours is the faster. HELLO.COM: ours COMMAND /C HELLO, to stay under 5 ms;\n"
+              " DOSBox's the emulator's run of it, from its start to its end%s)\n",
               dosbox.empty() ? "; no dosbox installed: its columns are empty" : "");
 
   // A program that polls for a key, two seconds with none coming. (Under

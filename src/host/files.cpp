@@ -21,6 +21,7 @@
 #include "host/files_folders.h"
 #include "host/files_index.h"
 #include "host/files_names.h"
+#include "host/stream_out.h"
 
 namespace host::files {
 
@@ -341,7 +342,10 @@ int Link(int fd, const Place& p) {
   return 0;
 }
 
-int Truncate(int fd, std::uint64_t size) { return ftruncate(fd, off_t(size)) == 0 ? 0 : errno; }
+int Truncate(int fd, std::uint64_t size) {
+  Stream_Flush_Before(fd);
+  return ftruncate(fd, off_t(size)) == 0 ? 0 : errno;
+}
 
 int Folder_Names(const Place& p, const std::function<bool(const std::string& dos)>& keep,
                  std::vector<Folder_Name>& out) {

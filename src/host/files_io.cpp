@@ -8,11 +8,15 @@
 
 #include "host/files.h"
 #include "host/files_folders.h"
+#include "host/stream_out.h"
 
 namespace host::files {
 
+// A descriptor on the file that standard output writes to meets the
+// console text gathered for it first (Stream_Flush_Before), in its order.
 int Read(int fd, void* buf, std::size_t count, std::size_t& done) {
   done = 0;
+  Stream_Flush_Before(fd);
   for (;;) {
     ssize_t n = read(fd, buf, count);
     if (n >= 0) {
@@ -25,6 +29,7 @@ int Read(int fd, void* buf, std::size_t count, std::size_t& done) {
 
 int Write(int fd, const void* buf, std::size_t count, std::size_t& done) {
   done = 0;
+  Stream_Flush_Before(fd);
   for (;;) {
     ssize_t n = write(fd, buf, count);
     if (n >= 0) {
@@ -38,6 +43,7 @@ int Write(int fd, const void* buf, std::size_t count, std::size_t& done) {
 int Seek(int fd, std::int64_t offset, Whence whence, std::uint64_t& position) {
   position = 0;
   const int w = whence == Whence::Start ? SEEK_SET : whence == Whence::Here ? SEEK_CUR : SEEK_END;
+  Stream_Flush_Before(fd);
   off_t r = lseek(fd, off_t(offset), w);
   if (r < 0) return errno;
   position = std::uint64_t(r);
@@ -45,6 +51,7 @@ int Seek(int fd, std::int64_t offset, Whence whence, std::uint64_t& position) {
 }
 
 std::int64_t Size(int fd) {
+  Stream_Flush_Before(fd);
   struct stat st;
   return fstat(fd, &st) == 0 ? std::int64_t(st.st_size) : 0;
 }

@@ -21,6 +21,7 @@
 #include "host/child_run.h"
 #include "host/notes.h"
 #include "host/signals.h"
+#include "host/stream_out.h"
 
 namespace host {
 
@@ -383,6 +384,9 @@ Spawn_Result Spawn_And_Wait(const std::string& path, const std::vector<std::stri
                             const int* standard) {
   Spawn_Result res;
   Child_Run run;
+  // The child writes to the same standard output: what this process
+  // gathered for it goes first.
+  Stream_Flush();
   res.error = Start_Child(run, path, argv, env, cwd, inherit, standard);
   Hand_Terminal_To(run);
   Wait_For_Child(run, pending_signal, res);

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "host/signals.h"
+#include "host/stream_out.h"
 
 namespace host {
 
@@ -14,6 +15,8 @@ bool Standard_Input_Redirected() { return !isatty(STDIN_FILENO); }
 
 int Read_Standard_Input(void* buf, std::size_t count, std::size_t& done) {
   done = 0;
+  // A prompt shows before the read waits for its answer.
+  Stream_Flush();
   for (;;) {
     // A signal that ends the program does not wait for input that may never
     // come (a pipe whose writer waits too): the wait watches the signals'

@@ -15,6 +15,7 @@
 #include "host/input.h"
 #include "host/raw_mode.h"
 #include "host/signals.h"
+#include "host/stream_out.h"
 #include "host/terminal.h"
 
 namespace host {
@@ -83,6 +84,8 @@ class Stream_Keys final : public Screen_Host {
     // A look between batch lines leaves the terminal alone: what is typed
     // meanwhile waits in the terminal for the next wait.
     if (events.size() > before || ms == 0) return events.size() > before;
+    // A prompt shows before the wait for its key.
+    Stream_Flush();
 
     const Raw_Wait wait;
     if (!wait.Ok()) {

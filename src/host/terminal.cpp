@@ -34,6 +34,7 @@
 #include "host/presenter.h"
 #include "host/raw_mode.h"
 #include "host/signals.h"
+#include "host/stream_out.h"
 #include "host/view.h"
 
 // Last: terminfo's header defines macros with everyday names (columns, lines).
@@ -693,7 +694,7 @@ void Terminal_Close() {
   T.queued.clear();
 }
 
-void Stream_Write(std::string_view text) { Write_All(Text_Of(text, Passed::Console_And_Tab)); }
+void Stream_Write(std::string_view text) { Stream_Out(Text_Of(text, Passed::Console_And_Tab)); }
 
 int Pending_Signal() { return signals::Pending(); }
 

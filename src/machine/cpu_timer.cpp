@@ -7,6 +7,7 @@
 #include <deque>
 #include <thread>
 
+#include "host/stream_out.h"
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
 #include "machine/boot.h"
@@ -23,6 +24,9 @@ std::int64_t clock_ms_left = 0;  // the tick's 54.925 ms, in whole milliseconds 
 
 constexpr std::uint32_t kTicksPerDay = 0x1800B0;
 int polls_this_tick = 0;  // questions "is there a key?" answered no since the last tick
+
+// A slot of the BIOS keyboard ring, 0040:001E-003D.
+bool Ring_Slot(std::uint16_t ofs) { return ofs >= 0x1E && ofs < 0x3E && ofs % 2 == 0; }
 
 // Keys on their way through INT 09h: the word, then its release.
 struct Key_Event { std::uint16_t word; bool release; };
@@ -104,6 +108,10 @@ void Route_Keys_Through_Int09() {
   const std::uint16_t head = mem::Peek_Word(bios::hw::kBufferHead);
   std::uint16_t at = head;
   const std::uint16_t tail = mem::Peek_Word(bios::hw::kBufferTail);
+  // A head or tail that is no slot of the ring (a program wrote over the
+  // BIOS's words) holds no keys: walked from one to the other, the ring
+  // would never end.
+  if (!Ring_Slot(head) || !Ring_Slot(tail)) return;
   while (at != tail) {
     const std::uint16_t word = mem::Peek_Word(0x400u + at);
     keys_in_flight.push_back({word, false});
@@ -121,8 +129,12 @@ std::atomic<bool>& Ticker_Woke() {
 
 void Deliver_Hardware_Interrupts() {
   // A signal that ends the machine's program ends it here too, however the
-  // DOS program loops: looked at once a tick.
-  if (Ticker_Woke().exchange(false)) bios::hw::Act_On_Signal();
+  // DOS program loops: looked at once a tick. Console text gathered for a
+  // pipe shows by then as well, whatever the program's interrupt mask.
+  if (Ticker_Woke().exchange(false)) {
+    host::Stream_Flush();
+    bios::hw::Act_On_Signal();
+  }
   const auto now = Clock::now();
   if (next_tick == Clock::time_point{}) next_tick = now + std::chrono::microseconds(kTickMicros);
   const bool tick_due = now >= next_tick && Irq_Enabled(0);

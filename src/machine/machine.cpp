@@ -1,6 +1,7 @@
 // Boots the machine part by part, in the order DOS and the BIOS come up.
 #include "machine/boot.h"
 
+#include "host/stream_out.h"
 #include "host/terminal.h"
 #include "machine/bios_internal.h"
 #include "machine/boot_parts.h"
@@ -85,6 +86,7 @@ void Init_Screen(Presentation how, host::Screen_Host* screen) {
 }
 
 void Shut_Screen() {
+  host::Stream_Flush();   // the program's last text, before anything said after it
   bios::hw::Attach_Host(nullptr);
   host::Terminal_Close();
 }

@@ -4,7 +4,7 @@
 // instruction is made for the state it runs in (random_program.h), so a
 // difference is a fault of one of the two.
 //
-// TOLVANE_CPU_COMPARE sets how many instructions the three mixes run
+// TOLVANE_CPU_COMPARE sets how many instructions the four mixes run
 // together (100,000 by default; the long run is 1,000,000), and
 // TOLVANE_CPU_SEED the seed (a failure names it).
 #include <gtest/gtest.h>
@@ -38,14 +38,22 @@ std::uint64_t Env_Number(const char* name, std::uint64_t otherwise) {
 
 struct Ours {
   std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(kMemory);
-  int raised = -1;  // the interrupt our processor asked for, -1 for none
+  int expected = -1;  // the vector the instruction enters, -1 for none
+  int raised = -1;    // any other interrupt our processor asked for
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> port_writes;
   x86::Cpu cpu{memory.data(), kMemory, Bus()};
 
   x86::Bus Bus() {
     x86::Bus bus;
     bus.context = this;
-    bus.interrupt = [](void* self, std::uint8_t vector) {
-      static_cast<Ours*>(self)->raised = vector;
+    bus.in = [](void*, std::uint16_t port) { return Port_Byte(port); };
+    bus.out = [](void* self, std::uint16_t port, std::uint8_t value) {
+      static_cast<Ours*>(self)->port_writes.emplace_back(port, value);
+    };
+    bus.interrupt = [](void* context, std::uint8_t vector) {
+      auto* self = static_cast<Ours*>(context);
+      if (vector == self->expected) return x86::Interrupt_Action::Enter_Vector;
+      self->raised = vector;
       return x86::Interrupt_Action::Stop;
     };
     return bus;
@@ -64,11 +72,12 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
 }
 
 // The differences between the two register sets, empty when none.
-std::string Register_Differences(const x86::Registers& ours, const x86::Registers& theirs, std::uint32_t flags_mask) {
+std::string Register_Differences(const x86::Registers& ours, const x86::Registers& theirs, std::uint32_t flags_mask,
+                                 std::uint32_t eax_mask) {
   std::ostringstream out;
   char text[96];
   for (int i = 0; i < 8; ++i)
-    if (ours.gpr[i] != theirs.gpr[i]) {
+    if ((ours.gpr[i] ^ theirs.gpr[i]) & (i == x86::kEax ? eax_mask : 0xFFFFFFFF)) {
       std::snprintf(text, sizeof text, " %s %08X (Unicorn %08X)", kGprName[i], ours.gpr[i], theirs.gpr[i]);
       out << text;
     }
@@ -122,6 +131,14 @@ void Compare(Mix mix, std::uint64_t seed, std::uint64_t count) {
   ours->cpu.regs = start;
   theirs->Set(start);
 
+  // The vectors, each to a handler somewhere in the code segment.
+  for (std::uint32_t v = 0; v < 256; ++v) {
+    const std::uint32_t ip = 0x0100 + std::uint32_t(rng() % 0xE000);
+    const std::uint8_t entry[4] = {std::uint8_t(ip), std::uint8_t(ip >> 8), std::uint8_t(random_program::kCodeSegment),
+                                   std::uint8_t(random_program::kCodeSegment >> 8)};
+    std::memcpy(ours->memory.data() + 4 * v, entry, 4);
+    std::memcpy(theirs->Memory() + 4 * v, entry, 4);
+  }
   const std::uint32_t code = std::uint32_t(random_program::kCodeSegment) << 4;
   std::memset(ours->memory.data() + code, 0xF4, 0x10000);
   std::memset(theirs->Memory() + code, 0xF4, 0x10000);
@@ -152,6 +169,8 @@ void Compare(Mix mix, std::uint64_t seed, std::uint64_t count) {
 
     const x86::Registers before = ours->cpu.regs;
     ours->raised = -1;
+    ours->expected = in.vector;
+    ours->port_writes.clear();
     ours->cpu.step_budget = 1;
     const x86::Stop_Reason why = ours->cpu.Run();
     ours->cpu.step_budget = 0;
@@ -161,12 +180,15 @@ void Compare(Mix mix, std::uint64_t seed, std::uint64_t count) {
 
     const x86::Registers theirs_regs = theirs->Get();
     const std::uint32_t flags_mask = kComparedFlags & ~in.undefined_flags;
-    const std::string regs = Register_Differences(ours->cpu.regs, theirs_regs, flags_mask);
+    const std::string regs = Register_Differences(ours->cpu.regs, theirs_regs, flags_mask, ~in.undefined_eax);
     ASSERT_TRUE(regs.empty()) << regs << "\n  " << where() << "\n  flags before " << std::hex << before.eflags;
     for (std::uint32_t a : theirs->Written())
       if (a < kMemory && ours->memory[a] != theirs->Memory()[a])
         FAIL() << "byte at " << std::hex << a << ": " << int(ours->memory[a]) << " (Unicorn " << int(theirs->Memory()[a])
                << ")\n  " << where();
+    ASSERT_TRUE(ours->port_writes == theirs->Port_Writes())
+        << "port writes differ: " << ours->port_writes.size() << " bytes (Unicorn " << theirs->Port_Writes().size()
+        << ")\n  " << where();
     // Every so often, all of memory: a store of ours that Unicorn did not make.
     if (step % 512 == 511 || step + 1 == count) {
       const long diff = First_Difference(ours->memory.data(), theirs->Memory());
@@ -176,6 +198,8 @@ void Compare(Mix mix, std::uint64_t seed, std::uint64_t count) {
     // The flags left undefined take Unicorn's values, so what follows sees
     // the same in both.
     ours->cpu.regs.eflags = (ours->cpu.regs.eflags & ~in.undefined_flags) | (theirs_regs.eflags & in.undefined_flags);
+    ours->cpu.regs.gpr[x86::kEax] = (ours->cpu.regs.gpr[x86::kEax] & ~in.undefined_eax) |
+                                    (theirs_regs.gpr[x86::kEax] & in.undefined_eax);
     history.push_back(what);
     if (history.size() > 6) history.pop_front();
   }
@@ -186,8 +210,9 @@ std::uint64_t Share(double part) {
 }
 std::uint64_t Seed() { return Env_Number("TOLVANE_CPU_SEED", 1); }
 
-TEST(Against_Unicorn, DosProgramInstructions) { Compare(Mix::Dos16, Seed(), Share(0.4)); }
-TEST(Against_Unicorn, I386RealModeInstructions) { Compare(Mix::I386, Seed() + 1, Share(0.4)); }
+TEST(Against_Unicorn, DosProgramInstructions) { Compare(Mix::Dos16, Seed(), Share(0.3)); }
+TEST(Against_Unicorn, I386RealModeInstructions) { Compare(Mix::I386, Seed() + 1, Share(0.3)); }
 TEST(Against_Unicorn, StringInstructions) { Compare(Mix::Strings, Seed() + 2, Share(0.2)); }
+TEST(Against_Unicorn, X87Instructions) { Compare(Mix::X87, Seed() + 3, Share(0.2)); }
 
 }  // namespace

@@ -36,6 +36,12 @@ class Host_Runner {
  public:
   Host_Runner() {
     page_ = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // A system that forbids making a written page executable has no
+    // host to compare with.
+    if (page_ != MAP_FAILED && mprotect(page_, 4096, PROT_READ | PROT_EXEC) != 0) {
+      munmap(page_, 4096);
+      page_ = MAP_FAILED;
+    }
   }
   ~Host_Runner() {
     if (page_ != MAP_FAILED) munmap(page_, 4096);
@@ -257,7 +263,7 @@ std::string Report(const Encoding& e, const Trial& before, const Outcome& host, 
 
 TEST(Fpu_Host, RandomStatesAgreeWithTheHostX87) {
   Host_Runner host;
-  ASSERT_TRUE(host.Ready());
+  if (!host.Ready()) GTEST_SKIP() << "no page can be made executable here";
   const std::vector<long double> pool = Pool();
   std::mt19937 random(387);
   int compared = 0, failures = 0;
@@ -295,7 +301,7 @@ TEST(Fpu_Host, RandomStatesAgreeWithTheHostX87) {
 // reduces by a 66-bit pi) only the state.
 TEST(Fpu_Host, TranscendentalsAgreeWithTheHostX87) {
   Host_Runner host;
-  ASSERT_TRUE(host.Ready());
+  if (!host.Ready()) GTEST_SKIP() << "no page can be made executable here";
   const std::vector<long double> pool = Pool();
   std::mt19937 random(1387);
   int failures = 0;

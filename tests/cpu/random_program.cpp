@@ -1,19 +1,28 @@
 // Left out of what the generator makes, and why:
-//   - far CALL, JMP and RET, IRET, segment loads but for the data segments:
-//     the code segment stays the one only the generator writes, since
-//     Unicorn 2.0.1 runs stale code after a store into code it translated,
-//     and FF /3 with a register operand crashes it;
-//   - INT n, INTO, BOUND, HLT, IN/OUT and undefined encodings: they end the
-//     step in the machine's hooks, which Unicorn does not share;
+//   - far CALL, JMP, RET and IRET but within the code segment, and
+//     segment loads but of the data segments (a far pointer load is
+//     followed by a data segment loaded back): the code segment stays the
+//     one only the generator writes, since Unicorn 2.0.1 runs stale code
+//     after a store into code it translated; far CALL and JMP through a
+//     register (FF /3, FF /5), which crash it;
+//   - BOUND, HLT, exceptions and undefined encodings: they end the
+//     step in the machine's hooks, which Unicorn does not share (INT n,
+//     INT3 and INTO enter their vectors in both: Unicorn's through its
+//     hook, as a processor in real mode does);
 //   - memory operands that reach past offset FFFFh (Unicorn does not wrap
 //     them at the segment's end, nor fault), 32-bit offsets above FFFFh
-//     (a 386 faults, Unicorn does not), far pointers;
+//     (a 386 faults, Unicorn does not);
 //   - results a 386 leaves undefined: BSF/BSR of zero, SHLD/SHRD of a
 //     16-bit operand by more than 15; undefined flags are masked instead;
 //   - POPF of a random word (it could set TF): only of a word with TF clear.
 // Masked: CF and OF after SHL, SHR and SAR of a memory operand by CL and
 // after SHLD and SHRD of a memory operand, which Unicorn 2.0.1 leaves clear
 // (the register forms, compared in full, share the flag logic).
+// The x87, where Unicorn 2.0.1 is not a 387: its exception flags and C1
+// are not compared (it does not set them), no signalling NaN is loaded (it
+// does not quiet them), pi and the logarithms are loaded only when rounding
+// to nearest (it ignores the rounding there), and the transcendental
+// instructions are left out (it computes them in double precision).
 #include "random_program.h"
 
 #include <algorithm>
@@ -164,9 +173,21 @@ Generator::Operand Generator::Rm(int size, bool memory_allowed) {
 
 void Generator::Put(Instruction& in, int size, const Operand& rm, std::initializer_list<std::uint8_t> opcode,
                     int reg) {
-  if (size == 4) in.bytes.push_back(0x66);
-  if (rm.addr32) in.bytes.push_back(0x67);
-  if (rm.prefix >= 0) in.bytes.push_back(std::uint8_t(rm.prefix));
+  // The prefixes in any order, now and then a segment override given
+  // twice or a REP that the instruction ignores (not before 0Fh, where
+  // F2h and F3h select other instructions on later processors). Not with
+  // 32-bit addressing, whose longest forms would pass the 15 bytes past
+  // which a 386 faults.
+  std::vector<std::uint8_t> prefixes;
+  if (size == 4) prefixes.push_back(0x66);
+  if (rm.addr32) prefixes.push_back(0x67);
+  if (rm.prefix >= 0) {
+    prefixes.push_back(std::uint8_t(rm.prefix));
+    if (!rm.addr32 && Chance(5)) prefixes.push_back(std::uint8_t(rm.prefix));
+  }
+  if (!rm.addr32 && *opcode.begin() != 0x0F && Chance(3)) prefixes.push_back(Chance(50) ? 0xF2 : 0xF3);
+  std::shuffle(prefixes.begin(), prefixes.end(), rng_);
+  in.bytes.insert(in.bytes.end(), prefixes.begin(), prefixes.end());
   in.bytes.insert(in.bytes.end(), opcode);
   in.bytes.push_back(std::uint8_t(rm.tail[0] | reg << 3));
   in.bytes.insert(in.bytes.end(), rm.tail.begin() + 1, rm.tail.end());
@@ -227,13 +248,18 @@ Instruction Generator::Pick() {
       {6, &Generator::Shift},        {3, &Generator::Multiply},  {3, &Generator::Divide},
       {6, &Generator::Stack},        {6, &Generator::Jump},      {3, &Generator::Call_Ret},
       {4, &Generator::Simple},       {4, &Generator::String},    {10, &Generator::Movzx_Setcc},
-      {8, &Generator::Bit_Test},     {8, &Generator::Double_Shift}, {5, &Generator::Bit_Scan}};
+      {8, &Generator::Bit_Test},     {8, &Generator::Double_Shift}, {5, &Generator::Bit_Scan},
+      {4, &Generator::Exchange_486}};
   static const Weighted kStrings[] = {
       {70, &Generator::String}, {10, &Generator::Alu}, {10, &Generator::Mov}, {10, &Generator::Simple}};
+  static const Weighted kX87[] = {{60, &Generator::X87},   {12, &Generator::Alu},  {12, &Generator::Mov},
+                                  {6, &Generator::Simple}, {5, &Generator::Stack}, {5, &Generator::Jump}};
   const Weighted* table = kDos16;
   std::size_t n = std::size(kDos16);
   if (mix_ == Mix::I386) table = kI386, n = std::size(kI386);
+  if (mix_ == Mix::X87 && fpu_depth_ < 0) return X87();  // FNINIT first
   if (mix_ == Mix::Strings) table = kStrings, n = std::size(kStrings);
+  if (mix_ == Mix::X87) table = kX87, n = std::size(kX87);
   unsigned total = 0;
   for (std::size_t i = 0; i < n; ++i) total += table[i].weight;
   unsigned pick = Below(total);
@@ -315,11 +341,31 @@ Instruction Generator::Mov() {
   Instruction in;
   const int size = Operand_Size();
   const std::uint8_t w = size == 1 ? 0 : 1;
-  switch (Below(10)) {
+  switch (Below(11)) {
     case 0: case 1:
       Put(in, size, Rm(size), {std::uint8_t(0x88 + w)}, int(Below(8)));
       in.text = "mov r/m, r";
       break;
+    case 10: {
+      // LES, LDS, LSS (and LFS, LGS) of the random far pointer in memory,
+      // then the segment register set back to a data segment through AX
+      // before anything addresses through it.
+      static const int kSreg[5] = {x86::kEs, x86::kDs, x86::kSs, x86::kFs, x86::kGs};
+      const int which = int(Below(mix_ == Mix::I386 ? 5 : 2));
+      Operand rm;
+      do rm = Rm(size == 4 ? 6 : 4);
+      while (!rm.memory);
+      const int wide = size == 4 ? 4 : 2;
+      if (which < 2) Put(in, wide, rm, {std::uint8_t(which == 0 ? 0xC4 : 0xC5)}, int(Below(8)));
+      else Put(in, wide, rm, {0x0F, std::uint8_t(which == 2 ? 0xB2 : which == 3 ? 0xB4 : 0xB5)}, int(Below(8)));
+      in.text = "les/lds/lss/lfs/lgs";
+      pending_.push_back(Set_Register(x86::kEax, kDataSegments[Below(5)], false));
+      Instruction back;
+      back.bytes = {0x8E, std::uint8_t(0xC0 | kSreg[which] << 3)};
+      back.text = "mov sreg, ax (the data segment back)";
+      pending_.push_back(back);
+      break;
+    }
     case 2: case 3:
       Put(in, size, Rm(size), {std::uint8_t(0x8A + w)}, int(Below(8)));
       in.text = "mov r, r/m";
@@ -633,7 +679,65 @@ Instruction Generator::Call_Ret() {
   if (!Stack_Ok(0x100)) return Set_Register(x86::kEsp, 0x1000 + 2 * Below(0x7000), false);
   Instruction in;
   const std::uint32_t ip = r_->eip;
-  switch (Below(4)) {
+  const auto target = [&] { return kCodeLow + Below(kCodeHigh - kCodeLow); };
+  switch (Below(6)) {
+    case 4: {  // far, within the code segment: CALL or JMP ptr16:16, or through a pointer in memory
+      const bool call = Chance(60);
+      if (Chance(50)) {
+        in.bytes = {std::uint8_t(call ? 0x9A : 0xEA)};
+        Immediate(in, target(), 2);
+        Immediate(in, kCodeSegment, 2);
+        in.text = call ? "call far ptr16:16" : "jmp far ptr16:16";
+        return in;
+      }
+      // The pointer written first, at a DS offset of its own.
+      const std::uint32_t offset = Below(0xFF00);
+      Instruction far;
+      far.bytes = {0xFF, std::uint8_t(call ? 0x1E : 0x2E), std::uint8_t(offset), std::uint8_t(offset >> 8)};
+      far.text = call ? "call far [m16:16]" : "jmp far [m16:16]";
+      const std::uint32_t words[2] = {target(), kCodeSegment};
+      for (int i = 0; i < 2; ++i) {
+        Instruction set;
+        set.bytes = {0xC7, 0x06, std::uint8_t(offset + 2 * i), std::uint8_t((offset + 2 * i) >> 8)};
+        Immediate(set, words[i], 2);
+        set.text = "mov word [m], imm (set-up)";
+        if (i == 0) in = set;
+        else pending_.push_back(set);
+      }
+      pending_.push_back(far);
+      return in;
+    }
+    case 5: {  // RETF or IRET to an address pushed for it (and flags, for IRET)
+      const bool iret = Chance(40);
+      if (iret) {
+        in.bytes = {0x9C};
+        in.text = "pushf (for iret)";
+      } else {
+        in.bytes = {0x0E};
+        in.text = "push cs (for retf)";
+      }
+      if (iret) {
+        Instruction cs;
+        cs.bytes = {0x0E};
+        cs.text = "push cs (for iret)";
+        pending_.push_back(cs);
+      }
+      Instruction back, ret;
+      back.bytes = {0x68};
+      Immediate(back, target(), 2);
+      back.text = "push imm (return address)";
+      if (iret) {
+        ret.bytes = {0xCF};
+      } else if (Chance(50)) {
+        ret.bytes = {0xCB};
+      } else {
+        ret.bytes = {0xCA, 0, 0};
+      }
+      ret.text = iret ? "iret" : "retf";
+      pending_.push_back(back);
+      pending_.push_back(ret);
+      return in;
+    }
     case 0: {
       const std::uint32_t target = kCodeLow + Below(kCodeHigh - kCodeLow);
       in.bytes = {0xE8};
@@ -675,7 +779,7 @@ Instruction Generator::Call_Ret() {
 Instruction Generator::Simple() {
   Instruction in;
   static const std::uint8_t kOne[] = {0x98, 0x99, 0x9F, 0x9E, 0xF8, 0xF9, 0xF5, 0xFC, 0xFD, 0x90, 0xFA, 0xFB};
-  switch (Below(4)) {
+  switch (Below(5)) {
     case 0: case 1:
       if (mix_ == Mix::I386 && Chance(30)) in.bytes.push_back(0x66);  // CWDE, CDQ and the rest as they are
       in.bytes.push_back(kOne[Below(std::size(kOne))]);
@@ -689,10 +793,40 @@ Instruction Generator::Simple() {
       in.undefined_flags = op < 0x30 ? x86::kOF : x86::kOF | x86::kSF | x86::kZF | x86::kPF;
       break;
     }
+    case 3:
+      if (Chance(30)) {  // IN and OUT, by an immediate port or DX
+        const int size = Operand_Size();
+        const std::uint8_t w = size == 1 ? 0 : 1;
+        if (size == 4) in.bytes.push_back(0x66);
+        const bool out = Chance(50), by_dx = Chance(50);
+        in.bytes.push_back(std::uint8_t((by_dx ? 0xEC : 0xE4) + (out ? 2 : 0) + w));
+        if (!by_dx) in.bytes.push_back(std::uint8_t(Below(256)));
+        in.text = out ? "out" : "in";
+        break;
+      }
+      if (Chance(40) && Stack_Ok(0x100)) {  // INT n, INT3, INTO: into a handler in the code segment
+        const unsigned which = Below(4);
+        if (which == 0) {
+          in.bytes = {0xCC};
+          in.vector = 3;
+        } else if (which == 1) {
+          in.bytes = {0xCE};
+          in.vector = 4;
+        } else {
+          // Not INT 6: Unicorn 2.0.1 takes it for an invalid opcode and stops.
+          do in.vector = int(Below(256));
+          while (in.vector == 6);
+          in.bytes = {0xCD, std::uint8_t(in.vector)};
+        }
+        in.text = "int n / int3 / into";
+        break;
+      }
+      [[fallthrough]];
     default: {  // XLAT with BX where the table fits
       const std::uint32_t bx = r_->gpr[x86::kEbx] & 0xFFFF;
       if (bx > 0xFE00) return Set_Register(x86::kEbx, Below(0xFE00), false);
-      in.bytes = {0xD7};
+      if (Chance(25)) in.bytes.push_back(kSegmentPrefix[Below(mix_ == Mix::I386 ? 5 : 3)]);
+      in.bytes.push_back(0xD7);
       in.text = "xlat";
     }
   }
@@ -701,16 +835,18 @@ Instruction Generator::Simple() {
 
 Instruction Generator::String() {
   const int size = Operand_Size();
-  static const std::uint8_t kOps[] = {0xA4, 0xAA, 0xAC, 0xAE, 0xA6};  // MOVS STOS LODS SCAS CMPS
-  const std::uint8_t op = kOps[Below(5)];
+  // MOVS STOS LODS SCAS CMPS INS OUTS
+  static const std::uint8_t kOps[] = {0xA4, 0xAA, 0xAC, 0xAE, 0xA6, 0x6C, 0x6E};
+  const std::uint8_t op = kOps[Below(std::size(kOps))];
   const int rep = int(Below(3));  // none, F3, F2
   Instruction in;
-  in.text = std::string(op == 0xA4 ? "movs" : op == 0xAA ? "stos" : op == 0xAC ? "lods" : op == 0xAE ? "scas" : "cmps") +
+  static const char* const kNames[] = {"movs", "stos", "lods", "scas", "cmps", "ins", "outs"};
+  in.text = kNames[std::find(std::begin(kOps), std::end(kOps), op) - std::begin(kOps)] +
             Size_Name(size) + (rep == 1 ? " rep" : rep == 2 ? " repne" : "");
   if (size == 4) in.bytes.push_back(0x66);
   if (rep) in.bytes.push_back(rep == 1 ? 0xF3 : 0xF2);
   in.rep_string = rep != 0;
-  const bool reads_si = op == 0xA4 || op == 0xAC || op == 0xA6, uses_di = op != 0xAC;
+  const bool reads_si = op == 0xA4 || op == 0xAC || op == 0xA6 || op == 0x6E, uses_di = op != 0xAC && op != 0x6E;
   if (reads_si && Chance(25)) in.bytes.push_back(kSegmentPrefix[Below(mix_ == Mix::I386 ? 5 : 3)]);
   in.bytes.push_back(std::uint8_t(op + (size == 1 ? 0 : 1)));
 
@@ -793,6 +929,27 @@ Instruction Generator::Double_Shift() {
   return in;
 }
 
+// The 486's CMPXCHG, XADD and BSWAP, which DOS programs of its time use.
+Instruction Generator::Exchange_486() {
+  Instruction in;
+  const int size = Operand_Size();
+  const std::uint8_t w = size == 1 ? 0 : 1;
+  switch (Below(3)) {
+    case 0:
+      Put(in, size, Rm(size), {0x0F, std::uint8_t(0xB0 + w)}, int(Below(8)));
+      in.text = "cmpxchg";
+      break;
+    case 1:
+      Put(in, size, Rm(size), {0x0F, std::uint8_t(0xC0 + w)}, int(Below(8)));
+      in.text = "xadd";
+      break;
+    default:  // 32-bit only: BSWAP of a 16-bit register is undefined
+      in.bytes = {0x66, 0x0F, std::uint8_t(0xC8 + Below(8))};
+      in.text = "bswap";
+  }
+  return in;
+}
+
 Instruction Generator::Bit_Scan() {
   const int size = Chance(50) ? 4 : 2;
   const Operand rm = Rm(size);
@@ -801,6 +958,207 @@ Instruction Generator::Bit_Scan() {
   Put(in, size, rm, {0x0F, std::uint8_t(Chance(50) ? 0xBC : 0xBD)}, int(Below(8)));
   in.text = "bsf/bsr";
   in.undefined_flags = x86::kCF | x86::kOF | x86::kSF | x86::kAF | x86::kPF;
+  return in;
+}
+
+namespace {
+// A signalling NaN in memory: a 387 loads it quieted (and raises IE),
+// Unicorn 2.0.1 as it is, so none is given to either.
+bool Signalling_Nan(const std::uint8_t* p, bool wide) {
+  if (!wide) {
+    const std::uint32_t v = std::uint32_t(p[0] | p[1] << 8 | p[2] << 16) | std::uint32_t(p[3]) << 24;
+    return (v & 0x7F800000) == 0x7F800000 && (v & 0x007FFFFF) != 0 && !(v & 0x00400000);
+  }
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  return (v & 0x7FF0000000000000) == 0x7FF0000000000000 && (v & 0x000FFFFFFFFFFFFF) != 0 &&
+         !(v & 0x0008000000000000);
+}
+}  // namespace
+
+// The x87: its stack depth followed here, so no instruction overflows or
+// underflows it; memory operands random (a NaN, an infinity or a denormal
+// now and then), the control word's rounding varied, its exceptions masked.
+Instruction Generator::X87() {
+  Instruction in;
+  if (fpu_depth_ < 0) {
+    in.bytes = {0xDB, 0xE3};
+    in.text = "fninit";
+    fpu_depth_ = 0;
+    fpu_rounding_ = 0;
+    fpu_codes_defined_ = true;
+    return in;
+  }
+  const auto memory = [&](int size) {
+    Operand rm;
+    do rm = Rm(size);
+    while (!rm.memory);
+    return rm;
+  };
+  const auto reg = [&](std::uint8_t opcode, std::uint8_t base, int i) {
+    in.bytes = {opcode, std::uint8_t(base + i)};
+  };
+  const int depth = fpu_depth_;
+  unsigned pick = Below(100);
+  if (depth == 0) pick = Below(30);
+  if (depth == 8) pick = 30 + Below(20);
+  const int i = int(Below(std::max(depth, 1)));  // an ST(i) that holds a value
+  bool codes = false;
+  if (pick < 30) {  // loads
+    ++fpu_depth_;
+    if (pick < 10) {
+      const bool wide = Chance(50);
+      const Operand rm = memory(wide ? 8 : 4);
+      if (Signalling_Nan(memory_ + rm.linear, wide)) {
+        in.bytes = {0xD9, 0xE8};
+        in.text = "fld1 (for a signalling NaN)";
+        return in;
+      }
+      Put(in, 2, rm, {std::uint8_t(wide ? 0xDD : 0xD9)}, 0);
+      in.text = wide ? "fld m64" : "fld m32";
+    } else if (pick < 18) {
+      static const std::pair<std::uint8_t, int> kForms[] = {{0xDF, 0}, {0xDB, 0}, {0xDF, 5}};
+      const auto [op, r] = kForms[Below(3)];
+      Put(in, 2, memory(op == 0xDF && r == 5 ? 8 : 4), {op}, r);
+      in.text = "fild";
+    } else if (pick < 24 || depth == 0) {
+      // Unicorn 2.0.1 rounds pi, the logarithms and log2(10) to nearest
+      // whatever the control word says: under another rounding only the
+      // exact ones, 1 and 0.
+      static const std::uint8_t kExact[] = {0xE8, 0xEE};
+      in.bytes = {0xD9, fpu_rounding_ == 0 ? std::uint8_t(0xE8 + Below(7)) : kExact[Below(2)]};
+      in.text = "fld constant";
+    } else {
+      reg(0xD9, 0xC0, i);
+      in.text = "fld st(i)";
+    }
+  } else if (pick < 50) {  // stores
+    const unsigned form = pick - 30;
+    if (form < 6) {
+      static const std::pair<std::uint8_t, int> kForms[] = {{0xD9, 4}, {0xDD, 8}, {0xDB, 10}};
+      const auto [op, size] = kForms[Below(3)];
+      Put(in, 2, memory(size), {op}, op == 0xDB ? 7 : 3);
+      in.text = "fstp m" + std::to_string(size * 8);
+      --fpu_depth_;
+    } else if (form < 10) {
+      static const std::pair<std::uint8_t, int> kForms[] = {{0xDF, 3}, {0xDB, 3}, {0xDF, 7}};
+      const auto [op, r] = kForms[Below(3)];
+      Put(in, 2, memory(r == 7 ? 8 : op == 0xDF ? 2 : 4), {op}, r);
+      in.text = "fistp";
+      --fpu_depth_;
+    } else if (form < 14) {
+      const bool wide = Chance(50);
+      Put(in, 2, memory(wide ? 8 : 4), {std::uint8_t(wide ? 0xDD : 0xD9)}, 2);
+      in.text = "fst";
+    } else if (form < 16) {
+      const bool word = Chance(50);
+      Put(in, 2, memory(word ? 2 : 4), {std::uint8_t(word ? 0xDF : 0xDB)}, 2);
+      in.text = "fist";
+    } else if (form < 18) {
+      const bool pop = Chance(50);
+      reg(0xDD, pop ? 0xD8 : 0xD0, i);
+      in.text = pop ? "fstp st(i)" : "fst st(i)";
+      if (pop) --fpu_depth_;
+    } else {
+      in.bytes = {0xDF, 0xE0};
+      in.text = "fstsw ax";
+      // Compared: TOP, and C0, C2 and C3 after a compare or an examination
+      // (undefined after the rest). Not: the exception flags, their summary
+      // and C1, which reports rounding on a 387: Unicorn 2.0.1 does not set
+      // them.
+      in.undefined_eax = 0x80FF | 0x0200 | (fpu_codes_defined_ ? 0 : 0x4500);
+    }
+    return in;
+  } else if (pick < 80) {
+    return X87_Arithmetic();
+  } else if (pick < 90) {  // compares
+    codes = true;
+    switch (Below(6)) {
+      case 0: {
+        const bool wide = Chance(50), pop = Chance(30);
+        Operand rm;
+        do rm = memory(wide ? 8 : 4);
+        while (Signalling_Nan(memory_ + rm.linear, wide));
+        Put(in, 2, rm, {std::uint8_t(wide ? 0xDC : 0xD8)}, pop ? 3 : 2);
+        in.text = "fcom m";
+        if (pop) --fpu_depth_;
+        break;
+      }
+      case 1: reg(0xD8, 0xD0, i); in.text = "fcom st(i)"; break;
+      case 2: reg(0xDD, 0xE0, i); in.text = "fucom st(i)"; break;
+      case 3:
+        if (depth >= 2) {
+          in.bytes = Chance(50) ? std::vector<std::uint8_t>{0xDE, 0xD9} : std::vector<std::uint8_t>{0xDA, 0xE9};
+          in.text = "fcompp/fucompp";
+          fpu_depth_ -= 2;
+          break;
+        }
+        [[fallthrough]];
+      case 4: in.bytes = {0xD9, 0xE4}; in.text = "ftst"; break;
+      default: in.bytes = {0xD9, 0xE5}; in.text = "fxam";
+    }
+  } else {  // one operand, and the control word
+    switch (Below(6)) {
+      case 0: in.bytes = {0xD9, 0xE0}; in.text = "fchs"; break;
+      case 1: in.bytes = {0xD9, 0xE1}; in.text = "fabs"; break;
+      case 2: in.bytes = {0xD9, 0xFA}; in.text = "fsqrt"; break;
+      case 3: in.bytes = {0xD9, 0xFC}; in.text = "frndint"; break;
+      case 4: reg(0xD9, 0xC8, i); in.text = "fxch"; break;
+      default: {  // the word written first, then FLDCW: all exceptions masked, 64-bit precision
+        const Operand rm = memory(2);
+        fpu_rounding_ = int(Below(4));
+        const std::uint16_t cw = std::uint16_t(0x037F | fpu_rounding_ << 10);
+        Put(in, 2, rm, {0xC7}, 0);
+        Immediate(in, cw, 2);
+        in.text = "mov word [m], control word (set-up)";
+        Instruction load;
+        Put(load, 2, rm, {0xD9}, 5);
+        load.text = "fldcw";
+        pending_.push_back(load);
+        return in;
+      }
+    }
+  }
+  fpu_codes_defined_ = codes;
+  return in;
+}
+
+Instruction Generator::X87_Arithmetic() {
+  Instruction in;
+  static const int kOps[] = {0, 1, 4, 5, 6, 7};  // FADD FMUL FSUB FSUBR FDIV FDIVR
+  const int op = kOps[Below(6)];
+  const int depth = fpu_depth_;
+  const int i = int(Below(depth));
+  switch (Below(4)) {
+    case 0: {  // ST(0) op m32/m64 real
+      const bool wide = Chance(50);
+      Operand rm;
+      do rm = Rm(wide ? 8 : 4);
+      while (!rm.memory || Signalling_Nan(memory_ + rm.linear, wide));
+      Put(in, 2, rm, {std::uint8_t(wide ? 0xDC : 0xD8)}, op);
+      in.text = "farith m real";
+      break;
+    }
+    case 1: {  // ST(0) op m16/m32 integer
+      const bool word = Chance(50);
+      Operand rm;
+      do rm = Rm(word ? 2 : 4);
+      while (!rm.memory);
+      Put(in, 2, rm, {std::uint8_t(word ? 0xDE : 0xDA)}, op);
+      in.text = "fiarith m int";
+      break;
+    }
+    case 2:  // ST(0) = ST(0) op ST(i), or ST(i) = ST(i) op ST(0)
+      in.bytes = {std::uint8_t(Chance(50) ? 0xD8 : 0xDC), std::uint8_t(0xC0 + op * 8 + i)};
+      in.text = "farith st, st(i)";
+      break;
+    default:  // ST(i) = ST(i) op ST(0) and pop
+      if (depth < 2) return X87();
+      in.bytes = {0xDE, std::uint8_t(0xC0 + op * 8 + 1 + Below(depth - 1))};
+      in.text = "farithp st(i), st";
+      --fpu_depth_;
+  }
+  fpu_codes_defined_ = false;
   return in;
 }
 

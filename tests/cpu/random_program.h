@@ -20,20 +20,24 @@
 namespace random_program {
 
 // Where the comparison keeps its code and data: code in one segment that
-// only the generator writes, data in five others.
+// only the generator writes, data in five others. Every interrupt vector
+// points into the code segment.
 constexpr std::uint16_t kCodeSegment = 0x1000;
 constexpr std::uint16_t kDataSegments[5] = {0x2000, 0x3000, 0x4000, 0x5000, 0x6000};  // ES DS SS FS GS
 
 enum class Mix {
   Dos16,    // the 8086/186 set as DOS programs use it
-  I386,     // the 386's real-mode additions: 66h/67h, MOVZX, SETcc, BT*, SHLD ...
+  I386,     // the 386's real-mode additions: 66h/67h, MOVZX, SETcc, BT*, SHLD ... (and the 486's exchanges)
   Strings,  // string instructions, REP and not
+  X87,      // the 387's loads, stores, arithmetic and compares, among integer instructions
 };
 
 struct Instruction {
   std::vector<std::uint8_t> bytes;
   std::uint32_t undefined_flags = 0;  // flags this instruction leaves undefined here
+  std::uint32_t undefined_eax = 0;    // bits of EAX likewise (FSTSW AX: condition codes left undefined)
   bool rep_string = false;            // a string instruction with REP: stepped to its end
+  int vector = -1;                    // the interrupt it enters (INT n, INT3, INTO), -1 for none
   std::string text;                   // what it is, for a failure message
 };
 
@@ -73,6 +77,13 @@ class Generator {
   Instruction Bit_Test();
   Instruction Double_Shift();
   Instruction Bit_Scan();
+  Instruction Exchange_486();
+  Instruction X87();
+  Instruction X87_Arithmetic();
+
+  int fpu_depth_ = -1;           // registers on the x87's stack; -1 before its first FNINIT
+  bool fpu_codes_defined_ = true;  // C0-C3 as the last x87 instruction defines them
+  int fpu_rounding_ = 0;           // the control word's rounding field
 
   int Operand_Size();  // 1, 2 or 4, 4 (66h) only in the 386 mix
   Operand Rm(int size, bool memory_allowed = true);

@@ -10,13 +10,18 @@
 // it (Difference_From_8086 and Adjust_For_386).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine/x86/x86.h"
@@ -174,7 +179,7 @@ std::string Difference_From_8086(const Opcode_File& file, const Single_Test* t) 
   const bool low_adjust = (al & 0x0F) > 9 || af;
   if (opcode == 0x37 && low_adjust && al > 0xF9) return "AAA: a 386 adds 106h to AX, the 8086 6 to AL and 1 to AH";
   if (opcode == 0x3F && low_adjust && al < 6) return "AAS: a 386 takes 6 from AX, the 8086 from AL alone";
-  if (opcode == 0x2F && low_adjust && al < 6 && al <= 0x99 && !cf)
+  if (opcode == 0x2F && low_adjust && al < 6 && !cf)
     return "DAS: a 386 sets CF from the borrow of the low digit's adjust, the 8086 leaves it clear";
   if ((opcode == 0xD2 || opcode == 0xD3) && (t->before[CX] & 0xFF) >= 32)
     return "a 386 masks shift and rotate counts to 5 bits";
@@ -281,9 +286,44 @@ bool Is_Segment(int reg) { return reg == CS || reg == SS || reg == DS || reg == 
 // instructions must leave as it is.
 std::uint32_t High_Half(int reg) { return std::uint32_t(0x5A00 + reg) << 16; }
 
+// A step that does not end (a budget not kept, and the zeros past the
+// instruction run on) is stopped within a second by the attention flag and
+// fails, rather than hanging the test.
+class Watchdog {
+ public:
+  explicit Watchdog(x86::Cpu& cpu)
+      : thread_([this, &cpu](std::stop_token stop) {
+          std::uint64_t seen = ~std::uint64_t(0);
+          std::mutex mutex;
+          std::unique_lock lock(mutex);
+          std::condition_variable_any wake;
+          while (!wake.wait_for(lock, stop, std::chrono::milliseconds(500), [] { return false; }) &&
+                 !stop.stop_requested()) {
+            const std::uint64_t now = steps_.load();
+            if (running_.load() && now == seen) cpu.attention = true;
+            seen = now;
+          }
+        }) {}
+  void Begin() { running_ = true; }
+  void End() {
+    running_ = false;
+    ++steps_;
+  }
+
+ private:
+  std::atomic<bool> running_{false};
+  std::atomic<std::uint64_t> steps_{0};
+  std::jthread thread_;
+};
+
 struct Machine {
   std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(kMemory);
   x86::Cpu cpu{memory.data(), kMemory, Bus()};
+  Watchdog watchdog{cpu};
+  bool step_did_not_end = false;
+
+  // A20 off: addresses wrap at 1 MiB as on the 8086 (FFFF:0010 is 0).
+  Machine() { cpu.Set_A20(false); }
 
   static x86::Bus Bus() {
     x86::Bus bus;
@@ -309,8 +349,12 @@ std::string Run_One(Machine& m, const Opcode_File& file, const Single_Test& t) {
     else Gpr(r, reg) = High_Half(reg) | t.before[reg];
   }
   m.cpu.step_budget = 1;
+  m.cpu.attention = false;
+  m.watchdog.Begin();
   const x86::Stop_Reason why = m.cpu.Run();
+  m.watchdog.End();
   m.cpu.step_budget = 0;
+  m.step_did_not_end = why == x86::Stop_Reason::Attention;
 
   std::ostringstream diff;
   char text[160];
@@ -400,6 +444,10 @@ TEST_P(Single_Step_8086, MatchesTheRecording) {
     if (diff.empty()) continue;
     if (++failed <= 5)
       ADD_FAILURE() << "test " << i << " \"" << t.name << "\" (" << Hex_Bytes(t.bytes) << "): " << diff;
+    if (m->step_did_not_end) {
+      ADD_FAILURE() << "the step did not end (stopped after a second): the rest of the file is not run";
+      return;
+    }
   }
   if (failed > 5) ADD_FAILURE() << failed << " of " << file->tests.size() << " tests differ";
   EXPECT_LT(skipped, int(file->tests.size())) << "every test of the file skipped";

@@ -5,11 +5,16 @@
 // on some encodings, see random_program.cpp).
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "machine/x86/x86.h"
 
 struct uc_struct;
+
+// What every port reads as in the comparison, a byte at a time, on both
+// processors.
+inline std::uint8_t Port_Byte(std::uint32_t port) { return std::uint8_t(port * 37 + 11); }
 
 class Unicorn_Reference {
  public:
@@ -31,6 +36,9 @@ class Unicorn_Reference {
   bool Step(bool rep_string);
   // The linear addresses the last Step wrote.
   const std::vector<std::uint32_t>& Written() const { return written_; }
+  // The bytes the last Step wrote to ports, a byte a port (a word to port
+  // n is n and n + 1).
+  const std::vector<std::pair<std::uint16_t, std::uint8_t>>& Port_Writes() const { return outs_; }
 
  private:
   friend struct Unicorn_Hooks;
@@ -38,6 +46,7 @@ class Unicorn_Reference {
   std::uint8_t* memory_ = nullptr;
   std::uint32_t size_;
   std::vector<std::uint32_t> written_;
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> outs_;
   std::uint64_t start_ = 0;  // the step's linear start
   bool rep_string_ = false;
   int seen_ = 0;             // instructions the step has come to

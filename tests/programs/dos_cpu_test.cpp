@@ -123,6 +123,20 @@ TEST(Dos_Cpu, NestedExecThreeDeepKeepsTheRedirectedHandles) {
   EXPECT_EQ(f.File("INNER.TXT"), "level 0\r\n");  // level 1's handle 1, inherited by level 0
 }
 
+TEST(Dos_Cpu, AKeyboardBufferTailWrittenOverByTheProgramIsNoEndlessRing) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  Dos_Folder f;
+  // Walked for ever, the ring would take memory without end: COMMAND is
+  // held to a little, so such a fault ends it instead of the host.
+#ifdef __SANITIZE_ADDRESS__
+  const std::string held = "ASAN_OPTIONS=hard_rss_limit_mb=1500";
+#else
+  const std::string held = "prlimit --as=4000000000";
+#endif
+  EXPECT_EQ(f.Run("KBRING", "", "", held), 0);
+  EXPECT_EQ(f.Output(), "ring\r\n");
+}
+
 TEST(Dos_Cpu, ADosProgramStartsCommandAsAHostProcessWithItsRedirectedHandle) {
   if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
   Dos_Folder f;

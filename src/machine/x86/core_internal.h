@@ -12,6 +12,11 @@
 
 namespace x86 {
 
+// The small helpers every instruction goes through: always inlined, which
+// the compiler would not do by itself inside the decoder's one large function.
+#define TOLVANE_HOT [[gnu::always_inline]] inline
+#define TOLVANE_LAMBDA __attribute__((always_inline))
+
 // How the arithmetic flags of the last result are to be worked out.
 enum class Lazy : std::uint8_t {
   None,   // all of them are in `flags`
@@ -20,7 +25,8 @@ enum class Lazy : std::uint8_t {
   Inc,    // as Add with src 1, CF kept in `flags`
   Dec,    // as Sub with src 1, CF kept in `flags`
   Logic,  // CF, OF, AF clear
-  Szp,    // ZF, SF, PF from res; CF, OF, AF in `flags`
+  Szp,    // ZF, SF, PF from res; CF, OF, AF in `flags` (set together, so
+          // nothing of the state before needs working out first)
 };
 
 // What an instruction left the run loop to do: go on (Next), go on after a
@@ -114,12 +120,12 @@ struct Cpu::Impl {
   std::uint8_t Read_Slow(std::uint32_t lin);
   void Write_Slow(std::uint32_t lin, std::uint8_t v);
 
-  std::uint8_t Rd8L(std::uint32_t lin) {
+  TOLVANE_HOT std::uint8_t Rd8L(std::uint32_t lin) {
     lin &= a20_mask;
     if (!(page[lin >> 12] & kPageSlowRead)) return mem[lin];
     return Read_Slow(lin);
   }
-  void Wr8L(std::uint32_t lin, std::uint8_t v) {
+  TOLVANE_HOT void Wr8L(std::uint32_t lin, std::uint8_t v) {
     lin &= a20_mask;
     if (!(page[lin >> 12] & kPageSlowWrite)) {
       mem[lin] = v;
@@ -130,19 +136,19 @@ struct Cpu::Impl {
 
   // ---- memory by segment and offset; `wrap` is the offset's mask ---------------------------------
   // Offsets beyond 64 KiB come only from 32-bit addresses.
-  static void Check_Limit(int s, std::uint32_t off) {
+  TOLVANE_HOT static void Check_Limit(int s, std::uint32_t off) {
     if (off > 0xFFFF) Beyond_Limit(s);
   }
-  std::uint8_t Rd8(int s, std::uint32_t off) {
+  TOLVANE_HOT std::uint8_t Rd8(int s, std::uint32_t off) {
     Check_Limit(s, off);
     return Rd8L(base[s] + off);
   }
-  void Wr8(int s, std::uint32_t off, std::uint8_t v) {
+  TOLVANE_HOT void Wr8(int s, std::uint32_t off, std::uint8_t v) {
     Check_Limit(s, off);
     Wr8L(base[s] + off, v);
   }
 
-  std::uint16_t Rd16(int s, std::uint32_t off, std::uint32_t wrap) {
+  TOLVANE_HOT std::uint16_t Rd16(int s, std::uint32_t off, std::uint32_t wrap) {
     Check_Limit(s, off);
     const std::uint32_t lin = (base[s] + off) & a20_mask;
     if (off != wrap && (lin & 0xFFF) != 0xFFF && !(page[lin >> 12] & kPageSlowRead)) {
@@ -152,7 +158,7 @@ struct Cpu::Impl {
     }
     return std::uint16_t(Rd8L(base[s] + off) | Rd8L(base[s] + ((off + 1) & wrap)) << 8);
   }
-  void Wr16(int s, std::uint32_t off, std::uint16_t v, std::uint32_t wrap) {
+  TOLVANE_HOT void Wr16(int s, std::uint32_t off, std::uint16_t v, std::uint32_t wrap) {
     Check_Limit(s, off);
     const std::uint32_t lin = (base[s] + off) & a20_mask;
     if (off != wrap && (lin & 0xFFF) != 0xFFF && !(page[lin >> 12] & kPageSlowWrite)) {
@@ -162,7 +168,7 @@ struct Cpu::Impl {
     Wr8L(base[s] + off, std::uint8_t(v));
     Wr8L(base[s] + ((off + 1) & wrap), std::uint8_t(v >> 8));
   }
-  std::uint32_t Rd32(int s, std::uint32_t off, std::uint32_t wrap) {
+  TOLVANE_HOT std::uint32_t Rd32(int s, std::uint32_t off, std::uint32_t wrap) {
     Check_Limit(s, off);
     const std::uint32_t lin = (base[s] + off) & a20_mask;
     if (((off + 3) & wrap) > off && (lin & 0xFFF) <= 0xFFC && !(page[lin >> 12] & kPageSlowRead)) {
@@ -174,7 +180,7 @@ struct Cpu::Impl {
     for (int i = 0; i < 4; ++i) v |= std::uint32_t(Rd8L(base[s] + ((off + i) & wrap))) << (8 * i);
     return v;
   }
-  void Wr32(int s, std::uint32_t off, std::uint32_t v, std::uint32_t wrap) {
+  TOLVANE_HOT void Wr32(int s, std::uint32_t off, std::uint32_t v, std::uint32_t wrap) {
     Check_Limit(s, off);
     const std::uint32_t lin = (base[s] + off) & a20_mask;
     if (((off + 3) & wrap) > off && (lin & 0xFFF) <= 0xFFC && !(page[lin >> 12] & kPageSlowWrite)) {
@@ -183,10 +189,10 @@ struct Cpu::Impl {
     }
     for (int i = 0; i < 4; ++i) Wr8L(base[s] + ((off + i) & wrap), std::uint8_t(v >> (8 * i)));
   }
-  std::uint32_t Rd(int sz, int s, std::uint32_t off, std::uint32_t wrap) {
+  TOLVANE_HOT std::uint32_t Rd(int sz, int s, std::uint32_t off, std::uint32_t wrap) {
     return sz == 0 ? Rd8(s, off) : sz == 1 ? Rd16(s, off, wrap) : Rd32(s, off, wrap);
   }
-  void Wr(int sz, int s, std::uint32_t off, std::uint32_t v, std::uint32_t wrap) {
+  TOLVANE_HOT void Wr(int sz, int s, std::uint32_t off, std::uint32_t v, std::uint32_t wrap) {
     if (sz == 0)
       Wr8(s, off, std::uint8_t(v));
     else if (sz == 1)
@@ -197,14 +203,14 @@ struct Cpu::Impl {
 
   // ---- instruction bytes ------------------------------------------------------------------------
   void Fill_Ibuf();
-  void Begin_Instruction() {
+  TOLVANE_HOT void Begin_Instruction() {
     Locate_Code();
     seg_over = -1;
     o32 = a32 = false;
     amask = 0xFFFF;
     rep = 0;
   }
-  void Locate_Code() {
+  TOLVANE_HOT void Locate_Code() {
     const std::uint32_t lin = (base[kCs] + start) & a20_mask;
     if (start <= 0xFFF0 && lin <= code_limit) {
       code = mem + lin;
@@ -213,24 +219,24 @@ struct Cpu::Impl {
       code = ibuf;
     }
   }
-  std::uint8_t F8() { return code[(ip++ - start) & 15]; }
-  std::uint16_t F16() {
+  TOLVANE_HOT std::uint8_t F8() { return code[(ip++ - start) & 15]; }
+  TOLVANE_HOT std::uint16_t F16() {
     const std::uint16_t lo = F8();
     return std::uint16_t(lo | F8() << 8);
   }
-  std::uint32_t F32() {
+  TOLVANE_HOT std::uint32_t F32() {
     const std::uint32_t lo = F16();
     return lo | std::uint32_t(F16()) << 16;
   }
-  std::uint32_t Fv() { return o32 ? F32() : F16(); }
-  std::uint32_t Fimm(int sz) { return sz == 0 ? F8() : sz == 1 ? F16() : F32(); }
+  TOLVANE_HOT std::uint32_t Fv() { return o32 ? F32() : F16(); }
+  TOLVANE_HOT std::uint32_t Fimm(int sz) { return sz == 0 ? F8() : sz == 1 ? F16() : F32(); }
 
   // ---- registers by index ------------------------------------------------------------------------
-  std::uint8_t& R8(int i) { return reinterpret_cast<std::uint8_t*>(&r.gpr[i & 3])[i >> 2]; }
-  std::uint32_t Get_Reg(int sz, int i) {
+  TOLVANE_HOT std::uint8_t& R8(int i) { return reinterpret_cast<std::uint8_t*>(&r.gpr[i & 3])[i >> 2]; }
+  TOLVANE_HOT std::uint32_t Get_Reg(int sz, int i) {
     return sz == 0 ? R8(i) : sz == 1 ? (r.gpr[i] & 0xFFFF) : r.gpr[i];
   }
-  void Set_Reg(int sz, int i, std::uint32_t v) {
+  TOLVANE_HOT void Set_Reg(int sz, int i, std::uint32_t v) {
     if (sz == 0)
       R8(i) = std::uint8_t(v);
     else if (sz == 1)
@@ -238,36 +244,36 @@ struct Cpu::Impl {
     else
       r.gpr[i] = v;
   }
-  int Osz() const { return o32 ? 2 : 1; }
+  TOLVANE_HOT int Osz() const { return o32 ? 2 : 1; }
 
   // ---- the stack (SS:SP, 16-bit in real mode) -------------------------------------------------------
-  void Push16(std::uint16_t v) {
+  TOLVANE_HOT void Push16(std::uint16_t v) {
     const std::uint16_t sp = std::uint16_t(r.gpr[kEsp] - 2);
     Wr16(kSs, sp, v, 0xFFFF);
     r.gpr[kEsp] = (r.gpr[kEsp] & 0xFFFF0000) | sp;
   }
-  void Push32(std::uint32_t v) {
+  TOLVANE_HOT void Push32(std::uint32_t v) {
     const std::uint16_t sp = std::uint16_t(r.gpr[kEsp] - 4);
     Wr32(kSs, sp, v, 0xFFFF);
     r.gpr[kEsp] = (r.gpr[kEsp] & 0xFFFF0000) | sp;
   }
-  void Push(std::uint32_t v) { o32 ? Push32(v) : Push16(std::uint16_t(v)); }
-  std::uint16_t Pop16() {
+  TOLVANE_HOT void Push(std::uint32_t v) { o32 ? Push32(v) : Push16(std::uint16_t(v)); }
+  TOLVANE_HOT std::uint16_t Pop16() {
     const std::uint16_t sp = std::uint16_t(r.gpr[kEsp]);
     const std::uint16_t v = Rd16(kSs, sp, 0xFFFF);
     r.gpr[kEsp] = (r.gpr[kEsp] & 0xFFFF0000) | std::uint16_t(sp + 2);
     return v;
   }
-  std::uint32_t Pop32() {
+  TOLVANE_HOT std::uint32_t Pop32() {
     const std::uint16_t sp = std::uint16_t(r.gpr[kEsp]);
     const std::uint32_t v = Rd32(kSs, sp, 0xFFFF);
     r.gpr[kEsp] = (r.gpr[kEsp] & 0xFFFF0000) | std::uint16_t(sp + 4);
     return v;
   }
-  std::uint32_t Pop() { return o32 ? Pop32() : Pop16(); }
+  TOLVANE_HOT std::uint32_t Pop() { return o32 ? Pop32() : Pop16(); }
 
   // ---- flags ------------------------------------------------------------------------------------
-  std::uint32_t Get_CF() const {
+  TOLVANE_HOT std::uint32_t Get_CF() const {
     switch (lazy) {
       case Lazy::Add: return res < dst || (carry_in && res == dst);
       case Lazy::Sub: return dst < src || (carry_in && dst == src);
@@ -275,9 +281,9 @@ struct Cpu::Impl {
       default: return flags & kCF;
     }
   }
-  bool Get_ZF() const { return lazy == Lazy::None ? (flags & kZF) != 0 : res == 0; }
-  bool Get_SF() const { return lazy == Lazy::None ? (flags & kSF) != 0 : (res & kSizeSign[lsz]) != 0; }
-  bool Get_OF() const {
+  TOLVANE_HOT bool Get_ZF() const { return lazy == Lazy::None ? (flags & kZF) != 0 : res == 0; }
+  TOLVANE_HOT bool Get_SF() const { return lazy == Lazy::None ? (flags & kSF) != 0 : (res & kSizeSign[lsz]) != 0; }
+  TOLVANE_HOT bool Get_OF() const {
     const std::uint32_t sign = kSizeSign[lsz];
     switch (lazy) {
       case Lazy::Add:
@@ -288,11 +294,11 @@ struct Cpu::Impl {
       default: return (flags & kOF) != 0;
     }
   }
-  bool Get_PF() const {
+  TOLVANE_HOT bool Get_PF() const {
     if (lazy == Lazy::None) return (flags & kPF) != 0;
     return !__builtin_parity(res & 0xFF);
   }
-  bool Get_AF() const {
+  TOLVANE_HOT bool Get_AF() const {
     switch (lazy) {
       case Lazy::Add:
       case Lazy::Sub:
@@ -325,7 +331,7 @@ struct Cpu::Impl {
     Settle();
     flags = on ? flags | bit : flags & ~bit;
   }
-  void Set_Lazy(Lazy op, int sz, std::uint32_t d, std::uint32_t s, std::uint32_t result, std::uint8_t cin = 0) {
+  TOLVANE_HOT void Set_Lazy(Lazy op, int sz, std::uint32_t d, std::uint32_t s, std::uint32_t result, std::uint8_t cin = 0) {
     lazy = op;
     lsz = std::uint8_t(sz);
     dst = d;
@@ -351,14 +357,16 @@ struct Cpu::Impl {
   std::uint32_t Shift_Double(bool left, int sz, std::uint32_t d, std::uint32_t s, unsigned count);
   bool Group3(int sz);
   void Decode_Modrm();
-  std::uint32_t Rd_Ea(int sz) { return ea_reg ? Get_Reg(sz, modrm & 7) : Rd(sz, ea_seg, ea_off, amask); }
-  void Wr_Ea(int sz, std::uint32_t v) {
+  template <class Fetch>
+  void Decode_Modrm_With(Fetch& f);
+  TOLVANE_HOT std::uint32_t Rd_Ea(int sz) { return ea_reg ? Get_Reg(sz, modrm & 7) : Rd(sz, ea_seg, ea_off, amask); }
+  TOLVANE_HOT void Wr_Ea(int sz, std::uint32_t v) {
     if (ea_reg)
       Set_Reg(sz, modrm & 7, v);
     else
       Wr(sz, ea_seg, ea_off, v, amask);
   }
-  int Reg_Field() const { return (modrm >> 3) & 7; }
+  TOLVANE_HOT int Reg_Field() const { return (modrm >> 3) & 7; }
 
   // Interrupts: `Raise` asks the machine's hook (with EIP at `return_ip`)
   // and enters the vector if it says so.
@@ -372,7 +380,7 @@ struct Cpu::Impl {
   }
   // A port hook may have asked for a stop.
   Outcome After_Port() const { return stop_requested ? Outcome::Look : Outcome::Next; }
-  void Jump(std::uint32_t target) { ip = target & 0xFFFF; }
+  TOLVANE_HOT void Jump(std::uint32_t target) { ip = target & 0xFFFF; }
   void Load_Far(std::uint16_t cs, std::uint32_t eip) {
     Set_Seg(kCs, cs);
     ip = eip & 0xFFFF;
@@ -381,8 +389,9 @@ struct Cpu::Impl {
 
 // The ModRM byte and what follows it: the operand's register, or its
 // segment and offset (16- or 32-bit addressing, SIB, displacement).
-[[gnu::always_inline]] inline void Cpu::Impl::Decode_Modrm() {
-  modrm = F8();
+template <class Fetch>
+[[gnu::always_inline]] inline void Cpu::Impl::Decode_Modrm_With(Fetch& f) {
+  modrm = f.F8();
   const int mod = modrm >> 6, rm = modrm & 7;
   if (mod == 3) {
     ea_reg = true;
@@ -402,7 +411,7 @@ struct Cpu::Impl {
       case 5: off = g[kEdi]; break;
       case 6:
         if (mod == 0) {
-          off = F16();
+          off = f.F16();
         } else {
           off = g[kEbp];
           seg = kSs;
@@ -411,38 +420,52 @@ struct Cpu::Impl {
       default: off = g[kEbx]; break;
     }
     if (mod == 1)
-      off += std::uint32_t(std::int8_t(F8()));
+      off += std::uint32_t(std::int8_t(f.F8()));
     else if (mod == 2)
-      off += F16();
+      off += f.F16();
     off &= 0xFFFF;
   } else {
     if (rm == 4) {
-      const std::uint8_t sib = F8();
+      const std::uint8_t sib = f.F8();
       const int b = sib & 7, index = (sib >> 3) & 7;
       off = index == 4 ? 0 : g[index] << (sib >> 6);
       if (b == 5 && mod == 0) {
-        off += F32();
+        off += f.F32();
       } else {
         off += g[b];
         if (b == kEsp || b == kEbp) seg = kSs;
       }
     } else if (rm == 5 && mod == 0) {
-      off = F32();
+      off = f.F32();
     } else {
       off = g[rm];
       if (rm == kEbp) seg = kSs;
     }
     if (mod == 1)
-      off += std::uint32_t(std::int8_t(F8()));
+      off += std::uint32_t(std::int8_t(f.F8()));
     else if (mod == 2)
-      off += F32();
+      off += f.F32();
   }
   ea_off = off;
   ea_seg = seg_over >= 0 ? seg_over : seg;
 }
 
+// The instruction's bytes through the members (the decoder's own loop
+// keeps its place in locals, and fetches through those).
+struct Member_Fetch {
+  Cpu::Impl& c;
+  std::uint8_t F8() { return c.F8(); }
+  std::uint16_t F16() { return c.F16(); }
+  std::uint32_t F32() { return c.F32(); }
+};
+
+[[gnu::always_inline]] inline void Cpu::Impl::Decode_Modrm() {
+  Member_Fetch f{*this};
+  Decode_Modrm_With(f);
+}
+
 // ADD OR ADC SBB AND SUB XOR CMP (op 0-7): the result, the flags left lazy.
-inline std::uint32_t Cpu::Impl::Alu(int op, int sz, std::uint32_t a, std::uint32_t b) {
+[[gnu::always_inline]] inline std::uint32_t Cpu::Impl::Alu(int op, int sz, std::uint32_t a, std::uint32_t b) {
   const std::uint32_t m = kSizeMask[sz];
   a &= m;
   b &= m;

@@ -1,4 +1,4 @@
-// The one-byte opcodes: the prefixes, then a switch on the opcode byte.
+// The one-byte opcodes: the prefixes, then a jump through a table on the opcode byte.
 #include "machine/x86/core_internal.h"
 
 namespace x86 {
@@ -94,7 +94,6 @@ std::uint32_t Cpu::Impl::Shift(int op, int sz, std::uint32_t v, unsigned count) 
       break;
     }
   }
-  Settle();
   flags = (flags & ~(kCF | kOF | kAF)) | (cf ? kCF : 0) | (of ? kOF : 0);
   Set_Lazy(Lazy::Szp, sz, v, count, out);
   return out;
@@ -132,7 +131,6 @@ std::uint32_t Cpu::Impl::Shift_Double(bool left, int sz, std::uint32_t d, std::u
     }
   }
   const bool of = ((out ^ d) & sign) != 0;
-  Settle();
   flags = (flags & ~(kCF | kOF | kAF)) | (cf ? kCF : 0) | (of ? kOF : 0);
   Set_Lazy(Lazy::Szp, sz, d, s, out);
   return out;
@@ -183,7 +181,6 @@ bool Cpu::Impl::Group3(int sz) {
         low = std::uint32_t(p);
         wide = sign ? std::int64_t(p) != std::int32_t(p) : (p >> 32) != 0;
       }
-      Settle();
       flags = (flags & ~(kCF | kOF | kAF)) | (wide ? kCF | kOF : 0);
       Set_Lazy(Lazy::Szp, sz, 0, v, low);
       return true;
@@ -291,8 +288,8 @@ void Out(const Bus& bus, std::uint16_t port, int sz, std::uint32_t v) {
 }  // namespace
 
 Outcome Cpu::Impl::Execute(bool back_to_back) {
-  // Where each opcode byte goes: the same places as the switch below, for
-  // the jump at the end of each instruction straight to the next one's.
+  // Where each opcode byte goes: the label of its instruction below. Each
+  // instruction ends with a jump through this table to the next one's.
   static const void* const kDispatch[256] = {
       &&L_00, &&L_01, &&L_02, &&L_03, &&L_04, &&L_05, &&L_06, &&L_07,
       &&L_08, &&L_09, &&L_0A, &&L_0B, &&L_0C, &&L_0D, &&L_0E, &&L_0F,
@@ -330,19 +327,68 @@ Outcome Cpu::Impl::Execute(bool back_to_back) {
   // Back to back, each instruction ends by going on to the next one's
   // opcode itself (a jump of its own, which the host predicts better than
   // one shared jump); one at a time, it returns.
+  // The place in the code is kept in locals while the instruction runs
+  // (the members are written back where a helper or the run loop reads
+  // them): guest stores could alias the members, which would make every
+  // fetch a store and a load the next fetch waits on.
+  std::uint32_t ip = this->ip;
+  std::uint32_t start = this->start;
+  const std::uint8_t* code = nullptr;
+  struct Local_Fetch {
+    std::uint32_t& ip;
+    const std::uint32_t& start;
+    const std::uint8_t* const& code;
+    TOLVANE_HOT std::uint8_t F8() { return code[(ip++ - start) & 15]; }
+    TOLVANE_HOT std::uint16_t F16() {
+      const std::uint16_t lo = F8();
+      return std::uint16_t(lo | F8() << 8);
+    }
+    TOLVANE_HOT std::uint32_t F32() {
+      const std::uint32_t lo = F16();
+      return lo | std::uint32_t(F16()) << 16;
+    }
+  } fetch{ip, start, code};
+  // These hide the members of the same names inside this function.
+  auto F8 = [&]() TOLVANE_LAMBDA { return fetch.F8(); };
+  auto F16 = [&]() TOLVANE_LAMBDA { return fetch.F16(); };
+  auto F32 = [&]() TOLVANE_LAMBDA { return fetch.F32(); };
+  auto Fv = [&]() TOLVANE_LAMBDA { return o32 ? fetch.F32() : std::uint32_t(fetch.F16()); };
+  auto Fimm = [&](int sz) TOLVANE_LAMBDA {
+    return sz == 0 ? std::uint32_t(fetch.F8()) : sz == 1 ? std::uint32_t(fetch.F16()) : fetch.F32();
+  };
+  auto Decode_Modrm = [&]() TOLVANE_LAMBDA { Decode_Modrm_With(fetch); };
+  auto Jump = [&](std::uint32_t target) TOLVANE_LAMBDA { ip = target & 0xFFFF; };
+  auto Load_Far = [&](std::uint16_t cs, std::uint32_t eip) TOLVANE_LAMBDA {
+    Set_Seg(kCs, cs);
+    ip = eip & 0xFFFF;
+  };
+  auto Begin_Instruction = [&]() TOLVANE_LAMBDA {
+    this->start = start;  // a fault anywhere in the instruction is raised at it
+    this->Begin_Instruction();
+    code = this->code;
+  };
+
+#define TOLVANE_RETURN(outcome) \
+  do {                          \
+    this->ip = ip;              \
+    return outcome;             \
+  } while (0)
 #define TOLVANE_NEXT                                                                      \
   do {                                                                                    \
-    if (!back_to_back || cpu.attention.load(std::memory_order_relaxed)) return Outcome::Next; \
+    if (!back_to_back || cpu.attention.load(std::memory_order_relaxed)) TOLVANE_RETURN(Outcome::Next); \
     start = ip;                                                                           \
     Begin_Instruction();                                                                  \
     op = F8();                                                                            \
     goto* kDispatch[op];                                                                  \
   } while (0)
-  // What a helper returned: Next goes on as above, the rest back to the run loop.
+  // What a helper returned: Next goes on as above, the rest back to the run
+  // loop (the helper has left the members where it wants them).
 #define TOLVANE_THEN(outcome)                    \
   do {                                           \
+    this->ip = ip;                               \
     const Outcome then_ = (outcome);             \
     if (then_ != Outcome::Next) return then_;    \
+    ip = this->ip;                               \
     TOLVANE_NEXT;                                \
   } while (0)
 
@@ -419,7 +465,7 @@ next_byte:
     L_17:
       Set_Seg(kSs, std::uint16_t(Pop()));
       inhibit = true;
-      return Outcome::Look;
+      TOLVANE_RETURN(Outcome::Look);
     L_1E: Push(r.seg[kDs]); TOLVANE_NEXT;
     L_1F: Set_Seg(kDs, std::uint16_t(Pop())); TOLVANE_NEXT;
 
@@ -442,7 +488,6 @@ next_byte:
         cf = false;
       }
       R8(0) = al;
-      Settle();
       flags = (flags & ~(kCF | kAF | kOF)) | (cf ? kCF : 0) | (af ? kAF : 0);
       Set_Lazy(Lazy::Szp, 0, old_al, 0, al);
       TOLVANE_NEXT;
@@ -455,7 +500,6 @@ next_byte:
       if (adjust) ax = std::uint16_t(op == 0x37 ? ax + 0x106 : ax - 6 - 0x100);
       ax &= 0xFF0F;
       Set_Reg(1, kEax, ax);
-      Settle();
       flags = (flags & ~(kCF | kAF | kOF)) | (adjust ? kCF | kAF : 0);
       Set_Lazy(Lazy::Szp, 0, 0, 0, ax & 0xFF);
       TOLVANE_NEXT;
@@ -514,7 +558,6 @@ next_byte:
       const std::uint32_t low = std::uint32_t(p) & kSizeMask[sz];
       const bool wide = p != Sign_Extend(sz, low);
       Set_Reg(sz, Reg_Field(), low);
-      Settle();
       flags = (flags & ~(kCF | kOF | kAF)) | (wide ? kCF | kOF : 0);
       Set_Lazy(Lazy::Szp, sz, 0, 0, low);
       TOLVANE_NEXT;
@@ -607,7 +650,7 @@ next_byte:
       Set_Seg(s, std::uint16_t(Rd_Ea(1)));
       if (s == kSs) {
         inhibit = true;
-        return Outcome::Look;
+        TOLVANE_RETURN(Outcome::Look);
       }
       TOLVANE_NEXT;
     }
@@ -652,7 +695,7 @@ next_byte:
     L_9D: {
       const std::uint32_t f = Pop();
       Set_Flags((f & kWritableFlags) | 0x0002);
-      return (flags & kTF) ? Outcome::Look : Outcome::Next;
+      TOLVANE_RETURN((flags & kTF) ? Outcome::Look : Outcome::Next);
     }
     L_9E: {
       Settle();
@@ -764,7 +807,7 @@ next_byte:
       const std::uint32_t f = Pop();
       Load_Far(cs, off);
       Set_Flags((f & kWritableFlags) | 0x0002);
-      return (flags & kTF) ? Outcome::Look : Outcome::Next;
+      TOLVANE_RETURN((flags & kTF) ? Outcome::Look : Outcome::Next);
     }
     L_D4: {  // AAM
       const std::uint8_t base = F8();
@@ -854,13 +897,16 @@ next_byte:
       TOLVANE_NEXT;
     }
     L_F1: TOLVANE_THEN(Raise(1, ip));  // ICEBP
-    L_F4: return Outcome::Halt;
+    L_F4: TOLVANE_RETURN(Outcome::Halt);
     L_F5: Set_Flag(kCF, !Get_CF()); TOLVANE_NEXT;
     L_F6:
     L_F7: {
       const int sz = op == 0xF6 ? 0 : Osz();
       Decode_Modrm();
-      if (!Group3(sz)) return Fault(0);
+      this->ip = ip;
+      const bool ok = Group3(sz);  // TEST fetches its immediate through the members
+      ip = this->ip;
+      if (!ok) return Fault(0);
       TOLVANE_NEXT;
     }
     L_F8: Set_Flag(kCF, false); TOLVANE_NEXT;
@@ -912,6 +958,7 @@ next_byte:
   }
 #undef TOLVANE_THEN
 #undef TOLVANE_NEXT
+#undef TOLVANE_RETURN
 }
 
 Outcome Cpu::Impl::Execute_Guarded() {

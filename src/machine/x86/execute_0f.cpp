@@ -127,7 +127,6 @@ Outcome Cpu::Impl::Execute_0F() {
       const std::uint32_t low = std::uint32_t(p) & m;
       const std::int64_t back = sz == 1 ? std::int16_t(low) : std::int32_t(low);
       Set_Reg(sz, Reg_Field(), low);
-      Settle();
       flags = (flags & ~(kCF | kOF | kAF)) | (p != back ? kCF | kOF : 0);
       Set_Lazy(Lazy::Szp, sz, 0, 0, low);
       return Outcome::Next;
