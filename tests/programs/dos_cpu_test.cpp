@@ -269,8 +269,9 @@ TEST(Dos_Cpu, CtrlCCallsTheProgramsInt23WhichEndsIt) {
   EXPECT_TRUE(said);
 }
 
-// What a program started by EXEC finds: its tail, and Ctrl-C as BREAK has
-// it; 4Dh's AX after it ends (AH 1: ended by Ctrl-C).
+// What a program started by EXEC finds: its tail, and Ctrl-C as BREAK and
+// the entry into its INT 23h have it; 4Dh's AX after it ends (AH 1: ended
+// by Ctrl-C).
 TEST(Dos_Cpu, AProgramSeesItsTailAndCtrlCAsDosGivesThem) {
   if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
   struct Case {
@@ -283,12 +284,14 @@ TEST(Dos_Cpu, AProgramSeesItsTailAndCtrlCAsDosGivesThem) {
       {"the tail ends at its CR, whatever its count says", "TAILLEN.COM", std::string("\x0A ab\rXXXXXX", 11), 3},
       {"BREAK ON: a Ctrl-C is seen on any call", "BREAKON.COM", std::string("\x02 1\r", 4), 0x0100},
       {"BREAK OFF: only console calls see it", "BREAKON.COM", std::string("\x02 0\r", 4), 0x0002},
+      {"INT 23h is entered with IF and TF clear", "CTRLCIF.COM", std::string("\0\r", 2), 0x0000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Test_Machine m;
     m.Write_File("TAILLEN.COM", std::string("\xA0\x80\x00\xB4\x4C\xCD\x21", 7));  // mov al, [80h] / mov ah, 4Ch / int 21h
     fs::copy_file(kDosPrograms / "BREAKON.COM", m.Path("BREAKON.COM"));
+    fs::copy_file(kDosPrograms / "CTRLCIF.COM", m.Path("CTRLCIF.COM"));
     const Time_Limit limit(20000);
     m.Key(0x2E03);  // Ctrl-C
     m.Run_Body([&] {
