@@ -32,7 +32,7 @@ namespace cpu {
 
 namespace {
 
-constexpr std::uint16_t kFlagCarry = 0x0001, kFlagZero = 0x0040, kFlagInterrupt = 0x0200;
+constexpr std::uint16_t kFlagCarry = 0x0001, kFlagZero = 0x0040, kFlagTrap = 0x0100, kFlagInterrupt = 0x0200;
 constexpr std::uint16_t kReported = kFlagCarry | kFlagZero;  // what a machine handler hands back
 
 // Made once and never destroyed: the ticker thread uses it until the
@@ -294,6 +294,9 @@ void Call(mem::Far_Ptr at, Regs& r) {
   }
   start.cs = at.seg;
   start.ip = at.ofs;
+  // As INT enters a vector, the handler runs with IF and TF clear (neither
+  // interrupted nor stepped); the frame keeps them for its IRET.
+  start.flags = std::uint16_t(r.flags & ~(kFlagInterrupt | kFlagTrap));
   To_Core(start);
   // The frame an INT would leave: the handler's IRET comes back to the stub.
   Push(std::uint16_t((r.flags & 0x0FD5) | 0x0002));

@@ -181,6 +181,9 @@ bool Ending() { return ending; }
 void Reset_Keyboard() {
   ending = false;
   leave_requested = false;
+  // Ctrl-C and Ctrl-Break typed to a machine before count for none after it.
+  breaks_in_row = 0;
+  end_by_break = false;
   overflow.clear();
   mem::Poke_Word(kBufferHead, 0x1E);
   mem::Poke_Word(kBufferTail, 0x1E);

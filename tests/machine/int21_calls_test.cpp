@@ -71,6 +71,14 @@ TEST(Int21Calls, RegistersAsDosLeavesThem) {
          EXPECT_TRUE(Carry(r));
          EXPECT_EQ(r.ax, 8);
        }},
+      // The size BX gives back on failure is the largest: that one fits, one more does not.
+      {"resize too large", 0x4A00, {.bx = 0xFFFF, .es = dos::internal::Program_Psp()}, [](const Regs& r) {
+         EXPECT_TRUE(Carry(r));
+         EXPECT_EQ(r.ax, 8);
+         const std::uint16_t psp = dos::internal::Program_Psp();
+         EXPECT_FALSE(Carry(Int21(0x4A00, {.bx = r.bx, .es = psp})));
+         EXPECT_TRUE(Carry(Int21(0x4A00, {.bx = std::uint16_t(r.bx + 1), .es = psp})));
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

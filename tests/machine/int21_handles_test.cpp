@@ -37,6 +37,35 @@ TEST(Int21Handles, FileRoundTripThroughRegisters) {
   EXPECT_EQ(m.Read_File("NOTES.TXT"), "hello");
 }
 
+// CX:DX is one 32-bit offset, from the start, the place or the end: a
+// seek beyond 64 KiB lands there, and DX:AX says where.
+TEST(Int21Handles, SeekTakesCxDxAsOneOffset) {
+  Test_Machine m;
+  std::string bytes(0x10010, 'x');
+  bytes[0x10004] = 'A';
+  bytes[0x10000] = 'B';
+  m.Write_File("BIG.DAT", bytes);
+  Put_Asciiz(kName, "BIG.DAT");
+  const std::uint16_t h = Int21(0x3D00, {.dx = kName}).ax;
+  struct Case {
+    std::uint16_t ax, cx, dx;
+    std::uint32_t at;
+    char there;
+  };
+  const Case cases[] = {
+      {0x4200, 0x0001, 0x0004, 0x10004, 'A'},
+      {0x4201, 0xFFFF, 0xFFFB, 0x10000, 'B'},  // back 5 from after the A
+      {0x4202, 0xFFFF, 0xFFF0, 0x10000, 'B'},  // 16 before the end
+  };
+  for (const Case& c : cases) {
+    const Regs r = Int21(c.ax, {.bx = h, .cx = c.cx, .dx = c.dx});
+    ASSERT_FALSE(Carry(r)) << std::hex << c.ax;
+    EXPECT_EQ(std::uint32_t(r.dx) << 16 | r.ax, c.at) << std::hex << c.ax;
+    EXPECT_EQ(Int21(0x3F00, {.bx = h, .cx = 1, .dx = kBuf}).ax, 1);
+    EXPECT_EQ(char(mem::Peek_Byte(mem::Linear(kScratchSeg, kBuf))), c.there) << std::hex << c.ax;
+  }
+}
+
 struct Error_Case {
   const char* what;
   std::uint16_t ax;

@@ -177,6 +177,40 @@ TEST(Presenter_Model, RandomFramesShowVideoMemory) {
   }
 }
 
+// A cell changed just right of the cursor: once it is drawn, the cursor goes
+// back by backspaces (up to three, shorter than CSI n D), and the model
+// shows the cell and the cursor where the image has them.
+TEST(Presenter_Model, TheCursorComesBackByBackspace) {
+  const struct { int cells_right; const char* back; } cases[] = {
+      {1, "\b"}, {2, "\b\b"}, {3, "\b\b\b"}, {4, "\x1b[4D"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cells_right);
+    Screen_Image s;
+    for (int i = 0; i < 25 * 80; ++i) { s.cells[2 * i] = ' '; s.cells[2 * i + 1] = 0x07; }
+    s.cursor_row = 11;
+    s.cursor_column = 40;
+    s.cursor_start = 6;
+    s.cursor_end = 7;
+    host::Presenter p;
+    p.Configure(Colour_Depth::Colours_16, host::Cursor_Control::Decscusr);
+    Model_Terminal term;
+    std::string out;
+    p.Render(s, out);
+    term.Feed(out);
+    const int column = 40 + c.cells_right - 1;
+    s.cells[(11 * 80 + column) * 2] = '7';
+    out.clear();
+    p.Render(s, out);
+    term.Feed(out);
+    EXPECT_TRUE(out.ends_with(std::string("7") + c.back)) << out;
+    EXPECT_EQ(term.faults, 0);
+    EXPECT_EQ(term.At(11, column).glyph, "7");
+    EXPECT_EQ(term.Cursor_Row(), 11);
+    EXPECT_EQ(term.Cursor_Column(), 40);
+  }
+}
+
 TEST(Presenter_Model, ShorterFormsOnlyWhenOffered) {
   // A row of one shade: with repeat it is one glyph and one repeat.
   Screen_Image s;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -56,6 +57,10 @@ TEST(Dos_Cpu, ProgramsRunFromCommandWithTheirOutputAndExitCode) {
                                    "\x31\xC0\x31\xDB\x31\xF6\x89\xF7\x90\x00",
                                    33));
   f.Write("TSR21.BAT", "@TSR21\r\n@HELLO 4\r\n");
+  // AL and AH at the start as the program's exit code: FFh where its first
+  // (second) parameter names a drive that is not there.
+  f.Write("DRVAL.COM", "\xB4\x4C\xCD\x21");          // mov ah, 4Ch / int 21h
+  f.Write("DRVAH.COM", "\x88\xE0\xB4\x4C\xCD\x21");  // mov al, ah / mov ah, 4Ch / int 21h
   struct Case {
     const char* line;
     int code;
@@ -89,6 +94,12 @@ TEST(Dos_Cpu, ProgramsRunFromCommandWithTheirOutputAndExitCode) {
       {"PSP", 0, ""},                                       // PSP:5 reaching DOS through the wrap; 26h and 55h
       {"CALLS", 0, "A       B\r\nA\tB\r\n"},                 // 59h, 6Ch, 63h, label, 25h, 1Ah, CON:, TABs cooked and raw
       {"CLOSEJFT", 0, "ok\r\nok\r\nok\r\n"},                // a child's wild handle table leaves the parent's console
+      {"DRVAL Q:", 0xFF, ""},
+      {"DRVAL C: Q:", 0, ""},
+      {"DRVAH C: Q:", 0xFF, ""},
+      {"DRVAH Q: C:", 0, ""},
+      {"RETZERO", 0, ""},                                   // a .COM's RET reaches INT 20h over stale memory
+      {"KEEPVEC", 0, ""},                                   // INT 22h-24h back from the child's PSP
   };
   for (const Case& c : cases) {
     EXPECT_EQ(f.Run(c.line), c.code) << c.line;
@@ -234,13 +245,13 @@ TEST(Dos_Cpu, RedirectionTakesNoHandleOfTheProgramsOwn) {
 
 // ---- in the test's own process ---------------------------------------------------------------
 
-// EXECs C:\`name` from a machine program; gives EXEC's error, and 4Dh's AX in `ax`.
-int Exec_Here(const std::string& name, std::uint16_t& ax) {
+// EXECs C:\`name` from a machine program with the command tail `tail` (its
+// count byte first); gives EXEC's error, and 4Dh's AX in `ax`.
+int Exec_Here(const std::string& name, std::uint16_t& ax, const std::string& tail = std::string("\0\r", 2)) {
   constexpr std::uint32_t kPath = 0x500, kBlock = 0x580, kTail = 0x5A0;
   std::memset(mem::Ptr(kPath), 0, 0x100);
   std::memcpy(mem::Ptr(kPath), name.data(), name.size());
-  mem::Poke_Byte(kTail, 0);
-  mem::Poke_Byte(kTail + 1, 0x0D);
+  std::memcpy(mem::Ptr(kTail), tail.data(), std::min<std::size_t>(tail.size(), 0x60));
   mem::Poke_Word(kBlock + 2, kTail & 0xF);
   mem::Poke_Word(kBlock + 4, kTail >> 4);
   const int e = dos::Exec(kPath, kBlock);
@@ -270,6 +281,39 @@ TEST(Dos_Cpu, CtrlCCallsTheProgramsInt23WhichEndsIt) {
   bool said = false;
   for (int row = 0; row < 25; ++row) said |= m.Row(row).find("break handled") != std::string::npos;
   EXPECT_TRUE(said);
+}
+
+// What a program started by EXEC finds: its tail, and Ctrl-C as BREAK and
+// the entry into its INT 23h have it; 4Dh's AX after it ends (AH 1: ended
+// by Ctrl-C).
+TEST(Dos_Cpu, AProgramSeesItsTailAndCtrlCAsDosGivesThem) {
+  if (!Programs_Built()) GTEST_SKIP() << "nasm or bcc is not installed";
+  struct Case {
+    const char* what;
+    const char* program;
+    std::string tail;
+    std::uint16_t ax;
+  };
+  const Case cases[] = {
+      {"the tail ends at its CR, whatever its count says", "TAILLEN.COM", std::string("\x0A ab\rXXXXXX", 11), 3},
+      {"BREAK ON: a Ctrl-C is seen on any call", "BREAKON.COM", std::string("\x02 1\r", 4), 0x0100},
+      {"BREAK OFF: only console calls see it", "BREAKON.COM", std::string("\x02 0\r", 4), 0x0002},
+      {"INT 23h is entered with IF and TF clear", "CTRLCIF.COM", std::string("\0\r", 2), 0x0000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Test_Machine m;
+    m.Write_File("TAILLEN.COM", std::string("\xA0\x80\x00\xB4\x4C\xCD\x21", 7));  // mov al, [80h] / mov ah, 4Ch / int 21h
+    fs::copy_file(kDosPrograms / "BREAKON.COM", m.Path("BREAKON.COM"));
+    fs::copy_file(kDosPrograms / "CTRLCIF.COM", m.Path("CTRLCIF.COM"));
+    const Time_Limit limit(20000);
+    m.Key(0x2E03);  // Ctrl-C
+    m.Run_Body([&] {
+      std::uint16_t ax = 0xFFFF;
+      EXPECT_EQ(Exec_Here(c.program, ax, c.tail), 0);
+      EXPECT_EQ(ax, c.ax);
+    });
+  }
 }
 
 TEST(Dos_Cpu, AKeyReachesAProgramThatHooksInt09ThroughPort60) {
