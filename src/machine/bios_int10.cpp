@@ -119,7 +119,7 @@ void Teletype(std::uint8_t page, std::uint8_t ch, int attr) {
 
 void Set_Mode(Regs& r) {
   const std::uint8_t mode = r.al() & 0x7F;
-  if (vga::Is_Graphics_Mode(mode)) {
+  if (vga::Is_Graphics_Mode(mode) && Graphics_Allowed()) {
     Set_Graphics_Mode(mode, !(r.al() & 0x80));
     r.set_al(mode == 0x06 ? 0x3F : 0x20);   // what a VGA BIOS answers for a graphics mode
     return;
@@ -172,7 +172,7 @@ void Vesa(Regs& r) {
   switch (r.al()) {
     case 0x02: {   // set a mode: VESA's own modes (100h on) are graphics but for a few
       const std::uint16_t mode = r.bx & 0x1FF;
-      if (mode < 0x100 && vga::Is_Graphics_Mode(std::uint8_t(mode))) Set_Graphics_Mode(std::uint8_t(mode), !(r.bx & 0x8000));
+      if (mode < 0x100 && vga::Is_Graphics_Mode(std::uint8_t(mode)) && Graphics_Allowed()) Set_Graphics_Mode(std::uint8_t(mode), !(r.bx & 0x8000));
       else if (mode >= 0x100 || !Is_Text_Mode(std::uint8_t(mode))) End_For_Graphics();
       else Set_Text_Mode(std::uint8_t(mode), !(r.bx & 0x8000));
       r.ax = 0x004F;
@@ -187,7 +187,7 @@ void Vesa(Regs& r) {
 // owns the screen.
 bool Draws(const Regs& r) {
   switch (r.ah()) {
-    case 0x00: return Is_Text_Mode(r.al()) || vga::Is_Graphics_Mode(r.al());   // any other ends the program
+    case 0x00: return Is_Text_Mode(r.al()) || (vga::Is_Graphics_Mode(r.al()) && Graphics_Allowed());
     case 0x01: case 0x02: case 0x05: case 0x06: case 0x07:
     case 0x09: case 0x0A: case 0x0E: case 0x13:
       return true;

@@ -14,6 +14,8 @@
 namespace bios::hw {
 
 namespace {
+bool allowed = true;
+
 int Text_Columns() { return vga::Width() / 8; }
 
 void Cursor(int& row, int& column) {
@@ -101,6 +103,9 @@ std::uint16_t Page_Size(std::uint8_t mode) {
   }
 }
 }  // namespace
+
+void Allow_Graphics(bool on) { allowed = on; }
+bool Graphics_Allowed() { return allowed; }
 
 void Set_Graphics_Mode(std::uint8_t mode, bool clear) {
   mode &= 0x7F;

@@ -5,6 +5,9 @@
 #include "machine/interrupts.h"
 
 namespace bios::hw {
+// Whether a program may set a graphics mode (DOSGRAPHICS is not off).
+void Allow_Graphics(bool on);
+bool Graphics_Allowed();
 // Sets a graphics mode the adapter draws, and the data area for it.
 void Set_Graphics_Mode(std::uint8_t mode, bool clear);
 // The services that differ in a graphics mode: true when `r` was one and is done.

@@ -8,6 +8,7 @@
 #include "host/terminal.h"
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
+#include "machine/bios_int10_graphics.h"
 #include "machine/boot_parts.h"
 #include "machine/console.h"
 #include "machine/memory.h"
@@ -170,6 +171,7 @@ void Init_Video(const machine::Settings& c, Presentation how) {
   bios::Set_Video_Mode(mode);
   if (c.caller_screen) bios::hw::Load_Caller_Screen(*c.caller_screen);
   bios::hw::Install_Video_Service();
+  bios::hw::Allow_Graphics(c.graphics);
   con::Init();
 }
 

@@ -235,6 +235,12 @@ TEST(Int10, AModeTheMachineCannotDrawEndsTheProgramWithOneLine) {
     EXPECT_NE(all.find("needs a graphics screen"), std::string::npos);
     EXPECT_NE(all.find("DOSRUNNER=dosbox"), std::string::npos);
   }
+  {
+    Test_Machine off({"DOSGRAPHICS=off"});
+    off.Run_Body_Ending(1, [] { Int10(0x0013); });
+    EXPECT_EQ(bios::Video_Mode(), 3) << "DOSGRAPHICS=off: no mode is drawn";
+    EXPECT_NE(off.Row(1).find("DOSRUNNER=dosbox"), std::string::npos);
+  }
   Test_Machine m;
   m.Run_Body([] {
     EXPECT_EQ(Int10(0x4F00).ax, 0x014F) << "no VESA extensions to probe";
