@@ -106,11 +106,16 @@ Image_Cells Fit_Image(int ax, int ay, int term_columns, int term_rows, int cw, i
 }
 
 void Graphics_Output::Configure(Graphics_Protocol protocol, int term_columns, int term_rows, int cw, int ch) {
+  const int columns = std::max(term_columns, 1), rows = std::max(term_rows, 1);
+  const int width = cw > 0 && ch > 0 ? cw : 8, height = cw > 0 && ch > 0 ? ch : 16;
+  if (protocol == protocol_ && columns == term_columns_ && rows == term_rows_ && width == cell_width_ &&
+      height == cell_height_)
+    return;   // the terminal still shows what was sent
   protocol_ = protocol;
-  term_columns_ = std::max(term_columns, 1);
-  term_rows_ = std::max(term_rows, 1);
-  cell_width_ = cw > 0 && ch > 0 ? cw : 8;
-  cell_height_ = cw > 0 && ch > 0 ? ch : 16;
+  term_columns_ = columns;
+  term_rows_ = rows;
+  cell_width_ = width;
+  cell_height_ = height;
   valid_ = false;
 }
 

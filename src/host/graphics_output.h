@@ -3,8 +3,8 @@
 // (upper half blocks, 24-bit foreground and background: two pixels a
 // cell). The picture keeps its monitor's shape (4:3) and is as large as the
 // terminal allows, centred; only what changed since the last frame is sent
-// where the protocol allows it (the cells for blocks, the band of text rows
-// for sixel).
+// where the protocol allows it (the cells for blocks, the rectangle of
+// cells for sixel).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -45,15 +45,17 @@ Image_Cells Fit_Image(int aspect_x, int aspect_y, int term_columns, int term_row
 // destination pixel `i` of `to`, over `from` source pixels.
 inline int Nearest(int i, int to, int from) { return int((2LL * i + 1) * from / (2LL * to)); }
 
-// Sixel of rows [y_from, y_to) of an image of palette indices (`width` a
-// row) with its colours, as one DCS string (transparent where no pixel is,
-// so a last band of fewer than six rows leaves the rows below alone).
-void Sixel_Encode(const std::vector<std::uint8_t>& pixels, int width, int y_from, int y_to,
+// Sixel of the rectangle [x_from, x_to) x [y_from, y_to) of an image of
+// palette indices (`image_width` a row) with its colours, as one DCS string
+// (transparent where no pixel is, so a last band of fewer than six rows
+// leaves the rows below alone).
+void Sixel_Encode(const std::vector<std::uint8_t>& image, int image_width, int x_from, int x_to, int y_from, int y_to,
                   const std::uint32_t (&palette)[256], std::string& out);
 
 class Graphics_Output {
  public:
   // The cell size 0 x 0 when the terminal did not tell (taken as 8 x 16).
+  // The same terminal again keeps what it shows; another draws whole.
   void Configure(Graphics_Protocol protocol, int term_columns, int term_rows, int cell_width, int cell_height);
   Graphics_Protocol Protocol() const { return protocol_; }
   // The terminal's screen is unknown (a resize, text drawn over it): the

@@ -1,6 +1,6 @@
 // A graphics frame as sixel: the picture scaled to the cells it fills,
-// whole the first time and afterwards only the band of text rows that
-// changed, drawn at that band's row.
+// whole the first time and afterwards only the rectangle of cells that
+// changed, drawn at its cell.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -26,17 +26,19 @@ void Append_Run(std::string& out, char sixel, int n) {
 int Percent(std::uint32_t eight_bits) { return int((eight_bits * 100 + 127) / 255); }
 }  // namespace
 
-void Sixel_Encode(const std::vector<std::uint8_t>& pixels, int width, int y_from, int y_to,
+void Sixel_Encode(const std::vector<std::uint8_t>& image, int image_width, int x_from, int x_to, int y_from, int y_to,
                   const std::uint32_t (&palette)[256], std::string& out) {
-  if (width < 1 || y_to <= y_from) return;
+  if (x_to <= x_from || y_to <= y_from) return;
+  const int width = x_to - x_from;
+  auto pixel = [&](int x, int y) { return image[std::size_t(y) * std::size_t(image_width) + std::size_t(x_from + x)]; };
   // P2 = 1: pixels no colour paints stay as they are.
   out += "\x1bP0;1;0q\"1;1;";
   Append_Number(out, width);
   out += ';';
   Append_Number(out, y_to - y_from);
   bool used[256] = {};
-  for (std::size_t i = std::size_t(y_from) * std::size_t(width); i < std::size_t(y_to) * std::size_t(width); ++i)
-    used[pixels[i]] = true;
+  for (int y = y_from; y < y_to; ++y)
+    for (int x = 0; x < width; ++x) used[pixel(x, y)] = true;
   for (int c = 0; c < 256; ++c) {
     if (!used[c]) continue;
     out += '#';
@@ -53,16 +55,15 @@ void Sixel_Encode(const std::vector<std::uint8_t>& pixels, int width, int y_from
     const int rows = std::min(6, y_to - band);
     bool in_band[256] = {};
     for (int k = 0; k < rows; ++k)
-      for (int x = 0; x < width; ++x) in_band[pixels[std::size_t(band + k) * std::size_t(width) + std::size_t(x)]] = true;
+      for (int x = 0; x < width; ++x) in_band[pixel(x, band + k)] = true;
     bool first = true;
     for (int c = 0; c < 256; ++c) {
       if (!in_band[c]) continue;
       std::memset(bits.data(), 0, bits.size());
       int last = -1;
       for (int k = 0; k < rows; ++k) {
-        const std::uint8_t* row = &pixels[std::size_t(band + k) * std::size_t(width)];
         for (int x = 0; x < width; ++x)
-          if (row[x] == c) {
+          if (pixel(x, band + k) == c) {
             bits[std::size_t(x)] = std::uint8_t(bits[std::size_t(x)] | (1 << k));
             if (x > last) last = x;
           }
@@ -95,24 +96,34 @@ void Graphics_Output::Render_Sixel(const Graphics_Frame& f, std::string& out) {
   }
   // New colours change every pixel of theirs: the whole picture again.
   const bool same_palette = sent_.size() == 256 && std::memcmp(sent_.data(), f.palette, sizeof f.palette) == 0;
-  int first = 0, last = place_.rows - 1;
+  // The cells whose pixels changed, as one rectangle of whole cells.
+  int first = 0, last = place_.rows - 1, left = 0, right = place_.columns - 1;
   if (same_palette && scaled_.size() == scaled.size()) {
-    const std::size_t band = std::size_t(cell_height_) * std::size_t(w);
     first = place_.rows;
     last = -1;
-    for (int r = 0; r < place_.rows; ++r)
-      if (std::memcmp(&scaled[std::size_t(r) * band], &scaled_[std::size_t(r) * band], band) != 0) {
-        if (first > r) first = r;
-        last = r;
-      }
+    left = place_.columns;
+    right = -1;
+    for (int y = 0; y < h; ++y) {
+      const std::uint8_t* now = &scaled[std::size_t(y) * std::size_t(w)];
+      const std::uint8_t* was = &scaled_[std::size_t(y) * std::size_t(w)];
+      if (std::memcmp(now, was, std::size_t(w)) == 0) continue;
+      first = std::min(first, y / cell_height_);
+      last = y / cell_height_;
+      for (int x = 0; x < w; ++x)
+        if (now[x] != was[x]) {
+          left = std::min(left, x / cell_width_);
+          right = std::max(right, x / cell_width_);
+        }
+    }
     if (last < 0) return;
   }
   out += "\x1b[";
   Append_Number(out, place_.row + first + 1);
   out += ';';
-  Append_Number(out, place_.column + 1);
+  Append_Number(out, place_.column + left + 1);
   out += 'H';
-  Sixel_Encode(scaled, w, first * cell_height_, (last + 1) * cell_height_, f.palette, out);
+  Sixel_Encode(scaled, w, left * cell_width_, (right + 1) * cell_width_, first * cell_height_, (last + 1) * cell_height_,
+               f.palette, out);
   scaled_ = std::move(scaled);
   sent_.assign(f.palette, f.palette + 256);
 }

@@ -62,7 +62,8 @@ std::int64_t Now_Ms() {
 std::size_t Screen_Bytes() { return std::size_t(Columns()) * kRows * 2; }
 bool Matches_Shadow() { return std::memcmp(Shown_Memory(), shadow, Screen_Bytes()) == 0; }
 // The console may still write on the child's screen.
-bool Through() { return child_screen && Matches_Shadow(); }
+// Never in a graphics mode, whose pixels are not the text memory.
+bool Through() { return child_screen && !vga::Graphics() && Matches_Shadow(); }
 
 void Remember_Presented() {
   std::memcpy(presented, Shown_Memory(), Screen_Bytes());

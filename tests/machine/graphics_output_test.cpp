@@ -233,12 +233,13 @@ TEST(Graphics_Output, BlocksShowVideoMemoryAndThenOnlyWhatChanged) {
     EXPECT_EQ(screen.cells_written, 1);
     Expect_Blocks_Show_Memory(screen, p);
     bytes.clear();
+    out.Configure(host::Graphics_Protocol::Blocks, 100, 30, 0, 0);   // the same terminal, asked again
     out.Render(f, bytes);
     EXPECT_EQ(bytes, "") << "nothing changed, nothing sent";
   }
 }
 
-TEST(Graphics_Output, SixelShowsVideoMemoryAndThenTheBandThatChanged) {
+TEST(Graphics_Output, SixelShowsVideoMemoryAndThenTheCellsThatChanged) {
   Test_Machine m;
   for (const std::uint8_t mode : {0x13, 0x12, 0x04}) {
     SCOPED_TRACE(int(mode));
@@ -270,15 +271,17 @@ TEST(Graphics_Output, SixelShowsVideoMemoryAndThenTheBandThatChanged) {
       continue;
     }
     Expect_Sixel_Shows_Memory(screen, p);
-    // A change in one text row: only its band is sent, where it belongs.
+    // A change in one text row: only its cells are sent, where they belong.
     const int y = Under(10 * 17 + 3, p.rows * 17, vga::Height());
     for (int x = 0; x < 40; ++x) vga::Put_Pixel(x, y, 3);
     vga::Capture(f);
     const std::size_t whole = bytes.size();
     bytes.clear();
     out.Render(f, bytes);
-    EXPECT_EQ(bytes.rfind("\x1b[" + std::to_string(p.row + 11) + ";", 0), 0u) << bytes.substr(0, 10);
-    EXPECT_LT(bytes.size() * 5, whole);
+    EXPECT_EQ(bytes.rfind("\x1b[" + std::to_string(p.row + 11) + ";" + std::to_string(p.column + 1) + "H\x1bP", 0), 0u)
+        << bytes.substr(0, 10);
+    EXPECT_NE(bytes.find(";17#"), std::string::npos) << "one row of cells high";
+    EXPECT_LT(bytes.size() * 20, whole);
     screen.Feed(bytes);
     Expect_Sixel_Shows_Memory(screen, p);
     // New colours: the whole picture again.
