@@ -369,7 +369,16 @@ void Filter(std::vector<Input_Event>& decoded, std::vector<Input_Event>& events)
       if (e.kind == Input_Event::Key && e.value == kLeaveKey) events.push_back({Input_Event::Leave, 0});
       else if (e.kind == Input_Event::Key) Write_All("\a");
     } else {
-      if (e.kind == Input_Event::Mouse) e.y += T.view_top;
+      if (e.kind == Input_Event::Mouse && T.graphics_shown) {
+        // Over a picture: the cell of it under the pointer, as 80 x 25 cells of the picture.
+        const Image_Cells p = T.graphics.Place();
+        if (p.columns > 0 && p.rows > 0) {
+          e.x = std::clamp(1 + (e.x - 1 - p.column) * kScreenColumns / p.columns, 1, kScreenColumns);
+          e.y = std::clamp(1 + (e.y - 1 - p.row) * kScreenRows / p.rows, 1, kScreenRows);
+        }
+      } else if (e.kind == Input_Event::Mouse) {
+        e.y += T.view_top;
+      }
       events.push_back(e);
     }
   }

@@ -7,7 +7,9 @@
 #include <cstdint>
 
 #include "host/screen_host.h"
+#include "host/input.h"
 #include "machine/bios.h"
+#include "machine/bios_internal.h"
 #include "machine/cpu_internal.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
@@ -243,6 +245,35 @@ TEST(Vga, TimerReloadSetsTheTickRate) {
   cpu::Port_Out(0x40, 0x00);
   cpu::Port_Out(0x40, 0x00);
   EXPECT_EQ(cpu::Tick_Micros(), 54925) << "0 is 65,536";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Vga, MouseInGraphicsModesCountsInTheModesPixels) {
+  Test_Machine m;
+  Int10(0x0012);
+  Regs r;
+  r.ax = 0x0000;
+  ivt::Interrupt(0x33, r);
+  r.ax = 0x0003;
+  ivt::Interrupt(0x33, r);
+  EXPECT_EQ(r.cx, 320);
+  EXPECT_EQ(r.dx, 240) << "the middle of 480 lines";
+  bios::hw::Mouse_Report(host::kMouseMoved, 80, 25);   // the picture's last cell
+  r.ax = 0x0003;
+  ivt::Interrupt(0x33, r);
+  EXPECT_EQ(r.cx, 632);
+  EXPECT_EQ(r.dx, 460);
+  // CGA: B800h holds pixels; the text cursor must not be drawn there.
+  Int10(0x0004);
+  r.ax = 0x0000;
+  ivt::Interrupt(0x33, r);
+  r.ax = 0x0001;
+  ivt::Interrupt(0x33, r);
+  bios::hw::Mouse_Report(host::kMouseMoved, 1, 1);
+  for (std::uint32_t i = 0; i < 0x4000; ++i) ASSERT_EQ(mem::Peek_Byte(0xB8000 + i), 0) << i;
 }
 
 }  // namespace
