@@ -1,7 +1,8 @@
 // What a graphics program costs on a terminal. GFXDEMO.COM (mode 13h, a
 // square bouncing once a retrace, 70 a second) runs under COMMAND on a
 // pseudo-terminal of 80 x 25 with DOSGRAPHICS=sixel and =blocks; reported:
-//   - frames a second that reach the terminal (the program draws 70);
+//   - frames a second that reach the terminal, and the frames a second the
+//     program drew (it waits for each retrace: 70 a second, at best);
 //   - bytes of the first frame against the least an image of that size
 //     takes (sixel: a byte for every six pixels; blocks: a glyph a cell,
 //     no colours), counted until the output first pauses;
@@ -39,7 +40,8 @@ void Run_Demo(const std::string& build, const std::string& dir, const char* prot
   }
   std::string out;
   for (auto t0 = Bench_Clock::now(); out.find("C:\\>") == std::string::npos && Ms_Since(t0) < 5000;) pty.Read(50, out);
-  pty.Type("GFXDEMO\r");
+  pty.Type("GFXDEMO 1\r");
+  const auto typed = Bench_Clock::now();
   // The first frame: everything until the output pauses after the image starts.
   std::string first;
   const std::string start = protocol == std::string("sixel") ? "\x1bP" : "\xE2\x96\x80";
@@ -54,6 +56,15 @@ void Run_Demo(const std::string& build, const std::string& dir, const char* prot
   while (Ms_Since(t0) < 3000) pty.Read(50, anim);
   const double seconds = Ms_Since(t0) / 1000.0;
   const std::size_t frames = protocol == std::string("sixel") ? Count(anim, "\x1bP") : Count(anim, "\x1b[0m");
+  // Any key ends the program, which then says how many frames it drew.
+  pty.Type("x");
+  const double ran = Ms_Since(typed) / 1000.0;
+  std::string tail;
+  for (auto t1 = Bench_Clock::now(); tail.find(" frames") == std::string::npos && Ms_Since(t1) < 5000;) pty.Read(50, tail);
+  const std::size_t said = tail.find(" frames");
+  std::size_t digits = said;
+  while (digits > 0 && tail[digits - 1] >= '0' && tail[digits - 1] <= '9') --digits;
+  const double drawn = said == std::string::npos || digits == said ? 0 : std::stod(tail.substr(digits, said - digits));
   pty.End();
   // The picture: 4:3 in 80 x 25 cells of 8 x 16 (the pty tells no pixel size).
   const host::Image_Cells place =
@@ -66,6 +77,7 @@ void Run_Demo(const std::string& build, const std::string& dir, const char* prot
   std::printf("%-6s animation: %.1f frames/s to the terminal, %.0f bytes/frame, %.0f bytes/s\n", protocol,
               double(frames) / seconds, frames ? double(anim.size()) / double(frames) : 0.0,
               double(anim.size()) / seconds);
+  std::printf("%-6s the program drew %.1f frames/s (one a retrace)\n", protocol, drawn / ran);
 }
 
 void Encode_Times() {

@@ -2,8 +2,9 @@
 ; 13h (320 x 200, 256 colours), fills the screen with bands of the BIOS
 ; palette's hues straight into A000h, writes a title through INT 10h in
 ; the ROM font, and bounces a square once a frame, each frame started at
-; the vertical retrace (3DAh bit 3, 70 a second). Esc (or any key with
-; the tail "1", for a test) goes back to text mode and ends with code 0.
+; the vertical retrace (3DAh bit 3, 70 a second). Esc goes back to text
+; mode and ends with code 0; with the tail "1" (for the benchmark) any key
+; does, and the number of frames drawn is written after it.
 ;   nasm -f bin -o GFXDEMO.COM gfxdemo.asm
         cpu     386
         org     100h
@@ -93,7 +94,24 @@ frame:
 done:
         mov     ax, 0003h
         int     10h
-        mov     ax, 4C00h
+        cmp     byte [80h], 2
+        jb      .exit
+        cmp     byte [82h], '1'
+        jne     .exit
+        mov     ax, [frames]
+        mov     di, number_end
+        mov     bx, 10
+.digit: xor     dx, dx
+        div     bx
+        add     dl, '0'
+        dec     di
+        mov     [di], dl
+        test    ax, ax
+        jnz     .digit
+        mov     dx, di
+        mov     ah, 09h
+        int     21h
+.exit:  mov     ax, 4C00h
         int     21h
 
 ; AL = the background's colour at x = CX, y = SI.
@@ -142,6 +160,10 @@ title:  db      "TOLVANE: VGA mode 13h in the terminal"
 title_end:
 hint:   db      "Esc ends"
 hint_end:
+
+number: db      "     "
+number_end:
+        db      " frames", 13, 10, "$"
 
 x:      dw      40
 y:      dw      60
