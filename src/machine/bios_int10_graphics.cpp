@@ -18,18 +18,28 @@ bool allowed = true;
 
 int Text_Columns() { return vga::Width() / 8; }
 
-void Cursor(int& row, int& column) {
-  column = mem::Peek_Byte(kCursorPos);
-  row = mem::Peek_Byte(kCursorPos + 1);
+// The EGA modes have as many pages as 64 KiB of a plane holds (0Dh 8, 0Eh
+// 4, 10h 2); the VGA's, 13h and the CGA's have one.
+bool Paged() { return vga::Mode() == 0x0D || vga::Mode() == 0x0E || vga::Mode() == 0x10; }
+int Graphics_Pages() { return Paged() ? int(0x10000 / mem::Peek_Word(kPageSize)) : 1; }
+std::uint8_t Page_Of(std::uint8_t bh) { return bh < Graphics_Pages() ? bh : 0; }
+std::uint8_t Active() { return Page_Of(mem::Peek_Byte(kActivePage)); }
+std::uint32_t Base(std::uint8_t page) { return Paged() ? std::uint32_t(page) * mem::Peek_Word(kPageSize) : 0; }
+
+// Each page has its cursor, as in text.
+void Cursor(std::uint8_t page, int& row, int& column) {
+  column = mem::Peek_Byte(kCursorPos + 2 * page);
+  row = mem::Peek_Byte(kCursorPos + 2 * page + 1);
 }
-void Set_Cursor(int row, int column) {
-  mem::Poke_Byte(kCursorPos, std::uint8_t(column));
-  mem::Poke_Byte(kCursorPos + 1, std::uint8_t(row));
+void Set_Cursor(std::uint8_t page, int row, int column) {
+  mem::Poke_Byte(kCursorPos + 2 * page, std::uint8_t(column));
+  mem::Poke_Byte(kCursorPos + 2 * page + 1, std::uint8_t(row));
 }
 
 // 06h and 07h: the text window in pixels, `lines` text rows up or down,
 // the rows it leaves in `fill`; 0 lines blanks it.
-void Scroll(bool up, int lines, std::uint8_t fill, int top, int left, int bottom, int right) {
+void Scroll(std::uint8_t page, bool up, int lines, std::uint8_t fill, int top, int left, int bottom, int right) {
+  const std::uint32_t base = Base(page);
   const int h = vga::Char_Height();
   right = std::min(right, Text_Columns() - 1);
   bottom = std::min(bottom, vga::Text_Rows() - 1);
@@ -41,14 +51,14 @@ void Scroll(bool up, int lines, std::uint8_t fill, int top, int left, int bottom
     const int y = up ? y0 + i : y1 - 1 - i;
     const int from = up ? y + shift : y - shift;
     const bool inside = up ? from < y1 : from >= y0;
-    for (int x = x0; x < x1; ++x) vga::Put_Pixel(x, y, inside ? vga::Get_Pixel(x, from) : fill);
+    for (int x = x0; x < x1; ++x) vga::Put_Pixel(x, y, inside ? vga::Get_Pixel(x, from, base) : fill, base);
   }
   Note_Drawing();
 }
 
-void Teletype(std::uint8_t ch, std::uint8_t colour) {
+void Teletype(std::uint8_t page, std::uint8_t ch, std::uint8_t colour) {
   int row, column;
-  Cursor(row, column);
+  Cursor(page, row, column);
   const int rows = vga::Text_Rows(), cols = Text_Columns();
   row = std::min(row, rows - 1);
   column = std::min(column, cols - 1);
@@ -58,38 +68,39 @@ void Teletype(std::uint8_t ch, std::uint8_t colour) {
     case 13: column = 0; break;
     case 10: ++row; break;
     default:
-      vga::Draw_Char(column, row, ch, colour);
+      vga::Draw_Char(column, row, ch, colour, Base(page));
       if (++column >= cols) { column = 0; ++row; }
   }
   if (row >= rows) {
     row = rows - 1;
-    Scroll(true, 1, 0, 0, 0, rows - 1, cols - 1);
+    Scroll(page, true, 1, 0, 0, 0, rows - 1, cols - 1);
   }
-  Set_Cursor(row, column);
+  Set_Cursor(page, row, column);
   Note_Drawing();
 }
 
-void Write_Repeated(std::uint8_t ch, std::uint8_t colour, int count) {
+void Write_Repeated(std::uint8_t page, std::uint8_t ch, std::uint8_t colour, int count) {
   int row, column;
-  Cursor(row, column);
+  Cursor(page, row, column);
   const int cols = Text_Columns();
   for (int at = row * cols + column; count > 0 && at < cols * vga::Text_Rows(); --count, ++at)
-    vga::Draw_Char(at % cols, at / cols, ch, colour);
+    vga::Draw_Char(at % cols, at / cols, ch, colour, Base(page));
   Note_Drawing();
 }
 
 void Write_String(Regs& r) {
+  const std::uint8_t page = Page_Of(std::uint8_t(r.bx >> 8));
   int row, column;
-  Cursor(row, column);
-  Set_Cursor(r.dx >> 8, r.dx & 0xFF);
+  Cursor(page, row, column);
+  Set_Cursor(page, r.dx >> 8, r.dx & 0xFF);
   std::uint32_t at = mem::Linear(r.es, r.bp);
   for (std::uint16_t i = 0; i < r.cx; ++i) {
     const std::uint8_t ch = mem::Peek_Byte(at++ & 0xFFFFF);
     std::uint8_t colour = std::uint8_t(r.bx);
     if (r.al() & 2) colour = mem::Peek_Byte(at++ & 0xFFFFF);
-    Teletype(ch, colour);
+    Teletype(page, ch, colour);
   }
-  if (!(r.al() & 1)) Set_Cursor(row, column);
+  if (!(r.al() & 1)) Set_Cursor(page, row, column);
 }
 
 std::uint16_t Page_Size(std::uint8_t mode) {
@@ -174,24 +185,32 @@ void Palette_Service(Regs& r) {
 
 bool Graphics_Service(Regs& r) {
   if (!vga::Graphics()) return false;
+  const std::uint8_t page = Page_Of(std::uint8_t(r.bx >> 8));
   switch (r.ah()) {
-    case 0x05: return true;   // one page: nothing to select
+    case 0x05:   // the page shown: the CRT controller starts there
+      if (r.al() < Graphics_Pages()) {
+        mem::Poke_Byte(kActivePage, r.al());
+        mem::Poke_Word(kPageStart, std::uint16_t(Base(r.al())));
+        vga::Set_Start_Address(std::uint16_t(Base(r.al())));
+        Note_Drawing();
+      }
+      return true;
     case 0x06: case 0x07:
-      Scroll(r.ah() == 0x06, r.al(), std::uint8_t(r.bx >> 8), r.cx >> 8, r.cx & 0xFF, r.dx >> 8, r.dx & 0xFF);
+      Scroll(Active(), r.ah() == 0x06, r.al(), std::uint8_t(r.bx >> 8), r.cx >> 8, r.cx & 0xFF, r.dx >> 8, r.dx & 0xFF);
       return true;
     case 0x08: r.ax = 0; return true;   // no character is read back from pixels
-    case 0x09: case 0x0A: Write_Repeated(r.al(), std::uint8_t(r.bx), r.cx); return true;
+    case 0x09: case 0x0A: Write_Repeated(page, r.al(), std::uint8_t(r.bx), r.cx); return true;
     case 0x0B:
       if ((r.bx >> 8) == 0) vga::Cga_Background(std::uint8_t(r.bx));
       else vga::Cga_Palette(std::uint8_t(r.bx));
       Note_Drawing();
       return true;
     case 0x0C:
-      vga::Put_Pixel(r.cx, r.dx, r.al());
+      vga::Put_Pixel(r.cx, r.dx, r.al(), Base(page));
       Note_Drawing();
       return true;
-    case 0x0D: r.set_al(vga::Get_Pixel(r.cx, r.dx)); return true;
-    case 0x0E: Teletype(r.al(), std::uint8_t(r.bx)); return true;
+    case 0x0D: r.set_al(vga::Get_Pixel(r.cx, r.dx, Base(page))); return true;
+    case 0x0E: Teletype(Active(), r.al(), std::uint8_t(r.bx)); return true;
     case 0x13: Write_String(r); return true;
     default: return false;
   }

@@ -337,7 +337,7 @@ bool Port_Out(std::uint16_t port, std::uint8_t v) {
   }
 }
 
-void Put_Pixel(int x, int y, std::uint8_t colour) {
+void Put_Pixel(int x, int y, std::uint8_t colour, std::uint32_t base) {
   if (!A.graphics || x < 0 || y < 0 || x >= Width() || y >= Height()) return;
   const bool xor_in = colour & 0x80;
   A.changed = true;
@@ -355,7 +355,7 @@ void Put_Pixel(int x, int y, std::uint8_t colour) {
     *p = xor_in ? std::uint8_t(*p ^ value) : std::uint8_t((*p & ~mask) | value);
     return;
   }
-  const std::uint32_t at = (Start_Address() + std::uint32_t(y) * Bytes_A_Row() + std::uint32_t(x / 8)) & 0xFFFF;
+  const std::uint32_t at = (base + std::uint32_t(y) * Bytes_A_Row() + std::uint32_t(x / 8)) & 0xFFFF;
   const std::uint8_t bit = std::uint8_t(0x80 >> (x & 7));
   for (int i = 0; i < 4; ++i) {
     std::uint8_t& b = A.planes[i][at];
@@ -365,28 +365,36 @@ void Put_Pixel(int x, int y, std::uint8_t colour) {
   }
 }
 
-std::uint8_t Get_Pixel(int x, int y) {
+std::uint8_t Get_Pixel(int x, int y, std::uint32_t base) {
   if (!A.graphics || x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
   if (A.mode == 0x13) {
     if (Chained()) {
       const std::uint32_t at = std::uint32_t(y) * 320 + std::uint32_t(x);
       return A.planes[at & 3][at >> 2];
     }
-    return A.planes[x & 3][(Start_Address() + std::uint32_t(y) * 80 + std::uint32_t(x >> 2)) & 0xFFFF];
+    return A.planes[x & 3][(base + std::uint32_t(y) * 80 + std::uint32_t(x >> 2)) & 0xFFFF];
   }
   if (Cga()) {
     const int bits = A.mode == 0x06 ? 1 : 2;
     const int shift = 8 - bits - (x % (8 / bits)) * bits;
     return std::uint8_t(*Cga_Byte(x, y, 8 / bits) >> shift & ((1 << bits) - 1));
   }
-  const std::uint32_t at = (Start_Address() + std::uint32_t(y) * Bytes_A_Row() + std::uint32_t(x / 8)) & 0xFFFF;
+  const std::uint32_t at = (base + std::uint32_t(y) * Bytes_A_Row() + std::uint32_t(x / 8)) & 0xFFFF;
   const int shift = 7 - (x & 7);
   std::uint8_t c = 0;
   for (int i = 0; i < 4; ++i) c |= std::uint8_t((A.planes[i][at] >> shift & 1) << i);
   return std::uint8_t(c & A.attr[0x12]);
 }
 
-void Draw_Char(int column, int row, std::uint8_t ch, std::uint8_t colour) {
+std::uint8_t Shown_Pixel(int x, int y) { return Get_Pixel(x, y, Start_Address()); }
+
+void Set_Start_Address(std::uint16_t at) {
+  A.crtc[0x0C] = std::uint8_t(at >> 8);
+  A.crtc[0x0D] = std::uint8_t(at);
+  A.changed = true;
+}
+
+void Draw_Char(int column, int row, std::uint8_t ch, std::uint8_t colour, std::uint32_t base) {
   std::uint8_t glyph[8];
   Glyph(ch, glyph);
   const int h = Char_Height();
@@ -397,20 +405,9 @@ void Draw_Char(int column, int row, std::uint8_t ch, std::uint8_t colour) {
     for (int i = 0; i < 8; ++i) {
       const int x = column * 8 + i, y = row * h + line;
       const bool on = dots & (0x80 >> i);
-      if (xor_in) { if (on) Put_Pixel(x, y, std::uint8_t(0x80 | fg)); }
-      else Put_Pixel(x, y, on ? fg : 0);
+      if (xor_in) { if (on) Put_Pixel(x, y, std::uint8_t(0x80 | fg), base); }
+      else Put_Pixel(x, y, on ? fg : 0, base);
     }
-  }
-}
-
-void Scroll_Up(int top, int bottom, int lines, std::uint8_t fill) {
-  const int h = Char_Height(), w = Width();
-  if (top > bottom) return;
-  const int height = bottom - top + 1;
-  if (lines <= 0 || lines > height) lines = height;
-  for (int y = top * h; y < (bottom + 1) * h; ++y) {
-    const int from = y + lines * h;
-    for (int x = 0; x < w; ++x) Put_Pixel(x, y, from < (bottom + 1) * h ? Get_Pixel(x, from) : fill);
   }
 }
 
@@ -458,7 +455,7 @@ void Capture(host::Graphics_Frame& f) {
   f.aspect_y = 3;
   f.pixels.resize(std::size_t(f.width) * std::size_t(f.height));
   for (int y = 0; y < f.height; ++y)
-    for (int x = 0; x < f.width; ++x) f.pixels[std::size_t(y) * std::size_t(f.width) + std::size_t(x)] = Get_Pixel(x, y);
+    for (int x = 0; x < f.width; ++x) f.pixels[std::size_t(y) * std::size_t(f.width) + std::size_t(x)] = Shown_Pixel(x, y);
   auto rgb = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     auto eight = [](std::uint8_t v) { return std::uint32_t((v << 2) | (v >> 4)); };
     return eight(r) << 16 | eight(g) << 8 | eight(b);

@@ -41,14 +41,17 @@ bool Port_Out(std::uint16_t port, std::uint8_t value);
 bool In_Vertical_Retrace(std::int64_t nanoseconds);
 
 // INT 10h 0Ch and 0Dh: a pixel in the current mode; a colour with bit 7
-// set is XORed in (not in 13h).
-void Put_Pixel(int x, int y, std::uint8_t colour);
-std::uint8_t Get_Pixel(int x, int y);
+// set is XORed in (not in 13h). `base`: where the page starts in the
+// planes (the EGA modes' pages; 13h unchained).
+void Put_Pixel(int x, int y, std::uint8_t colour, std::uint32_t base = 0);
+std::uint8_t Get_Pixel(int x, int y, std::uint32_t base = 0);
+// A pixel as the display shows it, from the CRT controller's start address.
+std::uint8_t Shown_Pixel(int x, int y);
+// The CRT controller's start address (INT 10h 05h in the EGA modes).
+void Set_Start_Address(std::uint16_t at);
 // A character of the ROM font in text cell (column, row): foreground where
 // the glyph has a dot, 0 elsewhere (bit 7: XORed, the rest left alone).
-void Draw_Char(int column, int row, std::uint8_t ch, std::uint8_t colour);
-// The text rows (top to bottom, whole rows) scrolled up by `lines`, blanked in `fill`.
-void Scroll_Up(int top, int bottom, int lines, std::uint8_t fill);
+void Draw_Char(int column, int row, std::uint8_t ch, std::uint8_t colour, std::uint32_t base = 0);
 
 // Palette: the attribute controller's 16 registers and overscan, the DAC's
 // 256 colours of 6 bits each.

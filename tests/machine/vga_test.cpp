@@ -277,3 +277,29 @@ TEST(Vga, MouseInGraphicsModesCountsInTheModesPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Vga, EgaPagesAreDrawnAsideAndShownByTheirStart) {
+  Test_Machine m;
+  Int10(0x000D);   // 8 pages of 2000h bytes
+  Int10(0x0C05, 0x0100, 7, 4);   // colour 5 at (7, 4) on page 1
+  Int10(0x0200, 0x0100, 0, 0x0000);
+  Int10(0x0E41, 0x010E);         // 'A' through teletype goes to the active page: 0
+  EXPECT_EQ(Int10(0x0D00, 0x0100, 7, 4).al(), 5);
+  EXPECT_EQ(Int10(0x0D00, 0x0000, 7, 4).al(), 0) << "page 0 is untouched";
+  host::Graphics_Frame f;
+  vga::Capture(f);
+  EXPECT_EQ(f.pixels[4 * 320 + 7], 0);
+  EXPECT_EQ(f.pixels[0 * 320 + 3], 14) << "the A's top row on page 0";
+  Int10(0x0501);
+  EXPECT_EQ(bios::hw::Active_Page(), 1);
+  EXPECT_TRUE(vga::Changed());
+  vga::Capture(f);
+  EXPECT_EQ(f.pixels[4 * 320 + 7], 5) << "page 1 shown";
+  EXPECT_EQ(f.pixels[0 * 320 + 3], 0);
+  Int10(0x0509);   // no page 9: nothing changes
+  EXPECT_EQ(bios::hw::Active_Page(), 1);
+}
+
+}  // namespace
