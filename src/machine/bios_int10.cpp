@@ -191,7 +191,7 @@ bool Draws(const Regs& r) {
     case 0x01: case 0x02: case 0x05: case 0x06: case 0x07:
     case 0x09: case 0x0A: case 0x0E: case 0x13:
       return true;
-    case 0x0B: case 0x0C: return true;
+    case 0x0B: case 0x0C: return vga::Graphics();
     case 0x10: return r.al() == 0x03 || vga::Graphics();
     default: return false;
   }
