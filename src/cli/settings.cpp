@@ -18,7 +18,7 @@ namespace cli {
 
 namespace {
 
-constexpr const char* kNames[] = {"DOSDRIVES", "DOSVER", "DOSEMS", "DOSVIDEO", "DOSCLOCK", "DOSLOCKS", "DOSRUNNER"};
+constexpr const char* kNames[] = {"DOSDRIVES", "DOSVER", "DOSEMS", "DOSVIDEO", "DOSCLOCK", "DOSLOCKS", "DOSRUNNER", "DOSGRAPHICS"};
 
 std::string Trim(const std::string& s) {
   const std::size_t b = s.find_first_not_of(" \t\r");
@@ -88,7 +88,7 @@ bool Apply_Settings(const std::string& file, std::string& error) {
       return false;
     }
     if (!Known(name)) {
-      error = where + Escaped(name, false) + ": not a setting of tolvane (DOSDRIVES, DOSVER, DOSEMS, DOSVIDEO, DOSCLOCK, DOSLOCKS, DOSRUNNER)";
+      error = where + Escaped(name, false) + ": not a setting of tolvane (DOSDRIVES, DOSVER, DOSEMS, DOSVIDEO, DOSCLOCK, DOSLOCKS, DOSRUNNER, DOSGRAPHICS)";
       return false;
     }
     const std::string value = Trim(line.substr(eq + 1));

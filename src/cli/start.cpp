@@ -17,7 +17,7 @@ namespace cli {
 namespace {
 
 constexpr const char* kMachineVariables[] = {"DOSDRIVES", "DOSVER", "DOSEMS", "DOSVIDEO",
-                                             "DOSCLOCK", "DOSLOCKS", "DOSRUNNER", "DOSTAIL"};
+                                             "DOSCLOCK", "DOSLOCKS", "DOSRUNNER", "DOSGRAPHICS", "DOSTAIL"};
 
 }  // namespace
 

@@ -11,7 +11,7 @@
 // set of the disk: DOSDEMO.BAT, which make_disk writes too, starts
 // DOSINFO.COM (assembled from dosinfo.asm) on the machine's own processor and
 // acts on its exit code; BOXDEMO.COM (boxdemo.asm) is a full-screen DOS text
-// program run from there.
+// program run from there, GFXDEMO.COM (gfxdemo.asm) a VGA graphics one.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -42,6 +42,7 @@ constexpr Demo_Entry kMain[] = {
     {"More tools (sub-menu)", "C", "\\", "TOLVANE.EXE", "TOOLS", "", "", "R"},
     {"DOS program (built-in CPU)", "C", "DOS", "DOSDEMO.BAT", "", "", "", "R"},
     {"DOS full-screen window", "C", "DOS", "BOXDEMO.COM", "", "", "", "R"},
+    {"DOS graphics (VGA 13h)", "C", "DOS", "GFXDEMO.COM", "", "", "", "R"},
 };
 
 // The "More tools" sub-menu. The BATCH entry pauses in CHOICES.BAT (command

@@ -28,6 +28,16 @@ struct Screen_Image {
   int rows = kScreenRows;            // rows to draw: the terminal's view of them
 };
 
+// A graphics mode's frame: one palette index a pixel, row after row, and
+// the colour each index stands for (0xRRGGBB). `aspect_*`: the shape the
+// picture has on a monitor (4:3), which its pixels need not have.
+struct Graphics_Frame {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+  std::uint32_t palette[256]{};
+  int aspect_x = 4, aspect_y = 3;
+};
+
 // One step of console output while a child's screen is shown: the machine's
 // own console writes reach the screen at once and in place.
 struct Console_Step {
@@ -59,6 +69,10 @@ class Screen_Host {
   virtual void Console_Through(const Console_Step& step) = 0;
 
   virtual void Ring_Bell() = 0;
+
+  // Shows a graphics mode's frame; the next Present puts text back. A host
+  // that cannot show one leaves it.
+  virtual void Present_Graphics(const Graphics_Frame&) {}
 };
 
 }  // namespace host

@@ -30,6 +30,7 @@
 
 #include "host/cp437.h"
 #include "host/glyphs.h"
+#include "host/graphics_output.h"
 #include "host/input.h"
 #include "host/presenter.h"
 #include "host/raw_mode.h"
@@ -75,6 +76,13 @@ struct Terminal_State {
   bool no_cursor_query = false;   // the terminal did not answer one in time
   bool reply_late = false;        // and its answer may still come
   std::string out;
+  // A graphics mode's frames: how they are drawn (found once), whether the
+  // last frame was one, and that frame, drawn again after a resize.
+  Graphics_Output graphics;
+  bool graphics_chosen = false;
+  bool graphics_shown = false;
+  Graphics_Frame last_frame;
+  int cell_width = 0, cell_height = 0;   // from the window's size in pixels, 0 unknown
 };
 Terminal_State T;
 
@@ -168,6 +176,10 @@ void Read_Size() {
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     T.rows = ws.ws_row;
     T.cols = ws.ws_col;
+    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+      T.cell_width = ws.ws_xpixel / ws.ws_col;
+      T.cell_height = ws.ws_ypixel / ws.ws_row;
+    }
   } else {
     T.rows = 25;
     T.cols = 80;
@@ -318,12 +330,15 @@ void Draw(const Screen_Image& image) {
   if (!T.out.empty()) Write_All(T.out);
 }
 
+void Draw_Graphics();
+
 void Handle_Resize() {
   if (!signals::Take_Resize()) return;
   Read_Size();
   T.too_small_shown = false;
   T.presenter.Invalidate();
-  if (T.mode == Mode::Full && T.have_last) Draw(T.last);
+  if (T.mode == Mode::Full && T.graphics_shown) Draw_Graphics();
+  else if (T.mode == Mode::Full && T.have_last) Draw(T.last);
 }
 
 // Continued after a stop: the shell had the terminal in its own modes
@@ -332,7 +347,8 @@ void Handle_Continue() {
   if (!signals::Take_Continued()) return;
   if (T.mode == Mode::Full) {
     Enter_Full();
-    if (T.have_last) Draw(T.last);
+    if (T.graphics_shown) Draw_Graphics();
+    else if (T.have_last) Draw(T.last);
   } else if (T.mode == Mode::Through) {
     Set_Mode(Raw_Mode(true));
   }
@@ -350,7 +366,16 @@ void Filter(std::vector<Input_Event>& decoded, std::vector<Input_Event>& events)
       if (e.kind == Input_Event::Key && e.value == kLeaveKey) events.push_back({Input_Event::Leave, 0});
       else if (e.kind == Input_Event::Key) Write_All("\a");
     } else {
-      if (e.kind == Input_Event::Mouse) e.y += T.view_top;
+      if (e.kind == Input_Event::Mouse && T.graphics_shown) {
+        // Over a picture: the cell of it under the pointer, as 80 x 25 cells of the picture.
+        const Image_Cells p = T.graphics.Place();
+        if (p.columns > 0 && p.rows > 0) {
+          e.x = std::clamp(1 + (e.x - 1 - p.column) * kScreenColumns / p.columns, 1, kScreenColumns);
+          e.y = std::clamp(1 + (e.y - 1 - p.row) * kScreenRows / p.rows, 1, kScreenRows);
+        }
+      } else if (e.kind == Input_Event::Mouse) {
+        e.y += T.view_top;
+      }
       events.push_back(e);
     }
   }
@@ -459,14 +484,82 @@ void Drop_Late_Reply(std::string& bytes) {
   T.reply_late = false;
 }
 
+// How graphics frames are drawn: DOSGRAPHICS where it says, else what the
+// terminal answers (kitty, sixel, else blocks), asked once; the cell's size
+// in pixels from the window's size, else from the terminal's answer.
+void Choose_Graphics() {
+  if (T.graphics_chosen) {
+    T.graphics.Configure(T.graphics.Protocol(), T.cols, T.rows, T.cell_width, T.cell_height);
+    return;
+  }
+  T.graphics_chosen = true;
+  Graphics_Answers answers;
+  std::string got;
+  Write_All(Graphics_Queries());
+  const std::int64_t deadline = Now_Ms() + 300;
+  while (!answers.done) {
+    const std::int64_t now = Now_Ms();
+    if (now >= deadline) break;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&p, 1, int(deadline - now));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buf[256];
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, std::size_t(n));
+    Take_Graphics_Answers(got, answers);
+  }
+  // Keys typed meanwhile are kept for the next wait.
+  std::vector<Input_Event> decoded;
+  T.decoder.Feed(got, Now_Ms(), decoded);
+  Filter(decoded, T.queued);
+  Graphics_Protocol protocol = Choose_Protocol(answers);
+  if (const char* v = std::getenv("DOSGRAPHICS"); v && *v) Parse_Graphics_Protocol(v, protocol);
+  if (T.cell_width <= 0 && answers.cell_width > 0) {
+    T.cell_width = answers.cell_width;
+    T.cell_height = answers.cell_height;
+  }
+  T.graphics.Configure(protocol, T.cols, T.rows, T.cell_width, T.cell_height);
+}
+
+void Draw_Graphics() {
+  Choose_Graphics();
+  T.out.clear();
+  T.graphics.Render(T.last_frame, T.out);
+  if (!T.out.empty()) Write_All(T.out);
+}
+
 class Terminal final : public Screen_Host {
  public:
+  void Present_Graphics(const Graphics_Frame& frame) override {
+    if (T.mode == Mode::Handed_Over || T.mode == Mode::Closed) return;
+    if (T.mode == Mode::Through) {
+      Write_All("\x1b[0m\r\n");
+      Enter_Full();
+    }
+    Handle_Continue();
+    Handle_Resize();
+    T.last_frame = frame;
+    if (!T.graphics_shown) T.graphics.Invalidate();
+    T.graphics_shown = true;
+    Draw_Graphics();
+  }
+
   void Present(const Screen_Image& image) override {
     if (T.mode == Mode::Handed_Over || T.mode == Mode::Closed) return;
     if (T.mode == Mode::Through) {
       // The first frame after a run takes the screen back from the child.
       Write_All("\x1b[0m\r\n");
       Enter_Full();
+    }
+    if (T.graphics_shown) {
+      // Back to text: the image goes and the text screen is drawn whole.
+      T.graphics_shown = false;
+      T.out.clear();
+      T.graphics.Leave(T.out);
+      Write_All(T.out);
+      T.presenter.Invalidate();
     }
     T.last = image;
     T.have_last = true;
@@ -529,7 +622,10 @@ class Terminal final : public Screen_Host {
     if (T.mode == Mode::Closed || T.mode == Mode::Handed_Over) return;
     if (T.mode == Mode::Full) {
       // The normal screen shows what the machine's screen shows, cursor and all.
-      std::string s = Leave_Sequence();
+      std::string s;
+      if (T.graphics_shown) T.graphics.Leave(s);
+      T.graphics_shown = false;
+      s += Leave_Sequence();
       Presenter whole;
       whole.Configure(T.presenter.Depth(), Cursor_Control::None);
       whole.Set_Caps(T.caps);

@@ -1,15 +1,18 @@
 // INT 10h at register level: the text services of a VGA BIOS over the
-// machine's video memory and the BIOS data area, for DOS programs. A mode
-// the terminal cannot show (graphics, VESA) ends the program with one line
-// that says so.
+// machine's video memory and the BIOS data area, for DOS programs; the
+// graphics modes' services are bios_int10_graphics.cpp's. A mode the
+// machine cannot draw (VESA's, the mono and 2-colour ones) ends the program
+// with one line that says so.
 #include <cstring>
 
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
+#include "machine/bios_int10_graphics.h"
 #include "machine/dos.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
 #include "machine/own_messages.h"
+#include "machine/vga.h"
 
 namespace bios::hw {
 
@@ -118,13 +121,18 @@ void Teletype(std::uint8_t page, std::uint8_t ch, int attr) {
 
 void Set_Mode(Regs& r) {
   const std::uint8_t mode = r.al() & 0x7F;
+  if (vga::Is_Graphics_Mode(mode) && Graphics_Allowed()) {
+    Set_Graphics_Mode(mode, !(r.al() & 0x80));
+    r.set_al(mode == 0x06 ? 0x3F : 0x20);   // what a VGA BIOS answers for a graphics mode
+    return;
+  }
   if (!Is_Text_Mode(mode)) End_For_Graphics();
   Set_Text_Mode(mode, !(r.al() & 0x80));
   r.set_al(0x30);   // what a VGA BIOS answers for a text mode
 }
 
-// 10h: palette registers. Only blink or intensity changes what shows; the
-// rest is accepted and read back as a VGA's defaults.
+// 10h: palette registers. Blink or intensity here, the attribute palette
+// and the DAC in the graphics side.
 void Palette(Regs& r) {
   switch (r.al()) {
     case 0x03: {
@@ -134,24 +142,7 @@ void Palette(Regs& r) {
       Note_Drawing();
       break;
     }
-    case 0x07: {   // a palette register: the EGA's default colours
-      const std::uint8_t n = r.bx & 0x0F;
-      const std::uint8_t value = n < 8 ? (n == 6 ? 0x14 : n) : std::uint8_t(0x38 + (n - 8));
-      r.bx = std::uint16_t((r.bx & 0x00FF) | (value << 8));
-      break;
-    }
-    case 0x08: r.bx = std::uint16_t(r.bx & 0x00FF); break;   // overscan: black
-    case 0x15: {   // a DAC register: the CGA colours in 6 bits
-      static constexpr std::uint8_t kLevel[4] = {0x00, 0x15, 0x2A, 0x3F};
-      const int n = r.bx & 0xFF;
-      const int red = (n >> 2 & 1) * 2 + (n >> 5 & 1), green = (n >> 1 & 1) * 2 + (n >> 4 & 1),
-                blue = (n & 1) * 2 + (n >> 3 & 1);
-      r.dx = std::uint16_t((r.dx & 0x00FF) | (kLevel[red] << 8));
-      r.cx = std::uint16_t(kLevel[green] << 8 | kLevel[blue]);
-      break;
-    }
-    case 0x1A: r.bx = 0; break;   // colour page state
-    default: break;
+    default: Palette_Service(r); break;
   }
 }
 
@@ -183,8 +174,9 @@ void Vesa(Regs& r) {
   switch (r.al()) {
     case 0x02: {   // set a mode: VESA's own modes (100h on) are graphics but for a few
       const std::uint16_t mode = r.bx & 0x1FF;
-      if (mode >= 0x100 || !Is_Text_Mode(std::uint8_t(mode))) End_For_Graphics();
-      Set_Text_Mode(std::uint8_t(mode), !(r.bx & 0x8000));
+      if (mode < 0x100 && vga::Is_Graphics_Mode(std::uint8_t(mode)) && Graphics_Allowed()) Set_Graphics_Mode(std::uint8_t(mode), !(r.bx & 0x8000));
+      else if (mode >= 0x100 || !Is_Text_Mode(std::uint8_t(mode))) End_For_Graphics();
+      else Set_Text_Mode(std::uint8_t(mode), !(r.bx & 0x8000));
       r.ax = 0x004F;
       break;
     }
@@ -197,17 +189,22 @@ void Vesa(Regs& r) {
 // owns the screen.
 bool Draws(const Regs& r) {
   switch (r.ah()) {
-    case 0x00: return Is_Text_Mode(r.al());   // a graphics mode ends the program instead
+    case 0x00: return Is_Text_Mode(r.al()) || (vga::Is_Graphics_Mode(r.al()) && Graphics_Allowed());
     case 0x01: case 0x02: case 0x05: case 0x06: case 0x07:
     case 0x09: case 0x0A: case 0x0E: case 0x13:
       return true;
-    case 0x10: return r.al() == 0x03;
+    case 0x0B: case 0x0C: return vga::Graphics();
+    case 0x10: return r.al() == 0x03 || vga::Graphics();
     default: return false;
   }
 }
 
 void Video_Service(Regs& r) {
   if (Draws(r)) Program_Uses_Screen();
+  if (Graphics_Service(r)) {
+    r.flags = std::uint16_t(r.flags & ~kCarry);
+    return;
+  }
   const std::uint8_t page = Page_Of(r.bx >> 8);
   switch (r.ah()) {
     case 0x00: Set_Mode(r); break;

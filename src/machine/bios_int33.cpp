@@ -11,6 +11,7 @@
 #include "machine/dos_state.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
+#include "machine/vga.h"
 
 namespace bios::hw {
 
@@ -58,7 +59,8 @@ void Erase_Cursor() {
 
 void Draw_Cursor() {
   Erase_Cursor();
-  if (D.shown < 0) return;
+  // In a graphics mode the terminal's own pointer is the cursor.
+  if (D.shown < 0 || vga::Graphics()) return;
   const int column = D.x / Cell_Width(), row = D.y / 8;
   if (column >= Columns() || row >= kRows) return;
   D.drawn_at = std::uint32_t(Shown_Memory() - mem::Base()) + std::uint32_t((row * Columns() + column) * 2);
@@ -123,6 +125,7 @@ std::uint16_t Read_Buttons() {
 void Reset() {
   Erase_Cursor();
   D = Driver{};
+  if (vga::Graphics()) D.max_y = vga::Height() - 1;
 }
 
 void Counts(Regs& r, bool presses) {
@@ -143,7 +146,7 @@ void Mouse_Service(Regs& r) {
     case 0x0000: case 0x0021:   // reset: FFFFh and two buttons when a mouse is there
       if (!Mouse_Present()) { r.ax = 0; break; }
       Reset();
-      Move_To(Columns() * Cell_Width() / 2, kRows / 2 * 8);
+      Move_To(Columns() * Cell_Width() / 2, (D.max_y + 1) / 2 / 8 * 8);
       r.ax = 0xFFFF;
       r.bx = 2;
       break;
@@ -201,7 +204,12 @@ void Mouse_Driver_Report(std::uint16_t what, int column, int row) {
   D.seen = 0;
   if (column > 0 && row > 0) {
     const int width = Columns() <= 40 ? 2 : 1;   // a 40-column cell is two terminal cells
-    const int x = (column - 1) / width * Cell_Width(), y = (row - 1) * 8;
+    int x = (column - 1) / width * Cell_Width(), y = (row - 1) * 8;
+    if (vga::Graphics()) {
+      // The host gives the pointer over the picture as 80 x 25 cells of it.
+      x = (column - 1) * 8;
+      y = (row - 1) * vga::Height() / kRows;
+    }
     if (x != D.x || y != D.y) {
       D.mickeys_x += x - D.x;
       D.mickeys_y += (y - D.y) * 2;

@@ -13,6 +13,7 @@
 #include "machine/boot.h"
 #include "machine/cpu.h"
 #include "machine/memory.h"
+#include "machine/vga.h"
 
 namespace bios::hw {
 
@@ -61,7 +62,8 @@ std::int64_t Now_Ms() {
 std::size_t Screen_Bytes() { return std::size_t(Columns()) * kRows * 2; }
 bool Matches_Shadow() { return std::memcmp(Shown_Memory(), shadow, Screen_Bytes()) == 0; }
 // The console may still write on the child's screen.
-bool Through() { return child_screen && Matches_Shadow(); }
+// Never in a graphics mode, whose pixels are not the text memory.
+bool Through() { return child_screen && !vga::Graphics() && Matches_Shadow(); }
 
 void Remember_Presented() {
   std::memcpy(presented, Shown_Memory(), Screen_Bytes());
@@ -71,6 +73,7 @@ void Remember_Presented() {
 // Whether video memory or the video state differ from what the terminal
 // shows, though nothing told (a program wrote B800h or the data area itself).
 bool Changed_Unnoted() {
+  if (vga::Graphics()) return vga::Changed();
   if (child_screen) return !Matches_Shadow();
   return std::memcmp(presented, Shown_Memory(), Screen_Bytes()) != 0 ||
          std::memcmp(presented + sizeof presented - (kStateTo - kStateFrom), mem::Ptr(kStateFrom),
@@ -135,9 +138,16 @@ void Present_Frame() {
   // A frame of a DOS program's screen: when it ends, it stays on the terminal.
   if (cpu::In_Guest()) program_drew = true;
   child_screen = false;
+  last_frame_ms = Now_Ms();
+  if (vga::Graphics()) {
+    static host::Graphics_Frame frame;
+    vga::Capture(frame);
+    Remember_Presented();
+    screen->Present_Graphics(frame);
+    return;
+  }
   Capture_Screen(image);
   Remember_Presented();
-  last_frame_ms = Now_Ms();
   screen->Present(image);
 }
 
@@ -288,6 +298,8 @@ void Program_Screen_End() {
 
 void Dos_Program_Ended() {
   Reset_Mouse_Driver();
+  // A program that ends in a graphics mode leaves its caller the text screen.
+  if (vga::Graphics()) Set_Text_Mode(3, true);
   Program_Screen_End();
 }
 

@@ -26,6 +26,7 @@
 #include "machine/cpu_internal.h"
 #include "machine/interrupts.h"
 #include "machine/memory.h"
+#include "machine/vga.h"
 #include "machine/x86/x86.h"
 
 namespace cpu {
@@ -58,7 +59,7 @@ std::condition_variable& ticker_wake = *new std::condition_variable;
 
 void Ticker() {
   for (;;) {
-    std::this_thread::sleep_for(std::chrono::microseconds(kTickMicros));
+    std::this_thread::sleep_for(std::chrono::microseconds(Tick_Micros()));
     Ticker_Woke().store(true);
     core->attention.store(true);
     if (in_core.load()) continue;
@@ -205,6 +206,11 @@ x86::Cpu& Core() {
     bus.in = On_In;
     bus.out = On_Out;
     bus.interrupt = On_Interrupt;
+    // The EGA and VGA graphics memory: the adapter's planes, not RAM.
+    bus.mmio_from = 0xA0000;
+    bus.mmio_to = 0xB0000;
+    bus.mmio_read = [](void*, std::uint32_t linear) { return vga::Read(linear); };
+    bus.mmio_write = [](void*, std::uint32_t linear, std::uint8_t v) { vga::Write(linear, v); };
     core = new x86::Cpu(mem::Base(), mem::kAddressSpace, bus);
     core->Set_A20(false);
     core->Set_Rom(kRomFrom, kRomTo);

@@ -28,6 +28,14 @@ constexpr mem::Far_Ptr kMachineStack{0x0000, 0xD000};
 // 65,536 / 1,193,180 Hz: one timer tick.
 constexpr long kTickMicros = 54925;
 
+// ---- the timer's channel 0 (cpu_pit.cpp) ----
+// One tick at the rate the program set (65,536 clocks until it sets one).
+long Tick_Micros();
+std::uint8_t Pit_Read();                  // port 40h
+void Pit_Command(std::uint8_t value);     // port 43h
+void Pit_Reload(std::uint8_t value);      // port 40h
+void Reset_Pit();                         // a machine boot
+
 // ---- ports (cpu_ports.cpp) ----
 std::uint8_t Port_In(std::uint16_t port);
 void Port_Out(std::uint16_t port, std::uint8_t value);

@@ -94,8 +94,8 @@ void Catch_Up_Ticks() {
   const auto now = Clock::now();
   if (next_tick == Clock::time_point{} || now < next_tick) return;
   const auto late = std::chrono::duration_cast<std::chrono::microseconds>(now - next_tick).count();
-  const auto n = std::uint32_t(late / kTickMicros + 1);
-  next_tick += std::chrono::microseconds(std::int64_t(n) * kTickMicros);
+  const auto n = std::uint32_t(late / Tick_Micros() + 1);
+  next_tick += std::chrono::microseconds(std::int64_t(n) * Tick_Micros());
   polls_this_tick = 0;
   Count_Ticks(n);
 }
@@ -136,7 +136,7 @@ void Deliver_Hardware_Interrupts() {
     bios::hw::Act_On_Signal();
   }
   const auto now = Clock::now();
-  if (next_tick == Clock::time_point{}) next_tick = now + std::chrono::microseconds(kTickMicros);
+  if (next_tick == Clock::time_point{}) next_tick = now + std::chrono::microseconds(Tick_Micros());
   const bool tick_due = now >= next_tick && Irq_Enabled(0);
   const bool key_due = !keys_in_flight.empty() && !key_in_service && Irq_Enabled(1);
   if (!tick_due && !key_due) return;
@@ -147,8 +147,8 @@ void Deliver_Hardware_Interrupts() {
     return;
   }
   if (tick_due) {
-    next_tick += std::chrono::microseconds(kTickMicros);
-    if (next_tick < now) next_tick = now + std::chrono::microseconds(kTickMicros);  // a long handler: no burst
+    next_tick += std::chrono::microseconds(Tick_Micros());
+    if (next_tick < now) next_tick = now + std::chrono::microseconds(Tick_Micros());  // a long handler: no burst
     polls_this_tick = 0;
     bios::hw::Present_If_Stale();
     if (Take_Ctrl_Break()) return;
@@ -176,7 +176,7 @@ void Tick_While_Waiting() {
     return;
   }
   if (Clock::now() < next_tick || !Irq_Enabled(0)) return;
-  next_tick = Clock::now() + std::chrono::microseconds(kTickMicros);
+  next_tick = Clock::now() + std::chrono::microseconds(Tick_Micros());
   polls_this_tick = 0;
   Regs r = Guest_Registers();
   ivt::Interrupt(0x08, r);
@@ -215,6 +215,7 @@ namespace machine::parts {
 
 void Init_Cpu() {
   cpu::internal::Reset_Core();
+  cpu::Reset_Pit();
   ivt::internal::Write_Rom();
   ivt::Set_Vector(0x08, ivt::Entry_Point(cpu::Int08));
   ivt::Set_Vector(0x09, ivt::Entry_Point(cpu::Int09));

@@ -261,6 +261,14 @@ bool Parse_Settings(const std::vector<std::string>& environment, const std::stri
     error = "DOSLOCKS: expected lock keys as caps,num (or empty for none), got " + Shown(v);
     return false;
   }
+  if (get("DOSGRAPHICS", v)) {
+    const std::string l = Lower(v);
+    if (l != "sixel" && l != "kitty" && l != "blocks" && l != "off") {
+      error = "DOSGRAPHICS: expected sixel, kitty, blocks or off, got " + Shown(v);
+      return false;
+    }
+    c.graphics = l != "off";
+  }
   if (get("DOSRUNNER", v)) {
     // A relative path would name a different program in every directory.
     if (v.find('/') != std::string::npos && v[0] != '/') {

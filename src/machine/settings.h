@@ -1,5 +1,5 @@
 // The machine's settings, read once from the environment at start-up
-// (DOSDRIVES, DOSVER, DOSEMS, DOSVIDEO, DOSCLOCK, DOSLOCKS, DOSRUNNER, NO_COLOR):
+// (DOSDRIVES, DOSVER, DOSEMS, DOSVIDEO, DOSCLOCK, DOSLOCKS, DOSRUNNER, DOSGRAPHICS, NO_COLOR):
 // its drives, DOS version, expanded memory, video mode, clock and lock keys,
 // the DOS emulator, and what the host process started with.
 #pragma once
@@ -40,6 +40,10 @@ struct Settings {
   // DOSRUNNER: the DOS emulator that runs DOS executables, a program name
   // looked up on PATH or an absolute path; empty when DOS programs are off.
   std::string dos_runner = "machine";
+  // DOSGRAPHICS: how the terminal draws graphics modes (the host reads which
+  // way); off, and the machine has none: a program that sets one ends as
+  // for a mode it cannot draw.
+  bool graphics = true;
   std::string host_cwd;                      // the host working directory at start
   // The command tail exactly as the parent's EXEC gave it (DOSTAIL, set by
   // the machine for the programs it starts), when this program was started

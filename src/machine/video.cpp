@@ -3,13 +3,16 @@
 // port 3DAh. Everything lives in the address space, so programs that write
 // B800h directly and programs that call here see the same screen.
 #include <algorithm>
+#include <chrono>
 
 #include "host/terminal.h"
 #include "machine/bios.h"
 #include "machine/bios_internal.h"
+#include "machine/bios_int10_graphics.h"
 #include "machine/boot_parts.h"
 #include "machine/console.h"
 #include "machine/memory.h"
+#include "machine/vga.h"
 
 
 namespace bios {
@@ -53,6 +56,7 @@ void Set_Text_Mode(std::uint8_t mode, bool clear) {
   // What the mode register of the adapter holds for each text mode, blink on.
   constexpr std::uint8_t kControl[4] = {0x2C, 0x28, 0x2D, 0x29};
   const int cols = Columns_For(mode);
+  vga::Text_Mode();
   mem::Poke_Byte(kVideoMode, mode);
   mem::Poke_Word(kColumns, std::uint16_t(cols));
   mem::Poke_Word(kPageSize, std::uint16_t(cols * kRows * 2 <= 2048 ? 2048 : 4096));
@@ -134,13 +138,17 @@ void Write_Cell(int column, int row, std::uint8_t ch, std::uint8_t attr) {
   hw::Note_Drawing();
 }
 
-// A real CGA toggles bit 0 (display enable off: horizontal retrace) and bit 3
-// (vertical retrace) all the time. Alternating them on every read lets the
-// snow-free write loops ("wait while set, then wait until set") finish at
-// once while still doing every read a real card would need.
+// Bit 0 (display enable off: a horizontal retrace) comes and goes with
+// every read, so the snow-free write loops ("wait while set, then wait
+// until set") finish at once while still doing every read a real card
+// would need. Bit 3, the vertical retrace, follows the adapter's 70 Hz
+// frame clock, so a program that waits for it draws 70 frames a second.
 std::uint8_t Read_Status_Port() {
   ++status_reads;
-  return (status_reads & 1) ? 0x00 : 0x09;
+  using namespace std::chrono;
+  const bool vertical = vga::In_Vertical_Retrace(
+      duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+  return std::uint8_t(((status_reads & 1) ? 0x00 : 0x01) | (vertical ? 0x09 : 0x00));
 }
 
 std::uint32_t Status_Port_Reads() { return status_reads; }
@@ -163,6 +171,7 @@ void Init_Video(const machine::Settings& c, Presentation how) {
   bios::Set_Video_Mode(mode);
   if (c.caller_screen) bios::hw::Load_Caller_Screen(*c.caller_screen);
   bios::hw::Install_Video_Service();
+  bios::hw::Allow_Graphics(c.graphics);
   con::Init();
 }
 

@@ -24,21 +24,31 @@ delay:  in al, 61h
         jne timer_ok
         or bl, 1
 timer_ok:
+        ; The vertical retrace comes 70 times a second: look for a good
+        ; many of its frames' worth of reads (100 x 65,536) before giving up.
         mov dx, 3DAh
-        mov cx, 1000
+        mov di, 100
+in_retrace_outer:
+        xor cx, cx
 in_retrace:
         in al, dx
         test al, 8
         jnz seen_retrace
         loop in_retrace
+        dec di
+        jnz in_retrace_outer
         or bl, 2
 seen_retrace:
-        mov cx, 1000
+        mov di, 100
+out_retrace_outer:
+        xor cx, cx
 out_retrace:
         in al, dx
         test al, 8
         jz left_retrace
         loop out_retrace
+        dec di
+        jnz out_retrace_outer
         or bl, 4
 left_retrace:
         in al, 21h

@@ -52,6 +52,7 @@ TEST(Config, MalformedValueIsOneLineNamingTheVariable) {
       "DOSDRIVES=C=/,C=/tmp", "DOSDRIVES=D=/:subst=Q", "DOSDRIVES=C=/:media=XYZ", "DOSDRIVES=",
       "DOSVER=5", "DOSVER=five.0", "DOSVER=5.123", "DOSEMS=lots", "DOSEMS=64:fast", "DOSVIDEO=purple",
       "DOSCLOCK=1992-02-30T00:00:00", "DOSCLOCK=yesterday", "DOSLOCKS=shift",
+      "DOSGRAPHICS=iterm",
   };
   for (const char* entry : bad) {
     machine::Settings c;

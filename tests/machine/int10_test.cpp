@@ -222,9 +222,10 @@ TEST(Int10, FortyColumnsFillTheTerminalWidth) {
   EXPECT_EQ(shown.cells[(24 * 80 + 79) * 2], ' ') << "the last row doubled too";
 }
 
-TEST(Int10, AGraphicsModeEndsTheProgramWithOneLine) {
+TEST(Int10, AModeTheMachineCannotDrawEndsTheProgramWithOneLine) {
   struct Case { std::uint16_t ax, bx; };
-  for (const Case c : {Case{0x0013, 0}, Case{0x0004, 0}, Case{0x000D, 0}, Case{0x0012, 0}, Case{0x4F02, 0x0101}}) {
+  // The EGA's monochrome graphics, the VGA's 2-colour 640 x 480, a VESA mode.
+  for (const Case c : {Case{0x000F, 0}, Case{0x0011, 0}, Case{0x4F02, 0x0101}}) {
     SCOPED_TRACE(c.ax);
     Test_Machine m;
     m.Run_Body_Ending(1, [&] { Int10(c.ax, c.bx); });
@@ -233,6 +234,12 @@ TEST(Int10, AGraphicsModeEndsTheProgramWithOneLine) {
     for (int row = 1; row <= 25; ++row) all += m.Row(row);
     EXPECT_NE(all.find("needs a graphics screen"), std::string::npos);
     EXPECT_NE(all.find("DOSRUNNER=dosbox"), std::string::npos);
+  }
+  {
+    Test_Machine off({"DOSGRAPHICS=off"});
+    off.Run_Body_Ending(1, [] { Int10(0x0013); });
+    EXPECT_EQ(bios::Video_Mode(), 3) << "DOSGRAPHICS=off: no mode is drawn";
+    EXPECT_NE(off.Row(1).find("DOSRUNNER=dosbox"), std::string::npos);
   }
   Test_Machine m;
   m.Run_Body([] {

@@ -59,7 +59,7 @@ expect_exit 0 "after a key"
 
 # ---- A graphics mode: one clear line, the program ended.
 start_session "$work" "$drives" "$build/z/COMMAND.COM" /C GFXTEST.COM
-expect_exit 1 "after setting mode 13h"
+expect_exit 1 "after setting mode 11h"
 screen | grep -q "needs a graphics screen" || fail "no line about the graphics screen"
 screen | grep -q "DOSRUNNER=dosbox" || fail "the line does not name DOSRUNNER=dosbox"
 
