@@ -85,6 +85,18 @@ TEST(Dos_Build_Tools, NmakeBuildsAProjectWithALibraryAcrossDirectoriesAsDosDoes)
   EXPECT_EQ(f.Output().find("error"), std::string::npos) << f.Output();
 }
 
+// A compile error: CL's message on standard output, its exit code (C1's,
+// two programs down) in ERRORLEVEL, and NMAKE stopping at the failed line.
+TEST(Dos_Build_Tools, ACompileErrorReachesErrorlevelThroughClAndStopsNmake) {
+  if (!Tools_Present()) GTEST_SKIP() << "the DOS test programs are not built";
+  Dos_Folder f;
+  Lay_Out(f, "clerror");
+  const auto before = Files_Under(f.c);
+  f.Run("BUILD.BAT");
+  Expect_Build_As_Recorded(f, before, "clerror");
+  EXPECT_FALSE(fs::exists(f.c / "BAD.OBJ"));
+}
+
 // The sort filter's own order: letters without case from `column`, equal
 // lines in their input order; reversed, the same with the order turned.
 std::vector<std::string> Sorted(std::vector<std::string> lines, std::size_t column, bool reverse) {
