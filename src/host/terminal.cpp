@@ -437,16 +437,13 @@ std::size_t Find_Cursor_Reply(const std::string& bytes, std::size_t& length, int
   return std::string::npos;
 }
 
-// Asks the terminal where its cursor is (the child's output left it there).
-// Input that arrives meanwhile is decoded and kept for the next wait. A
-// terminal that did not answer in time is not asked again, and its late
-// answer is taken out of the input (it would read as a function key).
-bool Ask_Cursor(int& row, int& column) {
-  if (T.no_cursor_query) return false;
-  Write_All("\x1b[6n");
+// Reads the terminal's answers to a query for at most `ms` milliseconds,
+// until `done` says it has what it asked for (taking its answer out of the
+// bytes); keys typed meanwhile are kept for the next wait.
+template <typename Done>
+void Read_Answers(int ms, Done done) {
   std::string got;
-  const std::int64_t deadline = Now_Ms() + 200;
-  bool answered = false;
+  const std::int64_t deadline = Now_Ms() + ms;
   for (;;) {
     const std::int64_t now = Now_Ms();
     if (now >= deadline) break;
@@ -458,17 +455,28 @@ bool Ask_Cursor(int& row, int& column) {
     const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
     if (n <= 0) break;
     got.append(buf, std::size_t(n));
-    std::size_t length = 0;
-    const std::size_t at = Find_Cursor_Reply(got, length, row, column);
-    if (at != std::string::npos) {
-      got.erase(at, length);
-      answered = true;
-      break;
-    }
+    if (done(got)) break;
   }
   std::vector<Input_Event> decoded;
   T.decoder.Feed(got, Now_Ms(), decoded);
   Filter(decoded, T.queued);
+}
+
+// Asks the terminal where its cursor is (the child's output left it there).
+// Input that arrives meanwhile is decoded and kept for the next wait. A
+// terminal that did not answer in time is not asked again, and its late
+// answer is taken out of the input (it would read as a function key).
+bool Ask_Cursor(int& row, int& column) {
+  if (T.no_cursor_query) return false;
+  Write_All("\x1b[6n");
+  bool answered = false;
+  Read_Answers(200, [&](std::string& got) {
+    std::size_t length = 0;
+    const std::size_t at = Find_Cursor_Reply(got, length, row, column);
+    if (at == std::string::npos) return false;
+    got.erase(at, length);
+    return answered = true;
+  });
   T.no_cursor_query = T.reply_late = !answered;
   return answered;
 }
@@ -494,26 +502,11 @@ void Choose_Graphics() {
   }
   T.graphics_chosen = true;
   Graphics_Answers answers;
-  std::string got;
   Write_All(Graphics_Queries());
-  const std::int64_t deadline = Now_Ms() + 300;
-  while (!answers.done) {
-    const std::int64_t now = Now_Ms();
-    if (now >= deadline) break;
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    const int ready = poll(&p, 1, int(deadline - now));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    char buf[256];
-    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, std::size_t(n));
+  Read_Answers(300, [&](std::string& got) {
     Take_Graphics_Answers(got, answers);
-  }
-  // Keys typed meanwhile are kept for the next wait.
-  std::vector<Input_Event> decoded;
-  T.decoder.Feed(got, Now_Ms(), decoded);
-  Filter(decoded, T.queued);
+    return answers.done;
+  });
   Graphics_Protocol protocol = Choose_Protocol(answers);
   if (const char* v = std::getenv("DOSGRAPHICS"); v && *v) Parse_Graphics_Protocol(v, protocol);
   if (T.cell_width <= 0 && answers.cell_width > 0) {
