@@ -43,6 +43,7 @@ int guest_depth = 0;
 bool returned = false;  // guest code reached the return stub: the innermost Call is done
 std::uint32_t time_limit_ms = 0;
 Fault_Fn fault_handler = nullptr;
+Interrupt_Check_Fn interrupt_check = nullptr;
 
 // ---- the ticker -------------------------------------------------------------------------------
 // A thread raises the processor's attention once a tick while guest code
@@ -284,6 +285,7 @@ struct Saved_Registers {
 bool In_Guest() { return guest_depth > 0; }
 void Set_Time_Limit(std::uint32_t milliseconds) { time_limit_ms = milliseconds; }
 void Set_Fault_Handler(Fault_Fn fn) { fault_handler = fn; }
+void Set_Interrupt_Check(Interrupt_Check_Fn fn) { interrupt_check = fn; }
 Regs Guest_Registers() { return core && guest_depth > 0 ? From_Core() : Regs{}; }
 
 void Host_Wrote(std::uint32_t linear, std::uint32_t size) {
@@ -325,6 +327,9 @@ void Run_Program(Regs& r) {
 
 namespace internal {
 void Interrupt_Guest(std::uint8_t n) { Core().Enter_Vector(n); }
+void Check_Before_Interrupt() {
+  if (interrupt_check) interrupt_check();
+}
 bool Interrupts_Enabled() { return Core().regs.eflags & kFlagInterrupt; }
 void Raise_Attention() {
   if (core) core->attention.store(true);

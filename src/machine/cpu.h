@@ -33,6 +33,11 @@ void Host_Wrote(std::uint32_t linear, std::uint32_t size);
 using Fault_Fn = void (*)(const char* line);
 void Set_Fault_Handler(Fault_Fn fn);
 
+// Called before a hardware interrupt (the timer's, a key's) enters the
+// running program; it may end the program instead. DOS sets it at boot.
+using Interrupt_Check_Fn = void (*)();
+void Set_Interrupt_Check(Interrupt_Check_Fn fn);
+
 // How long a guest program may run at most, 0 for no limit (tests keep a
 // run from ever hanging); past it the program ends with a clear line and
 // exit code 255.

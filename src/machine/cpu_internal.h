@@ -60,6 +60,8 @@ constexpr int kPollsBeforeSleep = 32;
 void Note_Poll(int intno, const Regs& before, const Regs& after);
 namespace internal {
 void Interrupt_Guest(std::uint8_t n);
+// What DOS looks at before a hardware interrupt enters the program.
+void Check_Before_Interrupt();
 bool Interrupts_Enabled();
 // An interrupt became due, or may be let in now: the processor comes back
 // to the run loop at the next instruction boundary, which delivers it.

@@ -146,6 +146,7 @@ void Deliver_Hardware_Interrupts() {
     internal::Step_Once();
     return;
   }
+  internal::Check_Before_Interrupt();
   if (tick_due) {
     next_tick += std::chrono::microseconds(Tick_Micros());
     if (next_tick < now) next_tick = now + std::chrono::microseconds(Tick_Micros());  // a long handler: no burst

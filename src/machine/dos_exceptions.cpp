@@ -50,6 +50,7 @@ void Install_Exception_Handlers() {
   ivt::Set_Vector(0x06, ivt::Entry_Point(Invalid_Opcode));
   ivt::Set_Vector(0x0D, ivt::Entry_Point(Memory_Fault));
   cpu::Set_Fault_Handler(End_With);
+  cpu::Set_Interrupt_Check(Check_Running_Psp);
 }
 
 }  // namespace dos::load

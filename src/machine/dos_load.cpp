@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "machine/bios_internal.h"
@@ -46,6 +47,9 @@ struct Process {
 };
 std::vector<Process> processes;  // DOS programs running, the innermost last
 mem::Far_Ptr boot_divide;        // DOS's own divide overflow handler
+// The running program was ended because it had written over its own PSP:
+// its EXEC ends the machine's program as for a destroyed memory arena.
+bool psp_written_over = false;
 mem::Far_Ptr Dos_Divide() { return boot_divide; }
 
 constexpr std::uint16_t kMaxImage = 0xFFF0;  // paragraphs: nothing larger fits below 1 MiB
@@ -523,7 +527,9 @@ int Exec(const std::string& dos_name, const std::string&, std::uint32_t block, s
     throw;
   }
   if (from_machine_program) bios::hw::Dos_Program_Ended();
-  if (!Chain_Sound() || (image && !image->Intact()) || Mcb{std::uint16_t(parent - 1)}.Owner() != parent) {
+  const bool written_over = std::exchange(psp_written_over, false);
+  if (!Chain_Sound() || written_over || (image && !image->Intact()) ||
+      Mcb{std::uint16_t(parent - 1)}.Owner() != parent) {
     // The message goes out through the machine program's handles, which
     // the program may have written over with the rest (a DOS 1 CHKDSK
     // writes its FAT over all of low memory).
@@ -576,6 +582,19 @@ void End_Process(std::uint8_t code, End_Type type, std::uint16_t keep_paragraphs
     throw cpu::Resume{r};
   }
   throw Process_End{p.psp};
+}
+
+void Check_Running_Psp() {
+  if (!In_Dos_Program()) return;
+  // A program may reuse a few of its PSP's bytes; one that lost all three
+  // pieces of code DOS put there has had the PSP written over whole.
+  namespace at = layout::psp;
+  const std::uint32_t p = mem::Linear(St().psp, 0);
+  if (mem::Peek_Word(p + at::kInt20) == 0x20CD || mem::Peek_Byte(p + at::kCall5) == 0x9A ||
+      mem::Peek_Word(p + at::kDispatch) == 0x21CD)
+    return;
+  psp_written_over = true;
+  End_Process(0xFF, kNormal);
 }
 
 void End_Psp_Of_Caller(const Regs& r) {

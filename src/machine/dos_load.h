@@ -37,6 +37,15 @@ void Write_Psp(std::uint16_t psp, std::uint16_t top, std::uint16_t parent, std::
 // The far address of PSP:5's CALL for that block.
 mem::Far_Ptr Call5_Target(std::uint16_t psp, std::uint16_t top);
 
+// Before the processor takes a hardware interrupt: a running program whose
+// PSP has lost its INT 20h, its CALL 5 and its INT 21h stub alike has
+// written over its own memory (a DOS 1 CHKDSK clears a word per cluster
+// from its PSP on, round its whole segment, and runs on into the zeros).
+// It is ended here, at once, and its EXEC ends the machine's program with
+// "Memory allocation error", rather than the program running into whatever
+// the interrupt's frame left in the zeros at a moment the wall clock chose.
+void Check_Running_Psp();
+
 // INT 20h and INT 21h 00h end the program whose PSP is the caller's CS, as
 // in DOS 1. A PSP that 26h made inside a running program (a DOS 1 debugger
 // runs the program it loaded so) is no process of its own: its end puts
@@ -50,7 +59,8 @@ void End_Psp_Of_Caller(const Regs& r);
 void Install();
 
 // The exceptions' default handlers (divide overflow, invalid opcode, memory
-// fault) and what ends a program on a processor fault or the time limit.
+// fault), what ends a program on a processor fault or the time limit, and
+// the look at its PSP before a hardware interrupt.
 void Install_Exception_Handlers();
 
 // One line on standard error, for a program that DOS must end.

@@ -41,12 +41,14 @@ TEST(Msdos125, DebugRunsALoadedProgramAndGoesOn) {
   EXPECT_NE(out.find("B4 09 BA 09 01 CD 21 CD-20 68 69 24"), std::string::npos) << "dumped after the run: " << out;
 }
 
-// CHKDSK reads the FAT DOS 1 kept behind the media byte and, finding none,
-// writes its idea of one over low memory, COMMAND's with it. The machine
-// finds its memory written over and ends COMMAND with "Memory allocation
-// error" (through COMMAND's console, which the child's end leaves open),
-// the same way on every run. (What it writes depends on the files it
-// lists: a drive of CHKDSK alone.)
+// CHKDSK clears a word for each of the drive's clusters from its PSP on:
+// for a fixed drive's many clusters that goes round its whole segment, its
+// code and PSP with it, and it runs on into the zeros until an interrupt's
+// frame lands in them at a moment of the wall clock's choosing. The machine
+// finds the PSP written over before the next hardware interrupt enters and
+// ends COMMAND with "Memory allocation error" (through COMMAND's console,
+// which the child's end leaves open), the same way on every run. (What it
+// reads depends on the files it lists: a drive of CHKDSK alone.)
 TEST(Msdos125, ChkdskEndsTheSameOnEveryRun) {
   Dos_Folder f;
   std::vector<fs::path> others;

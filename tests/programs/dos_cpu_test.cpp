@@ -56,6 +56,13 @@ TEST(Dos_Cpu, ProgramsRunFromCommandWithTheirOutputAndExitCode) {
   f.Write("ZEROS.COM", std::string("\xEB\x0EZeros next\r\n$\x90\xBA\x02\x01\xB4\x09\xCD\x21"
                                    "\x31\xC0\x31\xDB\x31\xF6\x89\xF7\x90\x00",
                                    33));
+  // Its PSP cleared whole, then a loop for the timer to find.
+  f.Write("WIPEPSP.COM", std::string("\x31\xC0\x31\xFF\xB9\x30\x00\xFC\xF3\xAB\xFB\xEB\xFE", 13));
+  // Its INT 20h reused as a word of data, two ticks waited for on
+  // 0040:006C, a 4Ch end.
+  f.Write("REUSEPSP.COM", std::string("\xC7\x06\x00\x00\x00\x00\xFB\x31\xC0\x8E\xC0\x26\x8B\x1E\x6C\x04"
+                                      "\x26\xA1\x6C\x04\x29\xD8\x83\xF8\x02\x72\xF5\xB8\x00\x4C\xCD\x21",
+                                      32));
   f.Write("TSR21.BAT", "@TSR21\r\n@HELLO 4\r\n");
   // AL and AH at the start as the program's exit code: FFh where its first
   // (second) parameter names a drive that is not there.
@@ -87,6 +94,8 @@ TEST(Dos_Cpu, ProgramsRunFromCommandWithTheirOutputAndExitCode) {
       {"FFDC", 255, "\r\nInvalid opcode at ..."},
       {"FFEC", 255, "\r\nInvalid opcode at ..."},
       {"ZEROS", 0, "Zeros next\r\n"},
+      {"WIPEPSP", 7, "\r\nMemory allocation error\r\n"},
+      {"REUSEPSP", 0, ""},
       // INT 21h taken by a TSR that chains to nothing: HELLO after it runs
       // on past its exit call into its data.
       {"TSR21.BAT", 255, "\r\nInvalid opcode at ..."},
