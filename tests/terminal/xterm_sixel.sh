@@ -33,37 +33,47 @@ DISPLAY=$display timeout 30 xterm -ti vt340 -geometry 80x25 -e script -q -c "$in
 python3 - "$log" <<'PY' || fail "the sixel image is not the picture"
 import re, sys
 data = open(sys.argv[1], 'rb').read()
-start = data.find(b'\x1bP')
-assert start >= 0, "no sixel image: the terminal's answers did not choose sixel"
-body = data[data.index(b'q', start) + 1:data.index(b'\x1b\\', start)].decode()
-m = re.match(r'"1;1;(\d+);(\d+)', body)
-assert m, "no raster attributes"
-w, h = int(m.group(1)), int(m.group(2))
-# 4:3 within a pixel's rounding of whole cells.
-assert abs(w * 3 - h * 4) <= 3 * 8 * 3, (w, h)
-regs, colour, x, y, pixels = {}, 0, 0, 0, {}
-i = m.end()
 num = re.compile(r'\d+')
-while i < len(body):
-    c = body[i]
-    if c == '#':
-        n = num.match(body, i + 1); colour = int(n.group()); i = n.end()
-        if i < len(body) and body[i] == ';':
-            parts = re.match(r';2;(\d+);(\d+);(\d+)', body[i:]); regs[colour] = tuple(map(int, parts.groups())); i += parts.end()
-    elif c == '$': x = 0; i += 1
-    elif c == '-': x = 0; y += 6; i += 1
-    else:
-        rep = 1
-        if c == '!':
-            n = num.match(body, i + 1); rep = int(n.group()); i = n.end(); c = body[i]
-        bits = ord(c) - 63
-        for k in range(rep):
-            for b in range(6):
-                if bits >> b & 1: pixels[(x + k, y + b)] = regs[colour]
-        x += rep; i += 1
+
+def decode(body):
+    m = re.match(r'"1;1;(\d+);(\d+)', body)
+    assert m, "no raster attributes"
+    w, h = int(m.group(1)), int(m.group(2))
+    regs, colour, x, y, pixels = {}, 0, 0, 0, {}
+    i = m.end()
+    while i < len(body):
+        c = body[i]
+        if c == '#':
+            n = num.match(body, i + 1); colour = int(n.group()); i = n.end()
+            if i < len(body) and body[i] == ';':
+                parts = re.match(r';2;(\d+);(\d+);(\d+)', body[i:]); regs[colour] = tuple(map(int, parts.groups())); i += parts.end()
+        elif c == '$': x = 0; i += 1
+        elif c == '-': x = 0; y += 6; i += 1
+        else:
+            rep = 1
+            if c == '!':
+                n = num.match(body, i + 1); rep = int(n.group()); i = n.end(); c = body[i]
+            bits = ord(c) - 63
+            for k in range(rep):
+                for b in range(6):
+                    if bits >> b & 1: pixels[(x + k, y + b)] = regs[colour]
+            x += rep; i += 1
+    return w, h, pixels
+
+images, at = [], 0
+while (start := data.find(b'\x1bP', at)) >= 0:
+    end = data.index(b'\x1b\\', start)
+    images.append(decode(data[data.index(b'q', start) + 1:end].decode()))
+    at = end
+assert images, "no sixel image: the terminal's answers did not choose sixel"
+# The first image is the whole picture, 4:3 within a pixel's rounding of
+# whole cells; the square may come in a later one, the cells it changed
+# (a slow build sends the first frame before the program draws it).
+w, h, pixels = images[0]
+assert abs(w * 3 - h * 4) <= 3 * 8 * 3, (w, h)
 assert len(pixels) == w * h, ("pixels drawn", len(pixels), w * h)
 assert pixels[(0, 0)] == (100, 0, 0), pixels[(0, 0)]
-assert (100, 100, 100) in set(pixels.values()), "no white"
+assert any((100, 100, 100) in set(p.values()) for _, _, p in images), "no white"
 PY
 grep -qa $'\e\\[?1049l' "$log" || fail "the terminal's alternate screen was not left"
 echo "ok"

@@ -91,8 +91,10 @@ screen() { tmux capture-pane -p -t "$session" "$@"; }
 
 fail() {
   echo "FAIL: $*"
-  echo "--- screen:"
-  tmux capture-pane -p -t "$session" 2>/dev/null
+  if [ -n "${session:-}" ]; then
+    echo "--- screen:"
+    tmux capture-pane -p -t "$session" 2>/dev/null
+  fi
   exit 1
 }
 
