@@ -21,8 +21,9 @@
 // The x87, where Unicorn 2.0.1 is not a 387: its exception flags and C1
 // are not compared (it does not set them), no signalling NaN is loaded (it
 // does not quiet them), pi and the logarithms are loaded only when rounding
-// to nearest (it ignores the rounding there), and the transcendental
-// instructions are left out (it computes them in double precision).
+// to nearest (it ignores the rounding there), the transcendental
+// instructions are left out (it computes them in double precision), and
+// so is FXTRACT (its NaNs are not a 387's); FPREM and FSCALE are not made.
 #include "random_program.h"
 
 #include <algorithm>
