@@ -49,6 +49,22 @@ void Put(Registers& r, int reg, std::uint32_t v) {
 TEST(Core_Instructions, DoAsA386DoesInRealMode) {
   const Row rows[] = {
       {"movsx eax, bx", {0x66, 0x0F, 0xBF, 0xC3}, {{kEbx, 0x8001}}, {{kEax, 0xFFFF8001}}},
+      // 16-bit offsets wrap within the segment, a word or dword at its end
+      // too (ES 2010h: the segment's end is not at a page's end).
+      {"a word read at offset FFFF wraps to offset 0", {0x26, 0x8B, 0x07}, {{kEbx, 0xFFFF}, {kSegBase + kEs, 0x2010}},
+       {{kEax, 0x1234}}, {{0x300FF, 0x34}, {0x20100, 0x12}, {0x30100, 0x99}}},
+      {"a dword read at offset FFFE wraps to offset 0", {0x26, 0x66, 0x8B, 0x07},
+       {{kEbx, 0xFFFE}, {kSegBase + kEs, 0x2010}}, {{kEax, 0x44332211}},
+       {{0x300FE, 0x11}, {0x300FF, 0x22}, {0x20100, 0x33}, {0x20101, 0x44}, {0x30100, 0x99}}},
+      {"a dword read at offset FFFC, the last that does not wrap", {0x26, 0x66, 0x8B, 0x07},
+       {{kEbx, 0xFFFC}, {kSegBase + kEs, 0x2010}}, {{kEax, 0x44332211}},
+       {{0x300FC, 0x11}, {0x300FD, 0x22}, {0x300FE, 0x33}, {0x300FF, 0x44}, {0x20100, 0x99}}},
+      {"a word stored at offset FFFF wraps to offset 0", {0x26, 0x89, 0x07},
+       {{kEbx, 0xFFFF}, {kEax, 0xABCD}, {kSegBase + kEs, 0x2010}}, {}, {},
+       {{0x300FF, 0xCD}, {0x20100, 0xAB}, {0x30100, 0}}},
+      {"a dword stored at offset FFFD wraps to offset 0", {0x26, 0x66, 0x89, 0x07},
+       {{kEbx, 0xFFFD}, {kEax, 0x11223344}, {kSegBase + kEs, 0x2010}}, {}, {},
+       {{0x300FD, 0x44}, {0x300FE, 0x33}, {0x300FF, 0x22}, {0x20100, 0x11}, {0x30100, 0}}},
       {"movzx ecx, bl", {0x66, 0x0F, 0xB6, 0xCB}, {{kEbx, 0x1234ABCD}, {kEcx, 0xFFFFFFFF}}, {{kEcx, 0xCD}}},
       {"bsf of zero sets ZF and keeps the destination", {0x0F, 0xBC, 0xC3}, {{kEax, 0x1234}, {kEbx, 0}},
        {{kEax, 0x1234}}, {}, {}, kZF},

@@ -122,12 +122,12 @@ struct Cpu::Impl {
 
   TOLVANE_HOT std::uint8_t Rd8L(std::uint32_t lin) {
     lin &= a20_mask;
-    if (!(page[lin >> 12] & kPageSlowRead)) return mem[lin];
+    if (!(page[lin >> 12] & kPageSlowRead)) [[likely]] return mem[lin];
     return Read_Slow(lin);
   }
   TOLVANE_HOT void Wr8L(std::uint32_t lin, std::uint8_t v) {
     lin &= a20_mask;
-    if (!(page[lin >> 12] & kPageSlowWrite)) {
+    if (!(page[lin >> 12] & kPageSlowWrite)) [[likely]] {
       mem[lin] = v;
       return;
     }
@@ -148,45 +148,60 @@ struct Cpu::Impl {
     Wr8L(base[s] + off, v);
   }
 
+  // The fast paths: an offset below the last one or three of the 64 KiB
+  // is within the limit and does not wrap, whichever the address size,
+  // so one compare stands for both; the rest goes the byte way, out of line.
   TOLVANE_HOT std::uint16_t Rd16(int s, std::uint32_t off, std::uint32_t wrap) {
-    Check_Limit(s, off);
     const std::uint32_t lin = (base[s] + off) & a20_mask;
-    if (off != wrap && (lin & 0xFFF) != 0xFFF && !(page[lin >> 12] & kPageSlowRead)) {
+    if (off < 0xFFFF && (lin & 0xFFF) != 0xFFF && !(page[lin >> 12] & kPageSlowRead)) [[likely]] {
       std::uint16_t v;
       std::memcpy(&v, mem + lin, 2);
       return v;
     }
-    return std::uint16_t(Rd8L(base[s] + off) | Rd8L(base[s] + ((off + 1) & wrap)) << 8);
+    return Rd16_Slow(s, off, wrap);
   }
   TOLVANE_HOT void Wr16(int s, std::uint32_t off, std::uint16_t v, std::uint32_t wrap) {
-    Check_Limit(s, off);
     const std::uint32_t lin = (base[s] + off) & a20_mask;
-    if (off != wrap && (lin & 0xFFF) != 0xFFF && !(page[lin >> 12] & kPageSlowWrite)) {
+    if (off < 0xFFFF && (lin & 0xFFF) != 0xFFF && !(page[lin >> 12] & kPageSlowWrite)) [[likely]] {
       std::memcpy(mem + lin, &v, 2);
       return;
     }
-    Wr8L(base[s] + off, std::uint8_t(v));
-    Wr8L(base[s] + ((off + 1) & wrap), std::uint8_t(v >> 8));
+    Wr16_Slow(s, off, v, wrap);
   }
   TOLVANE_HOT std::uint32_t Rd32(int s, std::uint32_t off, std::uint32_t wrap) {
-    Check_Limit(s, off);
     const std::uint32_t lin = (base[s] + off) & a20_mask;
-    if (((off + 3) & wrap) > off && (lin & 0xFFF) <= 0xFFC && !(page[lin >> 12] & kPageSlowRead)) {
+    if (off <= 0xFFFC && (lin & 0xFFF) <= 0xFFC && !(page[lin >> 12] & kPageSlowRead)) [[likely]] {
       std::uint32_t v;
       std::memcpy(&v, mem + lin, 4);
       return v;
     }
+    return Rd32_Slow(s, off, wrap);
+  }
+  TOLVANE_HOT void Wr32(int s, std::uint32_t off, std::uint32_t v, std::uint32_t wrap) {
+    const std::uint32_t lin = (base[s] + off) & a20_mask;
+    if (off <= 0xFFFC && (lin & 0xFFF) <= 0xFFC && !(page[lin >> 12] & kPageSlowWrite)) [[likely]] {
+      std::memcpy(mem + lin, &v, 4);
+      return;
+    }
+    Wr32_Slow(s, off, v, wrap);
+  }
+  [[gnu::noinline]] std::uint16_t Rd16_Slow(int s, std::uint32_t off, std::uint32_t wrap) {
+    Check_Limit(s, off);
+    return std::uint16_t(Rd8L(base[s] + off) | Rd8L(base[s] + ((off + 1) & wrap)) << 8);
+  }
+  [[gnu::noinline]] void Wr16_Slow(int s, std::uint32_t off, std::uint16_t v, std::uint32_t wrap) {
+    Check_Limit(s, off);
+    Wr8L(base[s] + off, std::uint8_t(v));
+    Wr8L(base[s] + ((off + 1) & wrap), std::uint8_t(v >> 8));
+  }
+  [[gnu::noinline]] std::uint32_t Rd32_Slow(int s, std::uint32_t off, std::uint32_t wrap) {
+    Check_Limit(s, off);
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i) v |= std::uint32_t(Rd8L(base[s] + ((off + i) & wrap))) << (8 * i);
     return v;
   }
-  TOLVANE_HOT void Wr32(int s, std::uint32_t off, std::uint32_t v, std::uint32_t wrap) {
+  [[gnu::noinline]] void Wr32_Slow(int s, std::uint32_t off, std::uint32_t v, std::uint32_t wrap) {
     Check_Limit(s, off);
-    const std::uint32_t lin = (base[s] + off) & a20_mask;
-    if (((off + 3) & wrap) > off && (lin & 0xFFF) <= 0xFFC && !(page[lin >> 12] & kPageSlowWrite)) {
-      std::memcpy(mem + lin, &v, 4);
-      return;
-    }
     for (int i = 0; i < 4; ++i) Wr8L(base[s] + ((off + i) & wrap), std::uint8_t(v >> (8 * i)));
   }
   TOLVANE_HOT std::uint32_t Rd(int sz, int s, std::uint32_t off, std::uint32_t wrap) {
