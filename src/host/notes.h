@@ -1,6 +1,6 @@
 // A note from a child to the program that started it and holds the
 // terminal: the child's machine ended a DOS program with a message of its
-// own (the graphics line, a processor fault, the missing processor module),
+// own (the graphics line, a processor fault, the end by Ctrl-Break),
 // so the starter lets the user read it before drawing over it. The starter
 // hands the child a pipe, DOSNOTE naming its descriptor; the child takes the
 // variable out of its environment at its first look there, and keeps the

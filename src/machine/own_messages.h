@@ -1,5 +1,5 @@
 // Messages of the machine's own about a DOS program it ended (the graphics
-// line, a processor fault, the missing processor module) are for the user
+// line, a processor fault, the end by Ctrl-Break) are for the user
 // to read: the program of this machine that started this one (TOLVANE, for
 // an entry COMMAND runs) is told, and waits for a key before it draws again.
 #pragma once
