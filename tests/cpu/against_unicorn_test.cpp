@@ -20,6 +20,7 @@
 
 #include "random_program.h"
 #include "unicorn_reference.h"
+#include "hex_bytes.h"
 
 namespace {
 
@@ -59,17 +60,6 @@ struct Ours {
     return bus;
   }
 };
-
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-  std::string s;
-  char b[4];
-  for (auto x : bytes) {
-    std::snprintf(b, sizeof b, "%02X ", x);
-    s += b;
-  }
-  if (!s.empty()) s.pop_back();
-  return s;
-}
 
 // The differences between the two register sets, empty when none.
 std::string Register_Differences(const x86::Registers& ours, const x86::Registers& theirs, std::uint32_t flags_mask,
@@ -159,7 +149,7 @@ void Compare(Mix mix, std::uint64_t seed, std::uint64_t count) {
     theirs->Code_Written(at, at + length);
     last_at = at;
     last_length = length;
-    const std::string what = in.text + " (" + Hex(in.bytes) + ")";
+    const std::string what = in.text + " (" + Hex_Bytes(in.bytes) + ")";
     const auto where = [&] {
       std::ostringstream s;
       s << "seed " << seed << ", instruction " << step << ": " << what << "\n  before it:";

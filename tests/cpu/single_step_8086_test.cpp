@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "machine/x86/x86.h"
+#include "hex_bytes.h"
 
 namespace {
 
@@ -236,17 +237,6 @@ std::map<std::uint32_t, Expected_Byte> Expected_Memory(const Opcode_File& file, 
     if (d.opcode == 0xF6 || d.opcode == 0xF7 || d.opcode == 0xD4) set_stack_word(0, t.before[IP], 0xFFFF);
   }
   return ram;
-}
-
-std::string Hex_Bytes(const std::vector<std::uint8_t>& bytes) {
-  std::string s;
-  char b[4];
-  for (auto x : bytes) {
-    std::snprintf(b, sizeof b, "%02X ", x);
-    s += b;
-  }
-  if (!s.empty()) s.pop_back();
-  return s;
 }
 
 std::string Flag_Names(std::uint32_t bits) {
