@@ -144,6 +144,9 @@ bool Fill_Buffer();
 // through rt::Halt(128 + signal), so the exit chain runs. Waits for keys after
 // that (an exit procedure's) get Esc at once instead of blocking.
 void Act_On_Signal();
+// Milliseconds of the host's steady clock, for the screen's and the
+// keyboard's own timing.
+std::int64_t Now_Ms();
 // A key typed at the terminal, counted for Ctrl-Break three times in a row,
 // which ends the running DOS program at the next Act_On_Signal.
 void Note_Typed(std::uint16_t word);

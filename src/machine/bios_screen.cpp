@@ -54,11 +54,6 @@ bool terminal_refused = false;          // no terminal to take: stay a stream
 bool Streaming() { return machine::How() == machine::Presentation::Stream && stream_host == nullptr; }
 int window_top = -1, window_bottom = -1, clock_row = -1;   // view hints, rows from 0
 
-std::int64_t Now_Ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 std::size_t Screen_Bytes() { return std::size_t(Columns()) * kRows * 2; }
 bool Matches_Shadow() { return std::memcmp(Shown_Memory(), shadow, Screen_Bytes()) == 0; }
 // The console may still write on the child's screen.
@@ -81,6 +76,11 @@ bool Changed_Unnoted() {
 }
 void Take_Shadow() { std::memcpy(shadow, Shown_Memory(), Screen_Bytes()); }
 }  // namespace
+
+std::int64_t Now_Ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 void Attach_Host(host::Screen_Host* s) {
   screen = s;

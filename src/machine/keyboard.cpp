@@ -2,7 +2,6 @@
 // at 40h:1Eh with its head and tail, the shift and lock flags at 40h:17h, and
 // the waits. A wait presents the screen first and then blocks on the screen
 // host's input.
-#include <chrono>
 #include <deque>
 
 #include "host/terminal.h"
@@ -47,11 +46,6 @@ bool leave_requested = false;   // the key of the too-small notice was pressed
 
 void Check_Signal() { hw::Act_On_Signal(); }
 
-std::int64_t Now_Ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 // Ctrl-Break (at the terminal, Ctrl-C) typed three times in a row within
 // two seconds ends the running DOS program, as a Ctrl-Break that DOS could
 // not deliver would: the way out of one that loops without looking at the
@@ -71,8 +65,8 @@ void End_Dos_Program_On_Break() {
     end_by_break = false;   // not for whatever runs next
     return;
   }
-  if (!end_by_break && Now_Ms() - last_look_ms >= kLookForKeysMs) {
-    last_look_ms = Now_Ms();
+  if (!end_by_break && hw::Now_Ms() - last_look_ms >= kLookForKeysMs) {
+    last_look_ms = hw::Now_Ms();
     hw::Take_Input(0);
   }
   if (!end_by_break) return;
@@ -134,7 +128,7 @@ void Note_Typed(std::uint16_t word) {
     breaks_in_row = 0;
     return;
   }
-  const std::int64_t now = Now_Ms();
+  const std::int64_t now = hw::Now_Ms();
   if (breaks_in_row == 0 || now - first_break_ms > kBreakWindowMs) {
     breaks_in_row = 0;
     first_break_ms = now;
