@@ -25,9 +25,6 @@ std::int64_t clock_ms_left = 0;  // the tick's 54.925 ms, in whole milliseconds 
 constexpr std::uint32_t kTicksPerDay = 0x1800B0;
 int polls_this_tick = 0;  // questions "is there a key?" answered no since the last tick
 
-// A slot of the BIOS keyboard ring, 0040:001E-003D.
-bool Ring_Slot(std::uint16_t ofs) { return ofs >= 0x1E && ofs < 0x3E && ofs % 2 == 0; }
-
 // Keys on their way through INT 09h: the word, then its release.
 struct Key_Event { std::uint16_t word; bool release; };
 std::deque<Key_Event> keys_in_flight;
@@ -105,13 +102,13 @@ void Catch_Up_Ticks() {
 void Route_Keys_Through_Int09() {
   if (Vector_Is(0x09, Int09)) return;
   bios::hw::Take_Input(0);
+  // A head or tail that is no slot of the ring (a program wrote over the
+  // BIOS's words) is an empty buffer: walked from one to the other, the
+  // ring would never end.
+  bios::hw::Repair_Keyboard_Buffer();
   const std::uint16_t head = mem::Peek_Word(bios::hw::kBufferHead);
   std::uint16_t at = head;
   const std::uint16_t tail = mem::Peek_Word(bios::hw::kBufferTail);
-  // A head or tail that is no slot of the ring (a program wrote over the
-  // BIOS's words) holds no keys: walked from one to the other, the ring
-  // would never end.
-  if (!Ring_Slot(head) || !Ring_Slot(tail)) return;
   while (at != tail) {
     const std::uint16_t word = mem::Peek_Word(0x400u + at);
     keys_in_flight.push_back({word, false});
